@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# README's test command: set-up, build, and every test (native, then under Wine).
+# VX_LONG=1 adds the long tier (fuzzing, the over-4-GiB file).
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+out=${VX_BUILD_DIR:-$top/build}
+"$top/scripts/install-deps.sh"
+"$top/scripts/build.sh"
+jobs=$(nproc)
+rm -rf "$out/win32/wine-template"
+status=0
+ctest --test-dir "$out/native" -j "$jobs" --output-on-failure || status=1
+ctest --test-dir "$out/win32" -j "$jobs" --output-on-failure --timeout 600 || status=1
+exit $status

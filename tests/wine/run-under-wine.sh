@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Runs one Windows program under Wine in a fresh 32-bit prefix and on an Xvfb display of its own,
+# so that tests can run in parallel and never see each other's registry, files or windows.
+# The prefix is copied from a template made once (creating one takes seconds, copying is fast).
+# Usage: run-under-wine.sh PROGRAM.exe [ARGS...]
+# VX_WINE_TEMPLATE: where the template lives (default: beside the program's folder).
+# VX_KEEP_PREFIX=1 keeps the prefix for a look afterwards.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+prog=$1; shift
+template=${VX_WINE_TEMPLATE:-$(cd "$(dirname "$prog")/.." && pwd)/wine-template}
+"$here/make-prefix.sh" "$template"
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/vxwine.XXXXXX")
+export WINEPREFIX=$work/prefix WINEARCH=win32 WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES="mscoree,mshtml="
+cp -a "$template/prefix" "$WINEPREFIX"
+
+xvfb_pid=
+cleanup() {
+  wineserver -k >/dev/null 2>&1 || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  if [ "${VX_KEEP_PREFIX:-0}" = 1 ]; then echo "prefix kept: $WINEPREFIX" >&2; else rm -rf "$work"; fi
+}
+trap cleanup EXIT
+
+if [ "${VX_USE_DISPLAY:-0}" != 1 ] || [ -z "${DISPLAY:-}" ]; then
+  # -displayfd picks a free display number itself; xvfb-run -a races for numbers in parallel runs.
+  exec 3> "$work/display"
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -auth /dev/null >/dev/null 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 1 200); do [ -s "$work/display" ] && break; sleep 0.05; done
+  exec 3>&-
+  export DISPLAY=:$(tr -dc 0-9 < "$work/display")
+fi
+
+set +e
+wine "$prog" "$@"
+rc=$?
+set -e
+exit $rc
