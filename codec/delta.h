@@ -1,0 +1,53 @@
+// Binary delta codec: turns an old byte string into a new one. Portable, no platform calls.
+// The encoder sees both inputs whole; the decoder streams: it reads the old content by seeks,
+// the delta in order, and writes the new content in order, in memory that does not grow with sizes.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+
+namespace vxcodec {
+
+// Any damaged, truncated or hostile delta ends decoding with this error.
+struct DecodeError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// Random access to the old content (a file, or several files seen as one).
+class OldSource {
+ public:
+  virtual ~OldSource() = default;
+  virtual uint64_t size() const = 0;
+  // Reads exactly n bytes at offset; offset + n never exceeds size().
+  virtual void readAt(uint64_t offset, uint8_t* out, size_t n) = 0;
+};
+
+class InputStream {
+ public:
+  virtual ~InputStream() = default;
+  // Reads up to n bytes; returns 0 only at the end of the stream.
+  virtual size_t read(uint8_t* out, size_t n) = 0;
+};
+
+class OutputStream {
+ public:
+  virtual ~OutputStream() = default;
+  virtual void write(const uint8_t* data, size_t n) = 0;
+};
+
+struct EncodeOptions {
+  unsigned threads = 0;  // 0: all cores
+};
+
+// Writes a delta from old to new. With oldSize 0 it is a plain compressor of new.
+void encodeDelta(const uint8_t* oldData, uint64_t oldSize, const uint8_t* newData, uint64_t newSize,
+                 OutputStream& out, const EncodeOptions& options = {});
+
+// Reads one whole delta from `delta` and writes the new content to `out`. The delta is
+// self-delimiting: decoding stops at its end and reads nothing behind it. Throws DecodeError.
+void decodeDelta(OldSource& old, InputStream& delta, OutputStream& out);
+
+// Upper bound of the decoder's own memory, whatever the sizes involved.
+extern const size_t kDecodeMemoryBound;
+
+}  // namespace vxcodec
