@@ -1,0 +1,4 @@
+#pragma once
+#include "engine/patch_engine.h"
+
+void* __stdcall EngineCallback(DWORD identifier, void* parameter);
