@@ -1,0 +1,76 @@
+// What a patch says about the folder: its releases, every path that exists in any of them, and how
+// each known old state of a path becomes the new one. Format: docs/patch-format.md.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "patchformat/hash256.h"
+
+namespace vxpatch {
+
+enum class NodeKind : uint8_t { Absent = 0, File = 1, Directory = 2 };
+
+// One old file that a delta reads. A delta's sources, in their order, are seen as one byte string.
+struct DeltaSource {
+  std::string path;  // in the old folder, before anything is applied
+  uint64_t size = 0;
+  Hash256 hash;
+};
+
+// One distinct state that a path had in one or more old releases.
+struct OldState {
+  NodeKind kind = NodeKind::Absent;
+  uint64_t size = 0;  // File only
+  Hash256 hash;       // File only
+  // Set exactly when the new kind is File and this state is not already that content.
+  bool hasDelta = false;
+  uint32_t blob = 0;  // index into Manifest::blobs
+  std::vector<DeltaSource> sources;  // may be empty: the blob then holds the whole new file
+};
+
+struct Entry {
+  std::string path;
+  NodeKind newKind = NodeKind::Absent;
+  uint64_t newSize = 0;  // File only
+  Hash256 newHash;       // File only
+  std::vector<OldState> oldStates;       // distinct, in the order of the manifest
+  std::vector<uint32_t> releaseStates;   // per old release: its index into oldStates
+};
+
+struct BlobInfo {
+  uint64_t offset = 0;  // from the start of the patch
+  uint64_t size = 0;
+  Hash256 hash;
+};
+
+struct Manifest {
+  std::vector<std::string> oldReleases;  // labels, for people
+  std::string newRelease;
+  std::vector<BlobInfo> blobs;
+  // Sorted by path, bytewise; every parent folder of a path of a release is a Directory entry
+  // of that release.
+  std::vector<Entry> entries;
+};
+
+// What an applier does to bring a path from one old state to the new one.
+enum class Change {
+  Keep,       // already as in the new release
+  Patch,      // file -> different file: decode the delta
+  Add,        // nothing -> file: decode the delta
+  Remove,     // file -> nothing
+  MakeDir,    // nothing -> folder
+  RemoveDir,  // folder -> nothing (once it is empty)
+  FileToDir,  // remove the file, make the folder
+  DirToFile,  // remove the folder (once empty), decode the delta
+};
+
+Change changeFrom(const Entry& entry, const OldState& old);
+const char* changeName(Change change);
+
+// The state of `entry` that a release (index into Manifest::oldReleases) had.
+inline const OldState& releaseState(const Entry& entry, size_t release) {
+  return entry.oldStates[entry.releaseStates[release]];
+}
+
+}  // namespace vxpatch
