@@ -1,0 +1,64 @@
+// In-memory ends of the codec's streams, for tests.
+#pragma once
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "codec/delta.h"
+
+namespace vxcodec::test {
+
+using Bytes = std::vector<uint8_t>;
+
+class MemoryOld : public OldSource {
+ public:
+  explicit MemoryOld(const Bytes& data) : data_(data) {}
+  uint64_t size() const override { return data_.size(); }
+  void readAt(uint64_t offset, uint8_t* out, size_t n) override {
+    // The decoder promises never to read outside the old content; hold it to that.
+    if (offset > data_.size() || n > data_.size() - offset) throw std::logic_error("read outside old");
+    std::memcpy(out, data_.data() + offset, n);
+  }
+
+ private:
+  const Bytes& data_;
+};
+
+// Hands out the delta in pieces of varying size, and remembers how far the decoder read.
+class MemoryInput : public InputStream {
+ public:
+  explicit MemoryInput(const Bytes& data) : data_(data) {}
+  size_t read(uint8_t* out, size_t n) override {
+    size_t piece = std::min({n, data_.size() - pos_, size_t(1) + pos_ % 7919});
+    std::memcpy(out, data_.data() + pos_, piece);
+    pos_ += piece;
+    return piece;
+  }
+  size_t consumed() const { return pos_; }
+
+ private:
+  const Bytes& data_;
+  size_t pos_ = 0;
+};
+
+class MemoryOutput : public OutputStream {
+ public:
+  void write(const uint8_t* data, size_t n) override { bytes.insert(bytes.end(), data, data + n); }
+  Bytes bytes;
+};
+
+inline Bytes encode(const Bytes& oldData, const Bytes& newData, const EncodeOptions& options = {}) {
+  MemoryOutput out;
+  encodeDelta(oldData.data(), oldData.size(), newData.data(), newData.size(), out, options);
+  return out.bytes;
+}
+
+inline Bytes decode(const Bytes& oldData, const Bytes& delta) {
+  MemoryOld old(oldData);
+  MemoryInput in(delta);
+  MemoryOutput out;
+  decodeDelta(old, in, out);
+  return out.bytes;
+}
+
+}  // namespace vxcodec::test
