@@ -1,0 +1,26 @@
+// Where things lie in a PE file: the end of the image proper, behind which an update .exe carries
+// its patch data, and the certificate table that Authenticode signing appends behind that data.
+#pragma once
+#include <cstdint>
+#include <stdexcept>
+
+#include "patchformat/byte_source.h"
+
+namespace vxpack {
+
+struct NotAPortableExecutable : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+struct PeLayout {
+  uint16_t machine = 0;      // 0x14c for i386
+  bool pe32Plus = false;     // 64-bit optional header
+  uint64_t imageEnd = 0;     // first byte behind the headers and every section's raw data
+  uint64_t certificateOffset = 0;  // 0 when the file is not signed
+  uint64_t certificateSize = 0;
+};
+
+// Reads the headers; throws NotAPortableExecutable when the bytes are not a well-formed PE file.
+PeLayout readPeLayout(vxpatch::ByteSource& file);
+
+}  // namespace vxpack

@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "packaging/pe_layout.h"
+#include "packaging/update_exe.h"
+#include "patchformat/patch_reader.h"
+#include "patchformat/patch_writer.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+void Put16(Bytes& b, size_t at, uint32_t v) { b[at] = v & 0xff, b[at + 1] = (v >> 8) & 0xff; }
+void Put32(Bytes& b, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = (v >> (8 * i)) & 0xff;
+}
+
+// A minimal PE32 image: headers to 0x400, then two sections of 0x200 bytes each.
+constexpr size_t kPe = 0x80, kOpt = kPe + 24, kOptSize = 224, kSections = kOpt + kOptSize;
+Bytes MakeImage() {
+  Bytes b(0x800, 0);
+  b[0] = 'M', b[1] = 'Z';
+  Put32(b, 0x3c, kPe);
+  std::memcpy(&b[kPe], "PE\0\0", 4);
+  Put16(b, kPe + 4, 0x14c);
+  Put16(b, kPe + 6, 2);
+  Put16(b, kPe + 20, kOptSize);
+  Put16(b, kOpt, 0x10b);
+  Put32(b, kOpt + 60, 0x400);  // SizeOfHeaders
+  Put32(b, kOpt + 92, 16);     // NumberOfRvaAndSizes
+  for (int i = 0; i < 2; ++i) {
+    Put32(b, kSections + i * 40 + 16, 0x200);
+    Put32(b, kSections + i * 40 + 20, 0x400 + i * 0x200);
+  }
+  return b;
+}
+
+void Sign(Bytes& b, uint32_t offset, uint32_t size) {
+  Put32(b, kOpt + 96 + 4 * 8, offset);
+  Put32(b, kOpt + 96 + 4 * 8 + 4, size);
+}
+
+vxpack::PeLayout Layout(Bytes b) {
+  vxpatch::MemoryByteSource source(std::move(b));
+  return vxpack::readPeLayout(source);
+}
+
+TEST(PeLayout, FindsTheEndOfTheImageAndTheCertificateTable) {
+  Bytes b = MakeImage();
+  vxpack::PeLayout plain = Layout(b);
+  EXPECT_EQ(plain.machine, 0x14c);
+  EXPECT_FALSE(plain.pe32Plus);
+  EXPECT_EQ(plain.imageEnd, 0x800u);
+  EXPECT_EQ(plain.certificateOffset, 0u);
+
+  b.resize(0x900);  // 0x80 bytes of patch data, then a certificate table
+  Sign(b, 0x880, 0x80);
+  vxpack::PeLayout signed_ = Layout(b);
+  EXPECT_EQ(signed_.imageEnd, 0x800u);
+  EXPECT_EQ(signed_.certificateOffset, 0x880u);
+  EXPECT_EQ(signed_.certificateSize, 0x80u);
+  vxpatch::MemoryByteSource source(b);
+  EXPECT_EQ(vxpack::locatePatchInExe(source), 0x800u);
+}
+
+TEST(PeLayout, RefusesDamagedHeaders) {
+  struct Case {
+    const char* what;
+    void (*damage)(Bytes&);
+  } cases[] = {
+      {"no MZ", [](Bytes& b) { b[0] = 'X'; }},
+      {"PE offset past the end", [](Bytes& b) { Put32(b, 0x3c, 0x7ffffff0); }},
+      {"no PE signature", [](Bytes& b) { b[kPe + 2] = 1; }},
+      {"unknown optional magic", [](Bytes& b) { Put16(b, kOpt, 0x999); }},
+      {"optional header too short", [](Bytes& b) { Put16(b, kPe + 20, 40); }},
+      {"section past the end", [](Bytes& b) { Put32(b, kSections + 40 + 16, 0x10000); }},
+      {"section table past the end", [](Bytes& b) { Put16(b, kPe + 6, 0xffff); }},
+      {"certificate inside the image", [](Bytes& b) { b.resize(0x900), Sign(b, 0x700, 0x80); }},
+      {"certificate past the end", [](Bytes& b) { b.resize(0x900), Sign(b, 0x880, 0x100); }},
+      {"truncated", [](Bytes& b) { b.resize(0x30); }},
+  };
+  for (const Case& c : cases) {
+    Bytes b = MakeImage();
+    c.damage(b);
+    EXPECT_THROW(Layout(b), vxpack::NotAPortableExecutable) << c.what;
+  }
+}
+
+TEST(PeLayout, AnImageWithNothingBehindItHoldsNoPatch) {
+  vxpatch::MemoryByteSource source(MakeImage());
+  EXPECT_THROW(vxpack::locatePatchInExe(source), std::runtime_error);
+}
+
+class UpdateExe : public ::testing::Test {
+ protected:
+  std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                              ("vx-update-exe-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  void SetUp() override { std::filesystem::create_directories(dir); }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+
+  std::filesystem::path Write(const char* name, const Bytes& b) {
+    std::ofstream(dir / name, std::ios::binary).write(reinterpret_cast<const char*>(b.data()),
+                                                      static_cast<std::streamsize>(b.size()));
+    return dir / name;
+  }
+  Bytes EmptyPatch() {
+    vxpatch::Manifest manifest;
+    manifest.oldReleases = {"old"};
+    manifest.newRelease = "new";
+    std::ostringstream out;
+    vxpatch::writePatch(manifest, [](uint32_t, vxcodec::OutputStream&) {}, out);
+    const std::string s = out.str();
+    return Bytes(s.begin(), s.end());
+  }
+};
+
+TEST_F(UpdateExe, IsTheLauncherFollowedByThePatch) {
+  const Bytes image = MakeImage(), patch = EmptyPatch();
+  vxpack::writeUpdateExe(Write("launcher.exe", image), Write("p.vxp", patch), dir / "update.exe");
+  vxpatch::FileByteSource exe(dir / "update.exe");
+  ASSERT_EQ(exe.size(), image.size() + patch.size());
+  EXPECT_EQ(vxpack::locatePatchInExe(exe), image.size());
+  vxpatch::PatchReader reader(exe, vxpack::locatePatchInExe(exe));
+  EXPECT_EQ(reader.totalLength(), patch.size());
+  EXPECT_FALSE(std::filesystem::exists(dir / "update.exe.partial"));
+}
+
+TEST_F(UpdateExe, RefusesWhatWouldNotMakeAWorkingUpdate) {
+  const Bytes patch = EmptyPatch();
+  Bytes signedImage = MakeImage();
+  signedImage.resize(0x880);
+  Sign(signedImage, 0x800, 0x80);
+  Bytes packaged = MakeImage();
+  packaged.push_back(1);
+  Bytes damaged = patch;
+  damaged[damaged.size() / 2] ^= 1;
+  Bytes trailing = patch;
+  trailing.push_back(0);
+  struct Case {
+    const char* what;
+    Bytes launcher, patch;
+  } cases[] = {
+      {"signed launcher", signedImage, patch},
+      {"launcher with data behind its image", packaged, patch},
+      {"not a PE", Bytes(100, 'x'), patch},
+      {"damaged patch", MakeImage(), damaged},
+      {"bytes behind the patch", MakeImage(), trailing},
+  };
+  for (const Case& c : cases) {
+    EXPECT_THROW(vxpack::writeUpdateExe(Write("l.exe", c.launcher), Write("p.vxp", c.patch), dir / "u.exe"),
+                 std::runtime_error)
+        << c.what;
+    EXPECT_FALSE(std::filesystem::exists(dir / "u.exe")) << c.what;
+  }
+}
+
+}  // namespace
