@@ -42,6 +42,7 @@ class PatchReader {
   uint64_t offset_;
   uint32_t version_ = 0;
   uint64_t totalLength_ = 0;
+  uint64_t blobsBegin_ = 0;
   Manifest manifest_;
 };
 

@@ -1,0 +1,41 @@
+// Byte layout of the container, shared by the reader and the writer (docs/patch-format.md).
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+namespace vxpatch::layout {
+
+constexpr uint8_t kMagic[8] = {'V', 'X', 'P', 'A', 'T', 'C', 'H', 0x1A};
+constexpr uint8_t kTrailerMagic[8] = {'V', 'X', 'P', 'A', 'T', 'E', 'N', 'D'};
+constexpr uint32_t kFormatVersion = 1;
+
+// Header: magic, version, header size, total length, manifest size, manifest hash, header hash.
+constexpr size_t kHeaderSize = 96;
+constexpr size_t kVersionAt = 8, kHeaderSizeAt = 12, kTotalLengthAt = 16, kManifestSizeAt = 24;
+constexpr size_t kManifestHashAt = 32, kHeaderHashAt = 64;
+
+// Trailer: magic, total length again, hash of every byte before the trailer.
+constexpr size_t kTrailerSize = 48;
+constexpr size_t kTrailerLengthAt = 8, kTrailerHashAt = 16;
+
+// The manifest is held in memory by every reader; a larger one is refused rather than allocated.
+constexpr uint64_t kMaxManifestSize = uint64_t(256) << 20;
+
+inline void putU32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
+}
+inline void putU64(uint8_t* p, uint64_t v) {
+  for (int i = 0; i < 8; ++i) p[i] = uint8_t(v >> (8 * i));
+}
+inline uint32_t getU32(const uint8_t* p) {
+  uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = v << 8 | p[i];
+  return v;
+}
+inline uint64_t getU64(const uint8_t* p) {
+  uint64_t v = 0;
+  for (int i = 7; i >= 0; --i) v = v << 8 | p[i];
+  return v;
+}
+
+}  // namespace vxpatch::layout

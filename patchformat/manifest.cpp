@@ -1,0 +1,34 @@
+#include "patchformat/manifest.h"
+
+namespace vxpatch {
+
+Change changeFrom(const Entry& entry, const OldState& old) {
+  switch (entry.newKind) {
+    case NodeKind::File:
+      if (old.kind == NodeKind::File) return old.hash == entry.newHash ? Change::Keep : Change::Patch;
+      return old.kind == NodeKind::Directory ? Change::DirToFile : Change::Add;
+    case NodeKind::Directory:
+      if (old.kind == NodeKind::Directory) return Change::Keep;
+      return old.kind == NodeKind::File ? Change::FileToDir : Change::MakeDir;
+    case NodeKind::Absent:
+      if (old.kind == NodeKind::File) return Change::Remove;
+      return old.kind == NodeKind::Directory ? Change::RemoveDir : Change::Keep;
+  }
+  return Change::Keep;
+}
+
+const char* changeName(Change change) {
+  switch (change) {
+    case Change::Keep: return "unchanged";
+    case Change::Patch: return "changed";
+    case Change::Add: return "added";
+    case Change::Remove: return "removed";
+    case Change::MakeDir: return "folder made";
+    case Change::RemoveDir: return "folder removed";
+    case Change::FileToDir: return "file becomes folder";
+    case Change::DirToFile: return "folder becomes file";
+  }
+  return "?";
+}
+
+}  // namespace vxpatch

@@ -1,0 +1,184 @@
+#include "patchformat/manifest_codec.h"
+
+#include <cstring>
+#include <string>
+
+#include "patchformat/container_layout.h"
+#include "patchformat/patch_error.h"
+
+namespace vxpatch {
+namespace {
+
+constexpr uint32_t kMaxLabelBytes = 1024;
+constexpr uint32_t kMaxStringBytes = 4096;
+
+class Writer {
+ public:
+  void u8(uint8_t v) { bytes_.push_back(v); }
+  void u32(uint32_t v) {
+    uint8_t b[4];
+    layout::putU32(b, v);
+    bytes_.insert(bytes_.end(), b, b + 4);
+  }
+  void u64(uint64_t v) {
+    uint8_t b[8];
+    layout::putU64(b, v);
+    bytes_.insert(bytes_.end(), b, b + 8);
+  }
+  void hash(const Hash256& h) { bytes_.insert(bytes_.end(), h.bytes.begin(), h.bytes.end()); }
+  void str(const std::string& s) {
+    u32(uint32_t(s.size()));
+    bytes_.insert(bytes_.end(), s.begin(), s.end());
+  }
+  std::vector<uint8_t> take() { return std::move(bytes_); }
+
+ private:
+  std::vector<uint8_t> bytes_;
+};
+
+class Reader {
+ public:
+  Reader(const uint8_t* p, size_t n) : p_(p), n_(n) {}
+  [[noreturn]] void fail(const std::string& what) const {
+    throw PatchError(PatchErrorCode::Malformed,
+                     "manifest: " + what + " (at byte " + std::to_string(at_) + ")");
+  }
+  const uint8_t* take(size_t n) {
+    if (n_ - at_ < n) fail("ends too early");
+    const uint8_t* p = p_ + at_;
+    at_ += n;
+    return p;
+  }
+  uint8_t u8() { return *take(1); }
+  uint32_t u32() { return layout::getU32(take(4)); }
+  uint64_t u64() { return layout::getU64(take(8)); }
+  Hash256 hash() {
+    Hash256 h;
+    std::memcpy(h.bytes.data(), take(32), 32);
+    return h;
+  }
+  std::string str(uint32_t maxBytes) {
+    uint32_t n = u32();
+    if (n > maxBytes) fail("a string of " + std::to_string(n) + " bytes");
+    const uint8_t* p = take(n);
+    return std::string(reinterpret_cast<const char*>(p), n);
+  }
+  // A count of items of at least minItemBytes each: refused when they could not fit, so a hostile
+  // count never makes us allocate.
+  uint32_t count(size_t minItemBytes, uint32_t max, const char* what) {
+    uint32_t n = u32();
+    if (n > max || (n_ - at_) / minItemBytes < n) fail(std::string("an impossible ") + what);
+    return n;
+  }
+  NodeKind kind() {
+    uint8_t k = u8();
+    if (k > uint8_t(NodeKind::Directory)) fail("an unknown kind " + std::to_string(k));
+    return NodeKind(k);
+  }
+  bool atEnd() const { return at_ == n_; }
+
+ private:
+  const uint8_t* p_;
+  size_t n_;
+  size_t at_ = 0;
+};
+
+}  // namespace
+
+std::vector<uint8_t> encodeManifest(const Manifest& m) {
+  Writer w;
+  w.u32(uint32_t(m.oldReleases.size()));
+  for (const std::string& label : m.oldReleases) w.str(label);
+  w.str(m.newRelease);
+  w.u32(uint32_t(m.blobs.size()));
+  for (const BlobInfo& b : m.blobs) {
+    w.u64(b.offset);
+    w.u64(b.size);
+    w.hash(b.hash);
+  }
+  w.u32(uint32_t(m.entries.size()));
+  for (const Entry& e : m.entries) {
+    w.str(e.path);
+    w.u8(uint8_t(e.newKind));
+    if (e.newKind == NodeKind::File) {
+      w.u64(e.newSize);
+      w.hash(e.newHash);
+    }
+    w.u32(uint32_t(e.oldStates.size()));
+    for (const OldState& s : e.oldStates) {
+      w.u8(uint8_t(s.kind));
+      if (s.kind == NodeKind::File) {
+        w.u64(s.size);
+        w.hash(s.hash);
+      }
+      w.u8(s.hasDelta ? 1 : 0);
+      if (s.hasDelta) {
+        w.u32(s.blob);
+        w.u32(uint32_t(s.sources.size()));
+        for (const DeltaSource& src : s.sources) {
+          w.str(src.path);
+          w.u64(src.size);
+          w.hash(src.hash);
+        }
+      }
+    }
+    for (uint32_t r : e.releaseStates) w.u32(r);
+  }
+  return w.take();
+}
+
+Manifest decodeManifest(const uint8_t* data, size_t size) {
+  Reader r(data, size);
+  Manifest m;
+  uint32_t releases = r.count(4, kMaxOldReleases, "release count");
+  if (releases == 0) r.fail("no old release");
+  for (uint32_t i = 0; i < releases; ++i) m.oldReleases.push_back(r.str(kMaxLabelBytes));
+  m.newRelease = r.str(kMaxLabelBytes);
+  uint32_t blobs = r.count(48, UINT32_MAX, "blob count");
+  m.blobs.resize(blobs);
+  for (BlobInfo& b : m.blobs) {
+    b.offset = r.u64();
+    b.size = r.u64();
+    b.hash = r.hash();
+  }
+  // An entry is at least a path length, a kind, a state count, one state and one release index.
+  uint32_t entries = r.count(4 + 1 + 4 + 2 + 4 * size_t(releases), UINT32_MAX, "entry count");
+  m.entries.resize(entries);
+  for (Entry& e : m.entries) {
+    e.path = r.str(kMaxStringBytes);
+    e.newKind = r.kind();
+    if (e.newKind == NodeKind::File) {
+      e.newSize = r.u64();
+      e.newHash = r.hash();
+    }
+    uint32_t states = r.count(2, releases, "old state count");
+    if (states == 0) r.fail("an entry without old states");
+    e.oldStates.resize(states);
+    for (OldState& s : e.oldStates) {
+      s.kind = r.kind();
+      if (s.kind == NodeKind::File) {
+        s.size = r.u64();
+        s.hash = r.hash();
+      }
+      uint8_t hasDelta = r.u8();
+      if (hasDelta > 1) r.fail("a delta flag " + std::to_string(hasDelta));
+      s.hasDelta = hasDelta == 1;
+      if (s.hasDelta) {
+        s.blob = r.u32();
+        uint32_t sources = r.count(4 + 8 + 32, kMaxDeltaSources, "source count");
+        s.sources.resize(sources);
+        for (DeltaSource& src : s.sources) {
+          src.path = r.str(kMaxStringBytes);
+          src.size = r.u64();
+          src.hash = r.hash();
+        }
+      }
+    }
+    e.releaseStates.resize(releases);
+    for (uint32_t& idx : e.releaseStates) idx = r.u32();
+  }
+  if (!r.atEnd()) r.fail("bytes after the last entry");
+  return m;
+}
+
+}  // namespace vxpatch

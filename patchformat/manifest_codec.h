@@ -1,0 +1,25 @@
+// The manifest's bytes: a fixed little-endian encoding, so the same manifest is always the same bytes.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "patchformat/manifest.h"
+
+namespace vxpatch {
+
+// Limits that keep a hostile manifest cheap to refuse; the builder stays well inside them.
+constexpr uint32_t kMaxOldReleases = 64;
+constexpr uint32_t kMaxDeltaSources = 64;
+
+std::vector<uint8_t> encodeManifest(const Manifest& manifest);
+
+// Parses the structure only; throws PatchError(Malformed). validateManifest checks the meaning.
+Manifest decodeManifest(const uint8_t* data, size_t size);
+
+// The rules a manifest obeys beyond its encoding: safe and unique paths, sorted entries, parents
+// present, states distinct and used, deltas exactly where needed, sources that exist in every
+// release that uses them, blobs laid out back to back over [blobsBegin, blobsEnd), each used.
+// Throws PatchError(Malformed or UnsafePath).
+void validateManifest(const Manifest& manifest, uint64_t blobsBegin, uint64_t blobsEnd);
+
+}  // namespace vxpatch

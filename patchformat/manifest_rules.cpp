@@ -1,0 +1,148 @@
+#include <algorithm>
+#include <string>
+#include <tuple>
+
+#include "patchformat/manifest_codec.h"
+#include "patchformat/patch_error.h"
+#include "patchformat/patch_path.h"
+
+namespace vxpatch {
+namespace {
+
+[[noreturn]] void malformed(const std::string& what) {
+  throw PatchError(PatchErrorCode::Malformed, "manifest: " + what);
+}
+
+void checkPath(const std::string& path, const std::string& role) {
+  std::string why = checkPatchPath(path);
+  if (!why.empty())
+    throw PatchError(PatchErrorCode::UnsafePath, role + " '" + path + "' is refused: " + why);
+}
+
+const Entry* findEntry(const Manifest& m, const std::string& path) {
+  auto it = std::lower_bound(m.entries.begin(), m.entries.end(), path,
+                             [](const Entry& e, const std::string& p) { return e.path < p; });
+  return it != m.entries.end() && it->path == path ? &*it : nullptr;
+}
+
+bool hasDuplicateState(const std::vector<OldState>& states) {
+  std::vector<std::tuple<NodeKind, uint64_t, Hash256>> keys;
+  for (const OldState& s : states) keys.emplace_back(s.kind, s.size, s.hash);
+  std::sort(keys.begin(), keys.end());
+  return std::adjacent_find(keys.begin(), keys.end()) != keys.end();
+}
+
+void checkBlobLayout(const Manifest& m, uint64_t begin, uint64_t end) {
+  uint64_t at = begin;
+  for (size_t i = 0; i < m.blobs.size(); ++i) {
+    const BlobInfo& b = m.blobs[i];
+    if (b.offset != at || b.size > end - at)
+      malformed("blob " + std::to_string(i) + " is not where the blobs before it end");
+    at += b.size;
+  }
+  if (at != end) malformed("the blobs do not fill the space between manifest and trailer");
+}
+
+void checkLabel(const std::string& label) {
+  if (label.size() > 1024) malformed("a release label longer than 1024 bytes");
+  for (char c : label)
+    if (static_cast<unsigned char>(c) < 0x20) malformed("a release label with a control character");
+}
+
+// A delta's sources must be there, as named, in every release whose state the delta starts from.
+void checkSources(const Manifest& m, const Entry& e, uint32_t stateIndex) {
+  const OldState& s = e.oldStates[stateIndex];
+  std::vector<size_t> releases;
+  for (size_t r = 0; r < e.releaseStates.size(); ++r)
+    if (e.releaseStates[r] == stateIndex) releases.push_back(r);
+  if (s.sources.size() > kMaxDeltaSources) malformed("'" + e.path + "' has too many delta sources");
+  uint64_t total = 0;
+  for (const DeltaSource& src : s.sources) {
+    checkPath(src.path, "a delta source of '" + e.path + "'");
+    if (src.size > UINT64_MAX - total) malformed("delta sources of '" + e.path + "' overflow");
+    total += src.size;
+    const Entry* from = findEntry(m, src.path);
+    for (size_t r : releases) {
+      if (!from) malformed("delta source '" + src.path + "' is not an entry");
+      const OldState& there = releaseState(*from, r);
+      if (there.kind != NodeKind::File || there.hash != src.hash || there.size != src.size)
+        malformed("delta source '" + src.path + "' of '" + e.path + "' is not in old release " +
+                  std::to_string(r));
+    }
+  }
+}
+
+void checkParents(const Manifest& m, const Entry& e) {
+  size_t slash = e.path.rfind('/');
+  if (slash == std::string::npos) return;
+  const Entry* parent = findEntry(m, e.path.substr(0, slash));
+  if (e.newKind != NodeKind::Absent && (!parent || parent->newKind != NodeKind::Directory))
+    malformed("the parent of '" + e.path + "' is not a folder of the new release");
+  for (size_t r = 0; r < e.releaseStates.size(); ++r) {
+    if (releaseState(e, r).kind == NodeKind::Absent) continue;
+    if (!parent || releaseState(*parent, r).kind != NodeKind::Directory)
+      malformed("the parent of '" + e.path + "' is not a folder of old release " + std::to_string(r));
+  }
+}
+
+void checkEntry(const Manifest& m, const Entry& e, std::vector<bool>& blobUsed) {
+  if (e.releaseStates.size() != m.oldReleases.size())
+    malformed("'" + e.path + "' does not give a state for every old release");
+  if (e.newKind != NodeKind::File && (e.newSize != 0 || e.newHash != Hash256()))
+    malformed("'" + e.path + "' has a size or hash but is no file");
+  std::vector<bool> used(e.oldStates.size());
+  for (uint32_t idx : e.releaseStates) {
+    if (idx >= e.oldStates.size()) malformed("'" + e.path + "' names a state it does not have");
+    used[idx] = true;
+  }
+  if (hasDuplicateState(e.oldStates)) malformed("'" + e.path + "' lists a state twice");
+  bool everPresent = e.newKind != NodeKind::Absent;
+  for (uint32_t i = 0; i < e.oldStates.size(); ++i) {
+    const OldState& s = e.oldStates[i];
+    if (!used[i]) malformed("'" + e.path + "' has a state no release is in");
+    if (s.kind != NodeKind::File && (s.size != 0 || s.hash != Hash256()))
+      malformed("'" + e.path + "' has an old size or hash but was no file");
+    everPresent |= s.kind != NodeKind::Absent;
+    bool alreadyNew = e.newKind == NodeKind::File && s.kind == NodeKind::File && s.hash == e.newHash;
+    if (alreadyNew && s.size != e.newSize) malformed("'" + e.path + "' has one hash for two sizes");
+    bool needsDelta = e.newKind == NodeKind::File && !alreadyNew;
+    if (s.hasDelta != needsDelta)
+      malformed("'" + e.path + (needsDelta ? "' lacks a delta" : "' has a delta it cannot use"));
+    if (!s.hasDelta) {
+      if (s.blob != 0 || !s.sources.empty()) malformed("'" + e.path + "' has sources but no delta");
+      continue;
+    }
+    if (s.blob >= m.blobs.size()) malformed("'" + e.path + "' names a blob that does not exist");
+    blobUsed[s.blob] = true;
+    checkSources(m, e, i);
+  }
+  if (!everPresent) malformed("'" + e.path + "' exists in no release");
+  checkParents(m, e);
+}
+
+}  // namespace
+
+void validateManifest(const Manifest& m, uint64_t blobsBegin, uint64_t blobsEnd) {
+  if (m.oldReleases.empty() || m.oldReleases.size() > kMaxOldReleases)
+    malformed("between 1 and " + std::to_string(kMaxOldReleases) + " old releases are allowed");
+  for (const std::string& label : m.oldReleases) checkLabel(label);
+  checkLabel(m.newRelease);
+  checkBlobLayout(m, blobsBegin, blobsEnd);
+  std::vector<std::string> paths;
+  paths.reserve(m.entries.size());
+  for (size_t i = 0; i < m.entries.size(); ++i) {
+    checkPath(m.entries[i].path, "path");
+    if (i > 0 && !(m.entries[i - 1].path < m.entries[i].path))
+      malformed("entries are not sorted by path, or one is there twice: '" + m.entries[i].path + "'");
+    paths.push_back(m.entries[i].path);
+  }
+  auto [a, b] = findCaseConflict(paths);
+  if (!a.empty())
+    throw PatchError(PatchErrorCode::UnsafePath, "paths '" + a + "' and '" + b + "' differ only in case");
+  std::vector<bool> blobUsed(m.blobs.size());
+  for (const Entry& e : m.entries) checkEntry(m, e, blobUsed);
+  for (size_t i = 0; i < blobUsed.size(); ++i)
+    if (!blobUsed[i]) malformed("blob " + std::to_string(i) + " is used by no entry");
+}
+
+}  // namespace vxpatch

@@ -1,0 +1,158 @@
+#include "patchformat/patch_path.h"
+
+#include <unordered_map>
+
+namespace vxpatch {
+namespace {
+
+constexpr size_t kMaxPathBytes = 4096;
+constexpr size_t kMaxComponentUnits = 255;  // UTF-16 units, as Windows counts a name
+
+// Decodes one UTF-8 sequence at s[i]; returns the code point and advances i, or -1 when invalid
+// (overlong forms, surrogates and values past U+10FFFF included).
+long decodeUtf8(std::string_view s, size_t& i) {
+  unsigned char c = s[i];
+  int extra;
+  long cp, min;
+  if (c < 0x80) {
+    ++i;
+    return c;
+  } else if ((c & 0xE0) == 0xC0) {
+    extra = 1, cp = c & 0x1F, min = 0x80;
+  } else if ((c & 0xF0) == 0xE0) {
+    extra = 2, cp = c & 0x0F, min = 0x800;
+  } else if ((c & 0xF8) == 0xF0) {
+    extra = 3, cp = c & 0x07, min = 0x10000;
+  } else {
+    return -1;
+  }
+  if (s.size() - i <= size_t(extra)) return -1;
+  for (int k = 1; k <= extra; ++k) {
+    unsigned char d = s[i + k];
+    if ((d & 0xC0) != 0x80) return -1;
+    cp = cp << 6 | (d & 0x3F);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return -1;
+  i += extra + 1;
+  return cp;
+}
+
+void appendUtf8(std::string& out, long cp) {
+  if (cp < 0x80) {
+    out.push_back(char(cp));
+  } else if (cp < 0x800) {
+    out.push_back(char(0xC0 | cp >> 6));
+    out.push_back(char(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(char(0xE0 | cp >> 12));
+    out.push_back(char(0x80 | (cp >> 6 & 0x3F)));
+    out.push_back(char(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(char(0xF0 | cp >> 18));
+    out.push_back(char(0x80 | (cp >> 12 & 0x3F)));
+    out.push_back(char(0x80 | (cp >> 6 & 0x3F)));
+    out.push_back(char(0x80 | (cp & 0x3F)));
+  }
+}
+
+// Simple upper-casing over the scripts game files are named in (Latin, Greek, Cyrillic);
+// other characters are their own key.
+long upperCase(long c) {
+  if (c >= 'a' && c <= 'z') return c - 32;
+  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return c - 32;
+  if (c == 0xFF) return 0x178;
+  if ((c >= 0x100 && c <= 0x12F) || (c >= 0x132 && c <= 0x137) || (c >= 0x14A && c <= 0x177))
+    return c & ~1L;
+  if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) return (c & 1) ? c : c - 1;
+  if (c == 0x3C2) return 0x3A3;
+  if (c >= 0x3B1 && c <= 0x3C9) return c - 32;
+  if (c >= 0x430 && c <= 0x44F) return c - 32;
+  if (c >= 0x450 && c <= 0x45F) return c - 80;
+  return c;
+}
+
+std::string asciiUpper(std::string_view s) {
+  std::string u(s);
+  for (char& ch : u)
+    if (ch >= 'a' && ch <= 'z') ch = char(ch - 32);
+  return u;
+}
+
+// Windows opens a device for these names whatever extension follows, e.g. "nul.txt" or "COM1 .log".
+bool isDeviceName(std::string_view component) {
+  std::string_view stem = component.substr(0, component.find('.'));
+  while (!stem.empty() && stem.back() == ' ') stem.remove_suffix(1);
+  std::string u = asciiUpper(stem);
+  if (u == "CON" || u == "PRN" || u == "AUX" || u == "NUL" || u == "CONIN$" || u == "CONOUT$")
+    return true;
+  if (u.size() >= 4 && (u.compare(0, 3, "COM") == 0 || u.compare(0, 3, "LPT") == 0)) {
+    std::string_view digit = std::string_view(u).substr(3);
+    if (digit.size() == 1 && digit[0] >= '1' && digit[0] <= '9') return true;
+    // Superscript one, two, three count as digits there too.
+    if (digit == "\xC2\xB9" || digit == "\xC2\xB2" || digit == "\xC2\xB3") return true;
+  }
+  return false;
+}
+
+std::string checkComponent(std::string_view c) {
+  if (c.empty()) return "an empty component";
+  if (c == "." || c == "..") return "a component '" + std::string(c) + "'";
+  if (c.back() == '.' || c.back() == ' ') return "a component ending in a dot or blank";
+  if (isDeviceName(c)) return "a device name '" + std::string(c) + "'";
+  return "";
+}
+
+}  // namespace
+
+std::string checkPatchPath(std::string_view path) {
+  if (path.empty()) return "the path is empty";
+  if (path.size() > kMaxPathBytes) return "the path is longer than 4096 bytes";
+  if (path.front() == '/') return "an absolute path";
+  size_t units = 0;  // UTF-16 units of the current component
+  for (size_t i = 0; i < path.size();) {
+    long cp = decodeUtf8(path, i);
+    if (cp < 0) return "invalid UTF-8";
+    if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F)) return "a control character";
+    if (cp == '\\') return "a backslash";
+    if (cp == ':') return "a colon (drive letter or alternate data stream)";
+    if (cp == '<' || cp == '>' || cp == '"' || cp == '|' || cp == '?' || cp == '*')
+      return "a character Windows does not allow in names";
+    units = cp == '/' ? 0 : units + (cp >= 0x10000 ? 2 : 1);
+    if (units > kMaxComponentUnits) return "a component longer than 255 characters";
+  }
+  for (size_t start = 0;;) {
+    size_t slash = path.find('/', start);
+    std::string why = checkComponent(path.substr(start, slash - start));
+    if (!why.empty()) return why;
+    if (slash == std::string_view::npos) break;
+    start = slash + 1;
+  }
+  return "";
+}
+
+std::string caseFoldKey(std::string_view path) {
+  std::string key;
+  key.reserve(path.size());
+  for (size_t i = 0; i < path.size();) {
+    size_t at = i;
+    long cp = decodeUtf8(path, i);
+    if (cp < 0) {  // not a valid path anyway; keep the byte so distinct inputs stay distinct
+      key.push_back(path[at]);
+      i = at + 1;
+      continue;
+    }
+    appendUtf8(key, upperCase(cp));
+  }
+  return key;
+}
+
+std::pair<std::string, std::string> findCaseConflict(const std::vector<std::string>& paths) {
+  std::unordered_map<std::string, const std::string*> seen;
+  for (const std::string& p : paths) {
+    auto [it, fresh] = seen.emplace(caseFoldKey(p), &p);
+    if (!fresh && *it->second != p) return {*it->second, p};
+  }
+  return {};
+}
+
+}  // namespace vxpatch
