@@ -130,15 +130,16 @@ void validateManifest(const Manifest& m, uint64_t blobsBegin, uint64_t blobsEnd)
   checkBlobLayout(m, blobsBegin, blobsEnd);
   std::vector<std::string> paths;
   paths.reserve(m.entries.size());
-  for (size_t i = 0; i < m.entries.size(); ++i) {
-    checkPath(m.entries[i].path, "path");
-    if (i > 0 && !(m.entries[i - 1].path < m.entries[i].path))
-      malformed("entries are not sorted by path, or one is there twice: '" + m.entries[i].path + "'");
-    paths.push_back(m.entries[i].path);
+  for (const Entry& e : m.entries) {
+    checkPath(e.path, "path");
+    paths.push_back(e.path);
   }
   auto [a, b] = findCaseConflict(paths);
   if (!a.empty())
     throw PatchError(PatchErrorCode::UnsafePath, "paths '" + a + "' and '" + b + "' differ only in case");
+  for (size_t i = 1; i < paths.size(); ++i)
+    if (!(paths[i - 1] < paths[i]))
+      malformed("entries are not sorted by path, or one is there twice: '" + paths[i] + "'");
   std::vector<bool> blobUsed(m.blobs.size());
   for (const Entry& e : m.entries) checkEntry(m, e, blobUsed);
   for (size_t i = 0; i < blobUsed.size(); ++i)

@@ -1,0 +1,358 @@
+// The container end to end with hand-made manifests and opaque blobs: what is written reads back,
+// and every damaged, cut or hostile variant is refused with the right code.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <sstream>
+
+#include "patchformat/container_layout.h"
+#include "patchformat/manifest_codec.h"
+#include "patchformat/patch_reader.h"
+#include "patchformat/patch_writer.h"
+
+namespace vxpatch {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes bytesOf(const std::string& s) { return Bytes(s.begin(), s.end()); }
+Hash256 hashOf(const std::string& s) { return sha256(s.data(), s.size()); }
+
+OldState fileState(const std::string& content) {
+  OldState s;
+  s.kind = NodeKind::File;
+  s.size = content.size();
+  s.hash = hashOf(content);
+  return s;
+}
+OldState withDelta(OldState s, uint32_t blob, std::vector<DeltaSource> sources) {
+  s.hasDelta = true;
+  s.blob = blob;
+  s.sources = std::move(sources);
+  return s;
+}
+OldState kindState(NodeKind kind) {
+  OldState s;
+  s.kind = kind;
+  return s;
+}
+DeltaSource source(const std::string& path, const std::string& content) {
+  return {path, content.size(), hashOf(content)};
+}
+Entry entry(const std::string& path, NodeKind kind, const std::string& content,
+            std::vector<OldState> states, std::vector<uint32_t> releases) {
+  Entry e;
+  e.path = path;
+  e.newKind = kind;
+  if (kind == NodeKind::File) {
+    e.newSize = content.size();
+    e.newHash = hashOf(content);
+  }
+  e.oldStates = std::move(states);
+  e.releaseStates = std::move(releases);
+  return e;
+}
+
+// Two old releases and every kind of change; blob contents are opaque to the container.
+struct Sample {
+  Manifest manifest;
+  std::vector<Bytes> blobs;
+};
+
+Sample sample() {
+  Sample s;
+  s.blobs = {bytesOf("delta a1->a2"), bytesOf("delta old.bin->moved"), bytesOf("readme whole"),
+             bytesOf("readme r1->r2, a longer blob so that it spans more than a few bytes")};
+  Manifest& m = s.manifest;
+  m.oldReleases = {"1.0", "1.1"};
+  m.newRelease = "2.0";
+  for (const Bytes& b : s.blobs) m.blobs.push_back({0, b.size(), sha256(b.data(), b.size())});
+  m.entries = {
+      entry("data", NodeKind::Directory, "", {kindState(NodeKind::Directory)}, {0, 0}),
+      entry("data/a.bin", NodeKind::File, "a2",
+            {withDelta(fileState("a1"), 0, {source("data/a.bin", "a1")}), fileState("a2")}, {0, 1}),
+      entry("data/moved.bin", NodeKind::File, "moved",
+            {withDelta(kindState(NodeKind::Absent), 1, {source("old.bin", "o")})}, {0, 0}),
+      entry("gone", NodeKind::Absent, "", {kindState(NodeKind::Directory), kindState(NodeKind::Absent)},
+            {0, 1}),
+      entry("old.bin", NodeKind::Absent, "", {fileState("o")}, {0, 0}),
+      entry("readme.txt", NodeKind::File, "r2",
+            {withDelta(kindState(NodeKind::Absent), 2, {}),
+             withDelta(fileState("r1"), 3, {source("readme.txt", "r1"), source("old.bin", "o")})},
+            {0, 1}),
+  };
+  return s;
+}
+
+Bytes write(const Sample& s) {
+  std::ostringstream out;
+  writePatch(s.manifest, [&](uint32_t i, vxcodec::OutputStream& o) {
+    o.write(s.blobs[i].data(), s.blobs[i].size());
+  }, out);
+  std::string str = out.str();
+  return Bytes(str.begin(), str.end());
+}
+
+// Seals manifest bytes and blobs into a container with valid checksums, bypassing the writer's
+// checks, as a hostile builder would.
+Bytes seal(const Bytes& manifest, const Bytes& blobArea) {
+  using namespace layout;
+  Bytes p(kHeaderSize);
+  std::memcpy(p.data(), kMagic, 8);
+  putU32(&p[kVersionAt], kFormatVersion);
+  putU32(&p[kHeaderSizeAt], kHeaderSize);
+  uint64_t total = kHeaderSize + manifest.size() + blobArea.size() + kTrailerSize;
+  putU64(&p[kTotalLengthAt], total);
+  putU64(&p[kManifestSizeAt], manifest.size());
+  Hash256 mh = sha256(manifest.data(), manifest.size());
+  std::memcpy(&p[kManifestHashAt], mh.bytes.data(), 32);
+  Hash256 hh = sha256(p.data(), kHeaderHashAt);
+  std::memcpy(&p[kHeaderHashAt], hh.bytes.data(), 32);
+  p.insert(p.end(), manifest.begin(), manifest.end());
+  p.insert(p.end(), blobArea.begin(), blobArea.end());
+  Hash256 whole = sha256(p.data(), p.size());
+  Bytes trailer(kTrailerSize);
+  std::memcpy(trailer.data(), kTrailerMagic, 8);
+  putU64(&trailer[kTrailerLengthAt], total);
+  std::memcpy(&trailer[kTrailerHashAt], whole.bytes.data(), 32);
+  p.insert(p.end(), trailer.begin(), trailer.end());
+  return p;
+}
+
+Bytes sealSample(Sample s) {
+  uint64_t at = layout::kHeaderSize + encodeManifest(s.manifest).size();
+  Bytes area;
+  for (size_t i = 0; i < s.blobs.size(); ++i) {
+    if (i < s.manifest.blobs.size() && s.manifest.blobs[i].offset == 0) s.manifest.blobs[i].offset = at;
+    at += s.blobs[i].size();
+    area.insert(area.end(), s.blobs[i].begin(), s.blobs[i].end());
+  }
+  return seal(encodeManifest(s.manifest), area);
+}
+
+// Opens and fully verifies; returns the error code, or nothing when the patch is accepted.
+std::optional<PatchErrorCode> check(const Bytes& patch, uint64_t offset = 0) {
+  MemoryByteSource src(patch);
+  try {
+    PatchReader reader(src, offset);
+    reader.verifyAll();
+    return std::nullopt;
+  } catch (const PatchError& e) {
+    return e.code();
+  }
+}
+
+Bytes readBlob(const PatchReader& reader, uint32_t i) {
+  auto in = reader.openBlob(i);
+  Bytes out;
+  uint8_t buf[7];  // small reads on purpose
+  while (size_t n = in->read(buf, sizeof buf)) out.insert(out.end(), buf, buf + n);
+  return out;
+}
+
+TEST(Container, RoundTripsManifestAndBlobs) {
+  Sample s = sample();
+  Bytes patch = write(s);
+  MemoryByteSource src(patch);
+  PatchReader reader(src);
+  EXPECT_EQ(reader.formatVersion(), 1u);
+  EXPECT_EQ(reader.totalLength(), patch.size());
+  const Manifest& m = reader.manifest();
+  EXPECT_EQ(m.oldReleases, s.manifest.oldReleases);
+  EXPECT_EQ(m.newRelease, "2.0");
+  ASSERT_EQ(m.entries.size(), s.manifest.entries.size());
+  for (size_t i = 0; i < m.entries.size(); ++i) {
+    const Entry &got = m.entries[i], &want = s.manifest.entries[i];
+    EXPECT_EQ(got.path, want.path);
+    EXPECT_EQ(got.newKind, want.newKind);
+    EXPECT_EQ(got.newHash, want.newHash);
+    EXPECT_EQ(got.releaseStates, want.releaseStates);
+    ASSERT_EQ(got.oldStates.size(), want.oldStates.size());
+    for (size_t k = 0; k < got.oldStates.size(); ++k) {
+      EXPECT_EQ(got.oldStates[k].hash, want.oldStates[k].hash);
+      EXPECT_EQ(got.oldStates[k].blob, want.oldStates[k].blob);
+      EXPECT_EQ(got.oldStates[k].sources.size(), want.oldStates[k].sources.size());
+    }
+  }
+  EXPECT_EQ(changeFrom(m.entries[1], releaseState(m.entries[1], 0)), Change::Patch);
+  EXPECT_EQ(changeFrom(m.entries[1], releaseState(m.entries[1], 1)), Change::Keep);
+  EXPECT_EQ(changeFrom(m.entries[3], releaseState(m.entries[3], 0)), Change::RemoveDir);
+  EXPECT_EQ(changeFrom(m.entries[4], releaseState(m.entries[4], 0)), Change::Remove);
+  EXPECT_EQ(changeFrom(m.entries[5], releaseState(m.entries[5], 0)), Change::Add);
+
+  uint64_t last = 0;
+  reader.verifyAll([&](uint64_t done, uint64_t total) {
+    EXPECT_GE(done, last);
+    EXPECT_EQ(total, patch.size());
+    last = done;
+  });
+  EXPECT_EQ(last, patch.size());
+  for (uint32_t i = 0; i < s.blobs.size(); ++i) EXPECT_EQ(readBlob(reader, i), s.blobs[i]);
+}
+
+TEST(Container, SameInputsGiveSameBytes) { EXPECT_EQ(write(sample()), write(sample())); }
+
+// Behind an executable image and followed by a signature: found at its offset, the tail ignored.
+TEST(Container, ReadsAtAnOffsetWithBytesBehind) {
+  Bytes patch = write(sample());
+  Bytes exe(1000, 0x90);
+  exe.insert(exe.end(), patch.begin(), patch.end());
+  exe.insert(exe.end(), 333, 0x30);
+  EXPECT_EQ(check(exe, 1000), std::nullopt);
+  EXPECT_EQ(check(exe, 999), PatchErrorCode::NotAPatch);
+}
+
+TEST(Container, WriterRefusesBlobsThatDoNotMatchTheManifest) {
+  Sample s = sample();
+  s.blobs[2].back() ^= 1;
+  EXPECT_THROW(write(s), std::logic_error);
+  s = sample();
+  s.blobs[1].push_back(0);
+  EXPECT_THROW(write(s), std::logic_error);
+}
+
+// Every single byte, flipped, is caught, and by the check that guards its part.
+TEST(Container, EveryFlippedByteIsDetected) {
+  Bytes good = write(sample());
+  MemoryByteSource src(good);
+  PatchReader reader(src);
+  uint64_t blobsBegin = reader.manifest().blobs.front().offset;
+  uint64_t trailer = good.size() - layout::kTrailerSize;
+  for (size_t i = 0; i < good.size(); ++i) {
+    Bytes bad = good;
+    bad[i] ^= 0x01;
+    PatchErrorCode want = PatchErrorCode::Corrupt;
+    if (i < 8) want = PatchErrorCode::NotAPatch;
+    else if (i >= layout::kVersionAt && i < layout::kVersionAt + 4) want = PatchErrorCode::Version;
+    EXPECT_EQ(check(bad), want) << "byte " << i << " of " << good.size() << " (blobs at " << blobsBegin
+                                << ", trailer at " << trailer << ")";
+  }
+}
+
+// Cut anywhere, at every part boundary in particular, the patch is reported truncated.
+TEST(Container, EveryCutIsDetected) {
+  Bytes good = write(sample());
+  for (size_t n = 0; n < good.size(); ++n)
+    EXPECT_EQ(check(Bytes(good.begin(), good.begin() + n)), PatchErrorCode::Truncated) << "cut at " << n;
+}
+
+TEST(Container, HeaderSizesThatWouldOverflowAreRefused) {
+  using namespace layout;
+  Bytes good = write(sample());
+  struct Case {
+    size_t field;
+    uint64_t value;
+    PatchErrorCode want;
+  } cases[] = {
+      {kTotalLengthAt, UINT64_MAX, PatchErrorCode::Truncated},
+      {kTotalLengthAt, 10, PatchErrorCode::Malformed},
+      {kManifestSizeAt, UINT64_MAX, PatchErrorCode::Malformed},
+      {kManifestSizeAt, UINT64_MAX - kHeaderSize + 1, PatchErrorCode::Malformed},
+      {kManifestSizeAt, kMaxManifestSize + 1, PatchErrorCode::Malformed},
+  };
+  for (const Case& c : cases) {
+    Bytes bad = good;
+    putU64(&bad[c.field], c.value);
+    Hash256 hh = sha256(bad.data(), kHeaderHashAt);  // re-sealed: only the sizes are wrong
+    std::memcpy(&bad[kHeaderHashAt], hh.bytes.data(), 32);
+    EXPECT_EQ(check(bad), c.want) << "field " << c.field << " = " << c.value;
+  }
+}
+
+// Validly sealed, but the manifest breaks a rule: refused before any blob is read.
+TEST(Container, HostileManifestsAreRefused) {
+  struct Case {
+    const char* what;
+    void (*spoil)(Sample&);
+    PatchErrorCode want;
+  } cases[] = {
+      {"escaping path", [](Sample& s) { s.manifest.entries[4].path = "../old.bin"; }, PatchErrorCode::UnsafePath},
+      {"absolute path", [](Sample& s) { s.manifest.entries[4].path = "/old.bin"; }, PatchErrorCode::UnsafePath},
+      {"drive letter", [](Sample& s) { s.manifest.entries[4].path = "c:old.bin"; }, PatchErrorCode::UnsafePath},
+      {"device name", [](Sample& s) { s.manifest.entries[4].path = "nul.bin"; }, PatchErrorCode::UnsafePath},
+      {"escaping source",
+       [](Sample& s) { s.manifest.entries[2].oldStates[0].sources[0].path = "../../etc/passwd"; },
+       PatchErrorCode::UnsafePath},
+      {"case twins", [](Sample& s) { s.manifest.entries[4].path = "GONE"; }, PatchErrorCode::UnsafePath},
+      {"unsorted", [](Sample& s) { std::swap(s.manifest.entries[4], s.manifest.entries[5]); },
+       PatchErrorCode::Malformed},
+      {"duplicate", [](Sample& s) { s.manifest.entries[5].path = "old.bin"; }, PatchErrorCode::Malformed},
+      {"missing parent", [](Sample& s) { s.manifest.entries.erase(s.manifest.entries.begin()); },
+       PatchErrorCode::Malformed},
+      {"source not in release",
+       [](Sample& s) { s.manifest.entries[2].oldStates[0].sources[0].hash = hashOf("x"); },
+       PatchErrorCode::Malformed},
+      {"blob out of range", [](Sample& s) { s.manifest.entries[1].oldStates[0].blob = 99; },
+       PatchErrorCode::Malformed},
+      {"blob unused", [](Sample& s) { s.manifest.entries[1].oldStates[0].blob = 1; },
+       PatchErrorCode::Malformed},
+      {"blob size overflow", [](Sample& s) { s.manifest.blobs[3].size = UINT64_MAX; },
+       PatchErrorCode::Malformed},
+      {"blobs overlap", [](Sample& s) { s.manifest.blobs[1].offset -= 1; }, PatchErrorCode::Malformed},
+      {"delta missing", [](Sample& s) { s.manifest.entries[1].oldStates[0] = fileState("a1"); },
+       PatchErrorCode::Malformed},
+      {"delta where none is needed",
+       [](Sample& s) { s.manifest.entries[1].oldStates[1] = withDelta(fileState("a2"), 0, {}); },
+       PatchErrorCode::Malformed},
+      {"state index out of range", [](Sample& s) { s.manifest.entries[1].releaseStates[1] = 7; },
+       PatchErrorCode::Malformed},
+      {"state used by nobody", [](Sample& s) { s.manifest.entries[1].releaseStates[1] = 0; },
+       PatchErrorCode::Malformed},
+      {"in no release at all",
+       [](Sample& s) { s.manifest.entries[3].oldStates = {kindState(NodeKind::Absent)};
+                       s.manifest.entries[3].releaseStates = {0, 0}; },
+       PatchErrorCode::Malformed},
+      {"source sizes overflow",
+       [](Sample& s) { s.manifest.entries[5].oldStates[1].sources[1].size = UINT64_MAX; },
+       PatchErrorCode::Malformed},
+  };
+  ASSERT_EQ(check(sealSample(sample())), std::nullopt);
+  for (const Case& c : cases) {
+    Sample s = sample();
+    c.spoil(s);
+    EXPECT_EQ(check(sealSample(s)), c.want) << c.what;
+  }
+}
+
+// Counts that promise more items than the bytes could hold are refused before allocating.
+TEST(Container, ImpossibleCountsAreRefused) {
+  Bytes manifest = encodeManifest(sample().manifest);
+  Bytes huge = manifest;
+  layout::putU32(huge.data(), 0xFFFFFFFF);  // release count
+  EXPECT_EQ(check(seal(huge, {})), PatchErrorCode::Malformed);
+  // The blob count sits after the release labels and the new label.
+  size_t blobCountAt = 4 + (4 + 3) * 2 + (4 + 3);
+  ASSERT_EQ(layout::getU32(&manifest[blobCountAt]), 4u);
+  huge = manifest;
+  layout::putU32(&huge[blobCountAt], 0x10000000);
+  EXPECT_EQ(check(seal(huge, {})), PatchErrorCode::Malformed);
+  Bytes trailing = manifest;
+  trailing.push_back(0);
+  EXPECT_EQ(check(seal(trailing, {})), PatchErrorCode::Malformed);
+}
+
+// A source whose bytes change after verification: the blob stream refuses to deliver the end.
+class MutableSource : public ByteSource {
+ public:
+  explicit MutableSource(Bytes b) : bytes(std::move(b)) {}
+  uint64_t size() const override { return bytes.size(); }
+  void readAt(uint64_t offset, uint8_t* out, size_t n) override { std::memcpy(out, &bytes[offset], n); }
+  Bytes bytes;
+};
+
+TEST(Container, BlobStreamCatchesBytesChangedAfterVerification) {
+  MutableSource src(write(sample()));
+  PatchReader reader(src);
+  reader.verifyAll();
+  src.bytes[reader.manifest().blobs[3].offset + 5] ^= 0x40;
+  EXPECT_EQ(readBlob(reader, 2), sample().blobs[2]);
+  try {
+    readBlob(reader, 3);
+    FAIL() << "a changed blob was delivered";
+  } catch (const PatchError& e) {
+    EXPECT_EQ(e.code(), PatchErrorCode::Corrupt);
+  }
+}
+
+}  // namespace
+}  // namespace vxpatch
