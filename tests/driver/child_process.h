@@ -1,0 +1,48 @@
+// A program started by a test, with its ids, its exit code and a record of what it started itself.
+#pragma once
+
+#include <windows.h>
+
+#include <optional>
+#include <string>
+
+#include "driver/polling.h"
+
+namespace vxdriver {
+
+// The program runs in a job object of its own, so the test can tell afterwards whether it started
+// any other program (the game, say), even one that has ended again. Whatever still runs in the job
+// is killed when the object goes, so a failed test leaves nothing behind.
+class ChildProcess {
+public:
+    // Throws std::runtime_error when the program cannot be started.
+    explicit ChildProcess(const std::string& exePath, const std::string& arguments = "");
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    DWORD processId() const { return info_.dwProcessId; }
+    // The thread that entered the program's entry point.
+    DWORD threadId() const { return info_.dwThreadId; }
+
+    bool hasExited() const;
+    // True when the program has ended within the time-out.
+    bool waitForExit(DWORD timeoutMs = kDefaultTimeoutMs) const;
+    // The exit code, once the program has ended; nothing while it runs.
+    std::optional<DWORD> exitCode() const;
+    // Waits for the end; on time-out the program is killed and nothing is returned.
+    std::optional<DWORD> exitCodeWithin(DWORD timeoutMs = kDefaultTimeoutMs);
+    void kill();
+
+    // Every process that ever ran in the job, this program included.
+    DWORD processesEverStarted() const;
+
+private:
+    PROCESS_INFORMATION info_{};
+    HANDLE job_ = nullptr;
+};
+
+// The full path of fileName in the folder of the running test program.
+std::string besideThisProgram(const std::string& fileName);
+
+}  // namespace vxdriver
