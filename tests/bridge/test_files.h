@@ -1,0 +1,23 @@
+// Files for the bridge's tests: the test engine's script and log, and the engine's temporary files.
+#pragma once
+#include <string>
+#include <vector>
+
+// The full path of a file beside the running test program.
+std::string BesideTestProgram(const std::string& name);
+// A fresh folder of this test's own below the temporary folder, with a trailing backslash.
+std::string ScratchFolder(const std::string& name);
+
+std::string ReadWhole(const std::string& path);
+void WriteWhole(const std::string& path, const std::string& bytes);
+// Copies the launcher or module at from to to with a test engine script appended behind it.
+void CopyWithEngineScript(const std::string& from, const std::string& to, const std::string& script);
+// The lines of the test engine's log, without their line ends; none when there is no log.
+std::vector<std::string> ReadLogLines(const std::string& path);
+// The first log line that starts with prefix, without it; empty when there is none.
+std::string LogValue(const std::vector<std::string>& lines, const std::string& prefix);
+
+// The names of the engine's temporary files ("pdl*") now in the temporary folder.
+std::vector<std::string> EngineTempFiles();
+
+std::string Hex(const std::string& bytes);
