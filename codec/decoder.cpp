@@ -1,77 +1,350 @@
-// First cut of the decoder: reads the delta byte by byte, copies in bounded pieces.
-#include "codec/delta.h"
-
+// Streaming decoder: old content through a small cache of filtered blocks, new content through a
+// ring that holds the reach of matches plus what is not yet written out.
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <vector>
+
+#include "codec/delta.h"
+#include "codec/format.h"
+#include "codec/range_coder.h"
+#include "codec/symbol_model.h"
+#include "codec/x86_filter.h"
 
 namespace vxcodec {
 
-const size_t kDecodeMemoryBound = 1u << 20;
-
 namespace {
 
-uint8_t getByte(InputStream& in) {
-  uint8_t b;
-  if (in.read(&b, 1) != 1) throw DecodeError("delta is truncated");
-  return b;
+constexpr size_t kIoPiece = 1 << 16;
+constexpr size_t kCacheBlocks = 8;
+constexpr uint64_t kFlushUnit = kFilterBlock;
+constexpr uint64_t kRingSlack = 2 * kFlushUnit;
+
+class DeltaReader {
+ public:
+  explicit DeltaReader(InputStream& in) : in_(in) {}
+  void readExact(uint8_t* out, size_t n) {
+    while (n) {
+      size_t got = in_.read(out, n);
+      if (got == 0 || got > n) throw DecodeError("delta is truncated");
+      out += got;
+      n -= got;
+    }
+  }
+  uint8_t byte() {
+    uint8_t b;
+    readExact(&b, 1);
+    return b;
+  }
+  uint64_t varint() {
+    uint64_t v = 0;
+    for (unsigned shift = 0; shift < 64; shift += 7) {
+      uint8_t b = byte();
+      if (shift == 63 && b > 1) break;
+      v |= uint64_t(b & 0x7f) << shift;
+      if (!(b & 0x80)) return v;
+    }
+    throw DecodeError("delta has a malformed number");
+  }
+
+ private:
+  InputStream& in_;
+};
+
+format::Ranges readRanges(DeltaReader& r, uint64_t fileSize) {
+  uint64_t count = r.varint();
+  if (count > format::kMaxRanges) throw DecodeError("delta lists too many code ranges");
+  format::Ranges ranges;
+  uint64_t floor = 0;
+  for (uint64_t i = 0; i < count; ++i) {
+    uint64_t start = r.varint(), size = r.varint();
+    if (start < floor || start > fileSize || size == 0 || size > fileSize - start)
+      throw DecodeError("delta has a bad code range");
+    ranges.push_back({start, size});
+    floor = start + size;
+  }
+  return ranges;
 }
 
-uint64_t getVarint(InputStream& in) {
-  uint64_t v = 0;
-  for (int shift = 0; shift < 64; shift += 7) {
-    uint8_t b = getByte(in);
-    if (shift == 63 && b > 1) break;
-    v |= uint64_t(b & 0x7f) << shift;
-    if (!(b & 0x80)) return v;
+// Old content, filtered like the encoder filtered it, read in aligned blocks.
+class OldCache {
+ public:
+  OldCache(OldSource& src, const format::Ranges& ranges) : src_(src), ranges_(ranges), size_(src.size()) {}
+
+  uint8_t at(uint64_t pos) { return block(pos / kFilterBlock)[pos % kFilterBlock]; }
+
+  void read(uint64_t pos, uint8_t* out, size_t n) {
+    while (n) {
+      uint64_t index = pos / kFilterBlock;
+      size_t off = size_t(pos % kFilterBlock);
+      size_t part = std::min<size_t>(n, size_t(kFilterBlock) - off);
+      std::memcpy(out, block(index) + off, part);
+      out += part;
+      pos += part;
+      n -= part;
+    }
   }
-  throw DecodeError("delta has a malformed number");
-}
+
+ private:
+  struct Slot {
+    uint64_t index = ~uint64_t(0);
+    uint64_t lastUse = 0;
+    std::vector<uint8_t> data;
+  };
+
+  const uint8_t* block(uint64_t index) {
+    ++clock_;
+    if (recent_->index == index) return recent_->data.data();
+    Slot* victim = &slots_[0];
+    for (auto& s : slots_) {
+      if (s.index == index) {
+        s.lastUse = clock_;
+        recent_ = &s;
+        return s.data.data();
+      }
+      if (s.lastUse < victim->lastUse) victim = &s;
+    }
+    uint64_t start = index * kFilterBlock;
+    size_t n = size_t(std::min(kFilterBlock, size_ - start));
+    victim->data.resize(size_t(kFilterBlock));
+    src_.readAt(start, victim->data.data(), n);
+    if (!ranges_.empty()) filterSpan(victim->data.data(), start, n, ranges_, true);
+    victim->index = index;
+    victim->lastUse = clock_;
+    recent_ = victim;
+    return victim->data.data();
+  }
+
+  OldSource& src_;
+  const format::Ranges& ranges_;
+  uint64_t size_;
+  std::array<Slot, kCacheBlocks> slots_;
+  Slot* recent_ = &slots_[0];
+  uint64_t clock_ = 0;
+};
+
+// The new content as it is produced: kept for matches, written out in aligned, unfiltered pieces.
+class NewRing {
+ public:
+  NewRing(uint64_t newSize, const format::Ranges& ranges, OutputStream& out)
+      : ranges_(ranges), out_(out),
+        capacity_(size_t(std::min(newSize, format::kHistory + kRingSlack))), ring_(capacity_) {
+    if (!ranges_.empty()) staging_.resize(size_t(kFlushUnit));
+  }
+
+  uint64_t produced() const { return produced_; }
+  uint8_t at(uint64_t pos) const { return ring_[size_t(pos % capacity_)]; }
+  uint8_t last() const { return produced_ ? ring_[head_ ? head_ - 1 : capacity_ - 1] : 0; }
+
+  void put(uint8_t b) {
+    ring_[head_] = b;
+    if (++head_ == capacity_) head_ = 0;
+    if (++produced_ - flushed_ >= kFlushUnit) flush(false);
+  }
+
+  void copyFromNew(uint64_t dist, uint64_t len) {
+    while (len) {
+      size_t src = size_t((produced_ - dist) % capacity_);
+      size_t n = size_t(std::min<uint64_t>({len, kIoPiece, capacity_ - src, capacity_ - head_}));
+      if (dist >= n) {
+        std::memcpy(&ring_[head_], &ring_[src], n);
+      } else {
+        for (size_t i = 0; i < n; ++i) ring_[head_ + i] = ring_[src + i];
+      }
+      advance(n);
+      len -= n;
+    }
+  }
+
+  void copyFromOld(OldCache& old, uint64_t pos, uint64_t len) {
+    while (len) {
+      size_t n = size_t(std::min<uint64_t>({len, kIoPiece, capacity_ - head_}));
+      old.read(pos, &ring_[head_], n);
+      advance(n);
+      pos += n;
+      len -= n;
+    }
+  }
+
+  // Stored bytes go straight from the delta into the ring.
+  void copyFromDelta(DeltaReader& in, uint64_t len) {
+    while (len) {
+      size_t n = size_t(std::min<uint64_t>({len, kIoPiece, capacity_ - head_}));
+      in.readExact(&ring_[head_], n);
+      advance(n);
+      len -= n;
+    }
+  }
+
+  void finish() { flush(true); }
+
+ private:
+  void advance(size_t n) {
+    head_ += n;
+    if (head_ == capacity_) head_ = 0;
+    produced_ += n;
+    if (produced_ - flushed_ >= kFlushUnit) flush(false);
+  }
+
+  void flush(bool all) {
+    while (produced_ - flushed_ >= kFlushUnit || (all && produced_ > flushed_)) {
+      size_t n = size_t(std::min(kFlushUnit, produced_ - flushed_));
+      size_t at = size_t(flushed_ % capacity_);
+      if (ranges_.empty()) {
+        size_t first = std::min(n, capacity_ - at);
+        out_.write(&ring_[at], first);
+        if (first < n) out_.write(&ring_[0], n - first);
+      } else {
+        for (size_t i = 0; i < n; ++i) staging_[i] = ring_[(at + i) % capacity_];
+        filterSpan(staging_.data(), flushed_, n, ranges_, false);
+        out_.write(staging_.data(), n);
+      }
+      flushed_ += n;
+    }
+  }
+
+  const format::Ranges& ranges_;
+  OutputStream& out_;
+  size_t capacity_;
+  std::vector<uint8_t> ring_;
+  std::vector<uint8_t> staging_;
+  size_t head_ = 0;
+  uint64_t produced_ = 0, flushed_ = 0;
+};
+
+// A coded chunk's bytes, read from the delta in pieces and never past the chunk's end.
+class PayloadFeed : public ByteFeed {
+ public:
+  PayloadFeed(DeltaReader& in, uint64_t length) : in_(in), remaining_(length), buf_(kIoPiece) {}
+  bool exhausted() const { return remaining_ == 0 && cur_ == end_; }
+
+ protected:
+  void refill() override {
+    if (remaining_ == 0) throw DecodeError("coded chunk ends early");
+    size_t n = size_t(std::min<uint64_t>(remaining_, buf_.size()));
+    in_.readExact(buf_.data(), n);
+    remaining_ -= n;
+    cur_ = buf_.data();
+    end_ = cur_ + n;
+  }
+
+ private:
+  DeltaReader& in_;
+  uint64_t remaining_;
+  std::vector<uint8_t> buf_;
+};
+
+class ChunkDecoder {
+ public:
+  ChunkDecoder(uint64_t oldSize, OldCache& old, NewRing& ring) : oldSize_(oldSize), old_(old), ring_(ring) {
+    for (auto& r : state_.reps) r = oldSize;
+  }
+
+  void decode(PayloadFeed& feed, uint64_t end) {
+    RangeDecoder rc(feed);
+    while (ring_.produced() < end) step(rc, end);
+  }
+
+ private:
+  uint8_t byteAt(const Source& s) { return s.inOld ? old_.at(s.at) : ring_.at(s.at); }
+
+  void step(RangeDecoder& rc, uint64_t end) {
+    uint64_t pos = ring_.produced();
+    unsigned ps = unsigned(pos % kPosStates);
+    unsigned kind = kLiteral;
+    model_.codeKind(rc, kind, state_.state, ps);
+    if (kind == kLiteral) {
+      Source pred = locate(state_.reps[0], pos, oldSize_);
+      unsigned byte = 0;
+      model_.codeLiteral(rc, byte, ring_.last(), pred.valid ? byteAt(pred) : 0, ps, state_);
+      ring_.put(uint8_t(byte));
+      state_.advance(kind);
+      return;
+    }
+    uint64_t len = 1;
+    if (kind == kOldMatch || kind == kNewMatch) {
+      uint64_t v = 0;
+      model_.matchLength.code(rc, v, ps);
+      len = v + kMinMatch;
+      uint64_t u = 0;
+      if (kind == kOldMatch) {
+        model_.oldOffset.code(rc, u, SymbolModel::lengthContext(len));
+        if (u >= uint64_t(1) << 62) throw DecodeError("old offset out of range");
+        int64_t p = int64_t(pos) + state_.oldShift + unzigzag(u);
+        if (p < 0 || uint64_t(p) >= oldSize_) throw DecodeError("old offset out of range");
+        state_.pushRep(oldSize_ + pos - uint64_t(p));
+      } else {
+        model_.newDistance.code(rc, u, SymbolModel::lengthContext(len));
+        if (u >= pos || u >= format::kHistory) throw DecodeError("match distance out of range");
+        state_.pushRep(u + 1);
+      }
+    } else {
+      if (kind >= kRep0) {
+        state_.useRep(kind - kRep0);
+        uint64_t v = 0;
+        model_.repLength.code(rc, v, ps);
+        len = v + kMinMatch;
+      }
+    }
+    if (len > end - pos) throw DecodeError("match runs past its chunk");
+    Source src = locate(state_.reps[0], pos, oldSize_);
+    if (!src.valid) throw DecodeError("match points outside the content");
+    if (src.inOld) {
+      if (len > oldSize_ - src.at) throw DecodeError("match runs past the old content");
+      state_.oldShift = int64_t(src.at) - int64_t(pos);
+      ring_.copyFromOld(old_, src.at, len);
+    } else {
+      ring_.copyFromNew(state_.reps[0], len);
+    }
+    state_.advance(kind);
+  }
+
+  uint64_t oldSize_;
+  OldCache& old_;
+  NewRing& ring_;
+  SymbolModel model_;
+  CoderState state_;
+};
 
 }  // namespace
 
+const size_t kDecodeMemoryBound = size_t(format::kHistory + kRingSlack) + kCacheBlocks * size_t(kFilterBlock) +
+                                  size_t(kFlushUnit) + kIoPiece + sizeof(SymbolModel) + (1u << 16);
+
 void decodeDelta(OldSource& old, InputStream& delta, OutputStream& out) {
+  DeltaReader in(delta);
   uint8_t magic[4];
-  for (auto& m : magic) m = getByte(delta);
-  if (magic[0] != 'V' || magic[1] != 'X' || magic[2] != 'D' || magic[3] != '0')
-    throw DecodeError("not a delta");
-  uint64_t oldSize = getVarint(delta), newSize = getVarint(delta);
-  if (oldSize != old.size()) throw DecodeError("delta was made for another old size");
-  std::vector<uint8_t> buf(64 * 1024);
-  uint64_t written = 0;
-  for (;;) {
-    uint8_t op = getByte(delta);
-    if (op == 0) break;
-    if (op == 1) {
-      uint64_t n = getVarint(delta);
-      if (n > newSize - written) throw DecodeError("literal run overruns the new size");
-      while (n) {
-        size_t part = size_t(std::min<uint64_t>(n, buf.size()));
-        size_t got = 0;
-        while (got < part) {
-          size_t r = delta.read(buf.data() + got, part - got);
-          if (!r) throw DecodeError("delta is truncated");
-          got += r;
-        }
-        out.write(buf.data(), part);
-        n -= part;
-        written += part;
-      }
-    } else if (op == 2) {
-      uint64_t p = getVarint(delta), n = getVarint(delta);
-      if (p > oldSize || n > oldSize - p || n > newSize - written) throw DecodeError("copy out of range");
-      while (n) {
-        size_t part = size_t(std::min<uint64_t>(n, buf.size()));
-        old.readAt(p, buf.data(), part);
-        out.write(buf.data(), part);
-        n -= part;
-        p += part;
-        written += part;
-      }
+  in.readExact(magic, 4);
+  if (std::memcmp(magic, format::kMagic, 4) != 0) throw DecodeError("not a delta of this format");
+  uint64_t oldSize = in.varint(), newSize = in.varint();
+  if (oldSize != old.size()) throw DecodeError("delta was made for old content of another size");
+  if (oldSize > format::kMaxSize || newSize > format::kMaxSize) throw DecodeError("delta sizes out of range");
+  format::Ranges oldRanges = readRanges(in, oldSize);
+  format::Ranges newRanges = readRanges(in, newSize);
+
+  OldCache cache(old, oldRanges);
+  NewRing ring(newSize, newRanges, out);
+  ChunkDecoder decoder(oldSize, cache, ring);
+  while (ring.produced() < newSize) {
+    uint64_t raw = in.varint();
+    uint8_t type = in.byte();
+    uint64_t payload = in.varint();
+    if (raw == 0 || raw > format::kChunkSize || raw > newSize - ring.produced())
+      throw DecodeError("chunk has a bad length");
+    uint64_t end = ring.produced() + raw;
+    if (type == format::kStored) {
+      if (payload != raw) throw DecodeError("stored chunk has a bad length");
+      ring.copyFromDelta(in, raw);
+    } else if (type == format::kCoded) {
+      if (payload > raw) throw DecodeError("coded chunk has a bad length");
+      PayloadFeed feed(in, payload);
+      decoder.decode(feed, end);
+      if (!feed.exhausted()) throw DecodeError("coded chunk has trailing bytes");
     } else {
-      throw DecodeError("unknown delta command");
+      throw DecodeError("chunk of unknown type");
     }
   }
-  if (written != newSize) throw DecodeError("delta ends early");
+  ring.finish();
 }
 
 }  // namespace vxcodec

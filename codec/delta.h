@@ -37,6 +37,9 @@ class OutputStream {
 
 struct EncodeOptions {
   unsigned threads = 0;  // 0: all cores
+  // Most old and new bytes indexed at once; larger inputs are matched in windows. 0: the default
+  // (1 GiB). Small values are for tests.
+  uint64_t matchWindow = 0;
 };
 
 // Writes a delta from old to new. With oldSize 0 it is a plain compressor of new.
@@ -47,7 +50,7 @@ void encodeDelta(const uint8_t* oldData, uint64_t oldSize, const uint8_t* newDat
 // self-delimiting: decoding stops at its end and reads nothing behind it. Throws DecodeError.
 void decodeDelta(OldSource& old, InputStream& delta, OutputStream& out);
 
-// Upper bound of the decoder's own memory, whatever the sizes involved.
+// Upper bound of the decoder's own memory, whatever the sizes involved (about 33 MiB).
 extern const size_t kDecodeMemoryBound;
 
 }  // namespace vxcodec

@@ -1,68 +1,228 @@
-// First cut: greedy copies of old found through a block hash, the rest as literals.
-#include "codec/delta.h"
-
-#include <unordered_map>
+// Encoder pipeline: filter code sections, find matches window by window on all cores, then code
+// the commands chunk by chunk, storing any chunk that coding would not shrink.
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <stdexcept>
+#include <thread>
 #include <vector>
+
+#include "codec/code_ranges.h"
+#include "codec/delta.h"
+#include "codec/format.h"
+#include "codec/hash_chains.h"
+#include "codec/parser.h"
+#include "codec/range_coder.h"
+#include "codec/symbol_model.h"
+#include "codec/varint.h"
+#include "codec/x86_filter.h"
 
 namespace vxcodec {
 namespace {
 
-void putVarint(std::vector<uint8_t>& buf, uint64_t v) {
-  while (v >= 0x80) {
-    buf.push_back(uint8_t(v) | 0x80);
-    v >>= 7;
+constexpr uint64_t kStretch = uint64_t(1) << 20;
+constexpr uint64_t kDefaultMatchWindow = uint64_t(1) << 30;
+
+struct Window {
+  uint64_t newBegin, newEnd, oldBegin, oldEnd;
+};
+
+// Where whole-file indexes would not fit, new content is matched in slices against the part of
+// the old content at the same relative place.
+std::vector<Window> planWindows(uint64_t oldSize, uint64_t newSize, uint64_t span) {
+  if (oldSize <= span && newSize <= span) return {{0, newSize, 0, oldSize}};
+  std::vector<Window> out;
+  uint64_t step = std::max<uint64_t>(span / 2, 1);
+  for (uint64_t nb = 0; nb < newSize; nb += step) {
+    uint64_t ne = std::min(newSize, nb + step);
+    double middle = (double(nb) + double(ne)) / 2 / double(newSize) * double(oldSize);
+    uint64_t oldSpan = std::min(span, oldSize);
+    uint64_t center = uint64_t(middle);
+    uint64_t ob = center > oldSpan / 2 ? center - oldSpan / 2 : 0;
+    ob = std::min(ob, oldSize - oldSpan);
+    out.push_back({nb, ne, ob, ob + oldSpan});
   }
-  buf.push_back(uint8_t(v));
+  return out;
 }
 
-constexpr size_t kBlock = 32;
+void parseWindow(const uint8_t* oldData, uint64_t oldSize, const uint8_t* newData, uint64_t newSize,
+                 const Window& w, unsigned threads, std::vector<Command>& commands) {
+  uint64_t newBase = w.newBegin > format::kHistory ? w.newBegin - format::kHistory : 0;
+  std::unique_ptr<HashChains> oldChains, newChains;
+  std::thread oldBuilder([&] {
+    if (w.oldEnd > w.oldBegin) oldChains.reset(new HashChains(oldData + w.oldBegin, w.oldEnd - w.oldBegin));
+  });
+  newChains.reset(new HashChains(newData + newBase, w.newEnd - newBase));
+  oldBuilder.join();
 
-uint64_t hashBlock(const uint8_t* p) {
-  uint64_t h = 1469598103934665603ull;
-  for (size_t i = 0; i < kBlock; ++i) h = (h ^ p[i]) * 1099511628211ull;
-  return h;
+  MatchContext ctx{oldData, oldSize, newData, newSize, oldChains.get(), w.oldBegin, w.oldEnd - w.oldBegin,
+                   newChains.get(), newBase};
+  uint64_t count = (w.newEnd - w.newBegin + kStretch - 1) / kStretch;
+  std::vector<std::vector<Command>> parts(size_t(count));
+  std::atomic<uint64_t> next{0};
+  auto work = [&] {
+    for (uint64_t i; (i = next++) < count;) {
+      uint64_t b = w.newBegin + i * kStretch;
+      parts[size_t(i)] = parseStretch(ctx, b, std::min(w.newEnd, b + kStretch));
+    }
+  };
+  std::vector<std::thread> pool;
+  for (unsigned t = 1; t < std::min<uint64_t>(threads, count); ++t) pool.emplace_back(work);
+  work();
+  for (auto& t : pool) t.join();
+  for (auto& p : parts) commands.insert(commands.end(), p.begin(), p.end());
+}
+
+// Turns commands into symbols; mirrors ChunkDecoder in decoder.cpp step for step.
+class ChunkCoder {
+ public:
+  ChunkCoder(const uint8_t* oldData, uint64_t oldSize, const uint8_t* newData)
+      : old_(oldData), oldSize_(oldSize), new_(newData) {
+    for (auto& r : state_.reps) r = oldSize;
+  }
+
+  // Codes new [pos, end) taking commands from *cmd on; returns the coded bytes.
+  std::vector<uint8_t> code(const std::vector<Command>& cmds, size_t& cmd, uint64_t& done, uint64_t pos, uint64_t end) {
+    std::vector<uint8_t> bytes;
+    RangeEncoder rc(bytes);
+    while (pos < end) {
+      const Command& c = cmds[cmd];
+      if (done < c.literals) {
+        uint64_t n = std::min(c.literals - done, end - pos);
+        for (uint64_t i = 0; i < n; ++i) literal(rc, pos++);
+        done += n;
+      } else if (done < c.literals + c.length) {
+        uint64_t n = std::min(c.literals + c.length - done, end - pos);
+        match(rc, pos, n, c.dist);
+        pos += n;
+        done += n;
+      }
+      if (done == c.literals + c.length) {
+        ++cmd;
+        done = 0;
+      }
+    }
+    rc.finish();
+    return bytes;
+  }
+
+  struct Snapshot {
+    SymbolModel model;
+    CoderState state;
+  };
+  Snapshot save() const { return {model_, state_}; }
+  void restore(const Snapshot& s) {
+    model_ = s.model;
+    state_ = s.state;
+  }
+
+ private:
+  uint8_t byteAt(const Source& s) const { return s.inOld ? old_[s.at] : new_[s.at]; }
+
+  void literal(RangeEncoder& rc, uint64_t pos) {
+    Source pred = locate(state_.reps[0], pos, oldSize_);
+    unsigned kind = kLiteral, byte = new_[pos];
+    unsigned ps = unsigned(pos % kPosStates);
+    model_.codeKind(rc, kind, state_.state, ps);
+    model_.codeLiteral(rc, byte, pos ? new_[pos - 1] : 0, pred.valid ? byteAt(pred) : 0, ps, state_);
+    state_.advance(kind);
+  }
+
+  void match(RangeEncoder& rc, uint64_t pos, uint64_t len, uint64_t dist) {
+    unsigned rep = 0;
+    while (rep < 4 && state_.reps[rep] != dist) ++rep;
+    if (len == 1 && rep != 0) return literal(rc, pos);
+    unsigned ps = unsigned(pos % kPosStates);
+    Source src = locate(dist, pos, oldSize_);
+    unsigned kind = rep == 0 && len == 1 ? kShortRep : rep < 4 ? kRep0 + rep : src.inOld ? kOldMatch : kNewMatch;
+    model_.codeKind(rc, kind, state_.state, ps);
+    if (kind == kOldMatch || kind == kNewMatch) {
+      uint64_t v = len - kMinMatch;
+      model_.matchLength.code(rc, v, ps);
+      if (kind == kOldMatch) {
+        uint64_t u = zigzag(int64_t(src.at) - (int64_t(pos) + state_.oldShift));
+        model_.oldOffset.code(rc, u, SymbolModel::lengthContext(len));
+      } else {
+        uint64_t u = dist - 1;
+        model_.newDistance.code(rc, u, SymbolModel::lengthContext(len));
+      }
+      state_.pushRep(dist);
+    } else if (kind >= kRep0) {
+      state_.useRep(kind - kRep0);
+      uint64_t v = len - kMinMatch;
+      model_.repLength.code(rc, v, ps);
+    }
+    if (src.inOld) state_.oldShift = int64_t(src.at) - int64_t(pos);
+    state_.advance(kind);
+  }
+
+  const uint8_t* old_;
+  uint64_t oldSize_;
+  const uint8_t* new_;
+  SymbolModel model_;
+  CoderState state_;
+};
+
+void putRanges(std::vector<uint8_t>& buf, const format::Ranges& ranges) {
+  putVarint(buf, ranges.size());
+  for (const auto& r : ranges) {
+    putVarint(buf, r.start);
+    putVarint(buf, r.size);
+  }
+}
+
+// The filtered copy of a file, or the file itself when it has no code to filter.
+const uint8_t* filtered(const uint8_t* data, uint64_t size, const format::Ranges& ranges, std::vector<uint8_t>& copy) {
+  if (ranges.empty()) return data;
+  copy.assign(data, data + size);
+  filterSpan(copy.data(), 0, size_t(size), ranges, true);
+  return copy.data();
 }
 
 }  // namespace
 
 void encodeDelta(const uint8_t* oldData, uint64_t oldSize, const uint8_t* newData, uint64_t newSize,
-                 OutputStream& out, const EncodeOptions&) {
-  std::unordered_map<uint64_t, uint64_t> index;
-  for (uint64_t p = 0; p + kBlock <= oldSize; p += kBlock / 2) index.emplace(hashBlock(oldData + p), p);
+                 OutputStream& out, const EncodeOptions& options) {
+  if (oldSize > format::kMaxSize || newSize > format::kMaxSize) throw std::length_error("input too large");
+  unsigned threads = options.threads ? options.threads : std::max(1u, std::thread::hardware_concurrency());
+  uint64_t span = options.matchWindow ? options.matchWindow : kDefaultMatchWindow;
+  span = std::min<uint64_t>(span, HashChains::kMaxSpan - format::kHistory);
 
-  std::vector<uint8_t> buf = {'V', 'X', 'D', '0'};
+  format::Ranges oldRanges = findCodeRanges(oldData, oldSize), newRanges = findCodeRanges(newData, newSize);
+  std::vector<uint8_t> oldCopy, newCopy;
+  const uint8_t* oldT = filtered(oldData, oldSize, oldRanges, oldCopy);
+  const uint8_t* newT = filtered(newData, newSize, newRanges, newCopy);
+
+  std::vector<Command> commands;
+  for (const Window& w : planWindows(oldSize, newSize, span))
+    parseWindow(oldT, oldSize, newT, newSize, w, threads, commands);
+
+  std::vector<uint8_t> buf(format::kMagic, format::kMagic + 4);
   putVarint(buf, oldSize);
   putVarint(buf, newSize);
-  uint64_t litStart = 0, i = 0;
-  auto flushLiterals = [&](uint64_t end) {
-    if (end > litStart) {
-      buf.push_back(1);
-      putVarint(buf, end - litStart);
-      buf.insert(buf.end(), newData + litStart, newData + end);
-    }
-  };
-  while (i + kBlock <= newSize) {
-    auto it = index.find(hashBlock(newData + i));
-    if (it == index.end() || std::equal(newData + i, newData + i + kBlock, oldData + it->second) == false) {
-      ++i;
-      continue;
-    }
-    uint64_t p = it->second, len = kBlock;
-    while (i + len < newSize && p + len < oldSize && newData[i + len] == oldData[p + len]) ++len;
-    flushLiterals(i);
-    buf.push_back(2);
-    putVarint(buf, p);
-    putVarint(buf, len);
-    i += len;
-    litStart = i;
-    if (buf.size() > (1u << 20)) {
-      out.write(buf.data(), buf.size());
-      buf.clear();
-    }
-  }
-  flushLiterals(newSize);
-  buf.push_back(0);
+  putRanges(buf, oldRanges);
+  putRanges(buf, newRanges);
   out.write(buf.data(), buf.size());
+
+  ChunkCoder coder(oldT, oldSize, newT);
+  size_t cmd = 0;
+  uint64_t done = 0;
+  for (uint64_t pos = 0; pos < newSize; pos += format::kChunkSize) {
+    uint64_t raw = std::min(format::kChunkSize, newSize - pos);
+    auto before = coder.save();
+    std::vector<uint8_t> payload = coder.code(commands, cmd, done, pos, pos + raw);
+    bool store = payload.size() >= raw;
+    if (store) coder.restore(before);
+    buf.clear();
+    putVarint(buf, raw);
+    buf.push_back(store ? format::kStored : format::kCoded);
+    putVarint(buf, store ? raw : payload.size());
+    out.write(buf.data(), buf.size());
+    if (store)
+      out.write(newT + pos, size_t(raw));
+    else
+      out.write(payload.data(), payload.size());
+  }
 }
 
 }  // namespace vxcodec

@@ -1,0 +1,12 @@
+// Finds the x86 code sections of a PE or ELF image, where the call/jump filter pays off.
+#pragma once
+#include <cstdint>
+
+#include "codec/format.h"
+
+namespace vxcodec {
+
+// File ranges of executable sections, ascending and disjoint; empty for anything else.
+format::Ranges findCodeRanges(const uint8_t* data, uint64_t size);
+
+}  // namespace vxcodec

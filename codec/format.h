@@ -1,0 +1,31 @@
+// Layout of a delta and the limits every reader checks.
+//
+// header: "VXD1", varint oldSize, varint newSize, code ranges of old, code ranges of new
+//         (varint count, then varint start and length each, ascending and disjoint);
+// chunks until newSize bytes are described: varint rawLength, type byte, varint payloadLength, payload.
+//   coded chunk: one range-coded stream; symbol models carry over from chunk to chunk.
+//   stored chunk: the bytes themselves; models and positions stay as they were.
+// The new content is produced in its filtered form (see x86_filter.h); old content is filtered in
+// the same way on reading, so matches see both sides alike.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace vxcodec::format {
+
+constexpr uint8_t kMagic[4] = {'V', 'X', 'D', '1'};
+constexpr uint64_t kMaxSize = uint64_t(1) << 60;
+constexpr uint64_t kChunkSize = uint64_t(1) << 20;
+constexpr uint64_t kHistory = uint64_t(32) << 20;  // reach of a match back into the new content
+constexpr size_t kMaxRanges = 256;
+
+enum ChunkType : uint8_t { kCoded = 0, kStored = 1 };
+
+struct Range {
+  uint64_t start;
+  uint64_t size;
+};
+using Ranges = std::vector<Range>;
+
+}  // namespace vxcodec::format

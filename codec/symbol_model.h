@@ -1,0 +1,295 @@
+// The symbols of a coded chunk and their adaptive models, written once for both directions:
+// `C` is RangeEncoder or RangeDecoder (see range_coder.h).
+//
+// At each new position: a literal, a match (from old, by offset relative to where the last old copy
+// would continue; or from earlier new content, by distance), or a repeat of one of the last four
+// match distances. Distances are "virtual": old content sits just before the new content.
+#pragma once
+#include <cstdint>
+#include <cstring>
+
+#include "codec/delta.h"
+#include "codec/format.h"
+#include "codec/range_coder.h"
+
+namespace vxcodec {
+
+enum Kind : unsigned { kLiteral, kOldMatch, kNewMatch, kShortRep, kRep0, kRep1, kRep2, kRep3 };
+
+constexpr uint64_t kMinMatch = 2;
+
+inline unsigned bitLength(uint64_t v) {
+  unsigned n = 0;
+  while (v) {
+    ++n;
+    v >>= 1;
+  }
+  return n;
+}
+
+template <class C>
+void codeDirect(C& c, uint64_t& v, unsigned n) {
+  uint64_t high = v >> 32 & 0xFFFFFFFFu, low = v & 0xFFFFFFFFu;
+  if (n > 32) c.direct(high, int(n - 32));
+  c.direct(low, int(n > 32 ? 32 : n));
+  v = n > 32 ? (high << 32 | low) : low;
+}
+
+template <unsigned Bits>
+struct BitTree {
+  Prob p[1u << Bits];
+  template <class C>
+  void code(C& c, unsigned& sym) {
+    unsigned m = 1;
+    for (int i = Bits - 1; i >= 0; --i) {
+      unsigned b = (sym >> i) & 1;
+      c.bit(p[m], b);
+      m = (m << 1) | b;
+    }
+    sym = m - (1u << Bits);
+  }
+  // Least significant bit first, over the low n <= Bits bits.
+  template <class C>
+  void codeReverse(C& c, unsigned& sym, unsigned n = Bits) {
+    unsigned m = 1, out = 0;
+    for (unsigned i = 0; i < n; ++i) {
+      unsigned b = (sym >> i) & 1;
+      c.bit(p[m], b);
+      m = (m << 1) | b;
+      out |= b << i;
+    }
+    sym = out;
+  }
+};
+
+constexpr unsigned kPosStates = 4;
+
+// Lengths minus the minimum: 0..7, 8..15, 16..270 by trees; beyond, a bit count and the bits.
+struct LengthModel {
+  Prob choice[kPosStates], choice2[kPosStates];
+  BitTree<3> low[kPosStates], mid[kPosStates];
+  BitTree<8> high;
+  BitTree<5> escapeBits;
+
+  template <class C>
+  void code(C& c, uint64_t& v, unsigned ps) {
+    unsigned b = v >= 8;
+    c.bit(choice[ps], b);
+    if (!b) {
+      unsigned s = unsigned(v);
+      low[ps].code(c, s);
+      v = s;
+      return;
+    }
+    b = v >= 16;
+    c.bit(choice2[ps], b);
+    if (!b) {
+      unsigned s = unsigned(v - 8);
+      mid[ps].code(c, s);
+      v = 8 + s;
+      return;
+    }
+    unsigned s = v >= 16 + 255 ? 255 : unsigned(v - 16);
+    high.code(c, s);
+    if (s < 255) {
+      v = 16 + s;
+      return;
+    }
+    uint64_t x = v - 270;  // >= 1
+    unsigned n = bitLength(x) - 1;
+    escapeBits.code(c, n);
+    uint64_t rest = x & ((uint64_t(1) << n) - 1);
+    codeDirect(c, rest, n);
+    v = 270 + ((uint64_t(1) << n) | rest);
+  }
+};
+
+// Unsigned values up to 2^63: a slot (bit length and the next bit), then the bits below.
+struct DistanceModel {
+  static constexpr unsigned kSlots = 128, kTreeSlots = 14, kAlignBits = 4;
+  BitTree<7> slot[4];
+  BitTree<6> low[kTreeSlots];
+  BitTree<kAlignBits> align;
+
+  template <class C>
+  void code(C& c, uint64_t& v, unsigned ctx) {
+    unsigned s;
+    if (v < 4) {
+      s = unsigned(v);
+    } else {
+      unsigned k = bitLength(v) - 1;
+      s = 2 * k + unsigned((v >> (k - 1)) & 1);
+    }
+    slot[ctx].code(c, s);
+    if (s < 4) {
+      v = s;
+      return;
+    }
+    unsigned n = (s >> 1) - 1;
+    uint64_t base = uint64_t(2 | (s & 1)) << n;
+    uint64_t rest = v - base;
+    if (s < kTreeSlots) {
+      unsigned r = unsigned(rest);
+      low[s].codeReverse(c, r, n);
+      rest = r;
+    } else {
+      uint64_t high = rest >> kAlignBits;
+      codeDirect(c, high, n - kAlignBits);
+      unsigned a = unsigned(rest & ((1u << kAlignBits) - 1));
+      align.codeReverse(c, a);
+      rest = high << kAlignBits | a;
+    }
+    v = base + rest;
+  }
+};
+
+// Literal bytes, in the context of the previous byte's top bits. After a match, the byte the
+// last distance points at predicts the literal: bits are coded against it until they differ.
+struct LiteralModel {
+  static constexpr unsigned kContexts = 8;
+  Prob plain[kContexts][256];
+  Prob matched[kContexts][2][256];
+
+  template <class C>
+  void codePlain(C& c, unsigned& byte, unsigned ctx) {
+    unsigned m = 1;
+    for (int i = 7; i >= 0; --i) {
+      unsigned b = (byte >> i) & 1;
+      c.bit(plain[ctx][m], b);
+      m = (m << 1) | b;
+    }
+    byte = m - 256;
+  }
+
+  template <class C>
+  void codeMatched(C& c, unsigned& byte, unsigned predicted, unsigned ctx) {
+    unsigned m = 1;
+    bool same = true;
+    for (int i = 7; i >= 0; --i) {
+      unsigned b = (byte >> i) & 1, pb = (predicted >> i) & 1;
+      c.bit(same ? matched[ctx][pb][m] : plain[ctx][m], b);
+      m = (m << 1) | b;
+      same = same && b == pb;
+    }
+    byte = m - 256;
+  }
+};
+
+constexpr unsigned kStates = 16;
+
+inline unsigned kindClass(unsigned kind) {
+  return kind == kLiteral ? 0 : kind <= kNewMatch ? 1 : kind == kShortRep ? 3 : 2;
+}
+
+// Everything both sides track besides the models.
+struct CoderState {
+  unsigned state = 0;          // classes of the last two symbols
+  uint64_t reps[4] = {0, 0, 0, 0};
+  int64_t oldShift = 0;        // old position minus new position of the last copy from old
+  uint8_t lastDiff = 0;        // last nonzero difference of a literal from its prediction
+
+  bool afterMatch() const { return (state & 3) != 0; }
+  void advance(unsigned kind) { state = ((state << 2) | kindClass(kind)) & (kStates - 1); }
+  void pushRep(uint64_t d) {
+    reps[3] = reps[2];
+    reps[2] = reps[1];
+    reps[1] = reps[0];
+    reps[0] = d;
+  }
+  void useRep(unsigned k) {
+    uint64_t d = reps[k];
+    for (unsigned j = k; j > 0; --j) reps[j] = reps[j - 1];
+    reps[0] = d;
+  }
+};
+
+// Where a virtual distance points from new position pos: old content, earlier new, or nowhere.
+struct Source {
+  bool valid;
+  bool inOld;
+  uint64_t at;
+};
+
+inline Source locate(uint64_t dist, uint64_t pos, uint64_t oldSize) {
+  if (dist == 0 || dist > oldSize + pos) return {false, false, 0};
+  if (dist <= pos) return {dist <= format::kHistory, false, pos - dist};
+  return {true, true, oldSize + pos - dist};
+}
+
+inline uint64_t zigzag(int64_t v) { return v >= 0 ? uint64_t(v) << 1 : ((uint64_t(-(v + 1))) << 1) | 1; }
+inline int64_t unzigzag(uint64_t u) { return (u & 1) ? -int64_t(u >> 1) - 1 : int64_t(u >> 1); }
+
+struct SymbolModel {
+  Prob isMatch[kStates][kPosStates];
+  Prob isRep[kStates], isOld[kStates], isRep0[kStates], isRep0Long[kStates][kPosStates];
+  Prob isRep1[kStates], isRep2[kStates];
+  Prob sameDiff[kPosStates];
+  LiteralModel literal;
+  LengthModel matchLength, repLength;
+  DistanceModel oldOffset, newDistance;
+
+  SymbolModel() { reset(); }
+  void reset() {
+    // Every member is an array of probabilities.
+    Prob* p = reinterpret_cast<Prob*>(this);
+    for (size_t i = 0; i < sizeof(*this) / sizeof(Prob); ++i) p[i] = kProbHalf;
+  }
+
+  template <class C>
+  void codeKind(C& c, unsigned& kind, unsigned st, unsigned ps) {
+    unsigned b = kind != kLiteral;
+    c.bit(isMatch[st][ps], b);
+    if (!b) {
+      kind = kLiteral;
+      return;
+    }
+    b = kind >= kShortRep;
+    c.bit(isRep[st], b);
+    if (!b) {
+      b = kind == kOldMatch;
+      c.bit(isOld[st], b);
+      kind = b ? kOldMatch : kNewMatch;
+      return;
+    }
+    b = kind <= kRep0;
+    c.bit(isRep0[st], b);
+    if (b) {
+      b = kind == kRep0;
+      c.bit(isRep0Long[st][ps], b);
+      kind = b ? kRep0 : kShortRep;
+      return;
+    }
+    b = kind == kRep1;
+    c.bit(isRep1[st], b);
+    if (b) {
+      kind = kRep1;
+      return;
+    }
+    b = kind == kRep2;
+    c.bit(isRep2[st], b);
+    kind = b ? kRep2 : kRep3;
+  }
+
+  template <class C>
+  void codeLiteral(C& c, unsigned& byte, unsigned prev, unsigned predicted, unsigned ps, CoderState& s) {
+    unsigned ctx = prev >> 5;
+    if (!s.afterMatch()) {
+      literal.codePlain(c, byte, ctx);
+      return;
+    }
+    unsigned same = 0;
+    if (s.lastDiff != 0) {
+      same = byte == uint8_t(predicted + s.lastDiff);
+      c.bit(sameDiff[ps], same);
+    }
+    if (same)
+      byte = uint8_t(predicted + s.lastDiff);
+    else
+      literal.codeMatched(c, byte, predicted, ctx);
+    if (byte != predicted) s.lastDiff = uint8_t(byte - predicted);
+  }
+
+  static unsigned lengthContext(uint64_t len) { return len - kMinMatch < 3 ? unsigned(len - kMinMatch) : 3; }
+};
+
+}  // namespace vxcodec
