@@ -35,9 +35,9 @@ step "update .exe from the two releases"
   --launcher "$build/win32/bin/launcher.exe" --exe "$out/VantorixUpdate.exe"
 
 step "fresh Wine prefix with the old release installed"
-"$top/tests/wine/make-prefix.sh" "$build/wine-template"
+"$top/tests/wine/make-prefix.sh" "$build/win32/wine-template"
 export WINEPREFIX=$out/prefix WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-cp -a "$build/wine-template/prefix" "$WINEPREFIX"
+cp -a "$build/win32/wine-template/prefix" "$WINEPREFIX"
 xvfb_pid=
 cleanup() {
   wineserver -k >/dev/null 2>&1 || true
