@@ -58,7 +58,7 @@ void parseWindow(const uint8_t* oldData, uint64_t oldSize, const uint8_t* newDat
   MatchContext ctx{oldData, oldSize, newData, newSize, oldChains.get(), w.oldBegin, w.oldEnd - w.oldBegin,
                    newChains.get(), newBase};
   uint64_t count = (w.newEnd - w.newBegin + kStretch - 1) / kStretch;
-  std::vector<std::vector<Command>> parts(size_t(count));
+  std::vector<std::vector<Command>> parts(static_cast<size_t>(count));
   std::atomic<uint64_t> next{0};
   auto work = [&] {
     for (uint64_t i; (i = next++) < count;) {
