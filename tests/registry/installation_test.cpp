@@ -10,7 +10,7 @@
 
 namespace {
 
-struct ValueSpec {
+struct StoredValueSetUp {
   const char* name;
   DWORD type;
   std::string data;
@@ -19,7 +19,7 @@ struct ValueSpec {
 struct LocateCase {
   const char* label;
   bool productKey;
-  std::vector<ValueSpec> values;
+  std::vector<StoredValueSetUp> values;
   bool versionSubkey;
   const char* appPathsEntry;   // null: no App Paths entry
   std::string appPathsTarget;  // its default value
@@ -44,7 +44,7 @@ const char KEY[] = "SOFTWARE\\Quorvane\\Vantorix";
 const char GAME_EXE[] = "C:\\Games\\Vantorix\\game.exe";
 const std::vector<const char*> GAME_FOLDERS = {"C:\\Games", "C:\\Games\\Vantorix"};
 const std::vector<const char*> GAME_FILES = {GAME_EXE};
-const std::vector<ValueSpec> NAMED_VALUES = {{"FTP", REG_SZ, Text("TAG7")},
+const std::vector<StoredValueSetUp> NAMED_VALUES = {{"FTP", REG_SZ, Text("TAG7")},
                                              {"EXE", REG_SZ, Text("Vantorix_exe")}};
 
 const LocateCase LOCATE_CASES[] = {
@@ -111,7 +111,7 @@ TEST_P(LocateInstallationTest, FillsTheRecordOrFails) {
   const LocateCase& row = GetParam();
   if (row.productKey) {
     MakeKey(KEY);
-    for (const ValueSpec& value : row.values) SetValue(KEY, value.name, value.type, value.data);
+    for (const StoredValueSetUp& value : row.values) SetValue(KEY, value.name, value.type, value.data);
     if (row.versionSubkey) MakeKey(std::string(KEY) + "\\1.0");
   }
   if (row.appPathsEntry != nullptr) {
@@ -128,7 +128,7 @@ TEST_P(LocateInstallationTest, FillsTheRecordOrFails) {
   ExpectField("productKeyPath", InstallInfo.productKeyPath, row.productKeyPath);
   ExpectField("ftpValue", InstallInfo.ftpValue, row.ftpValue);
   ExpectField("exeValue", InstallInfo.exeValue, row.exeValue);
-  // A failed App Paths read leaves the field unspecified.
+  // A failed App Paths read may leave anything in the field.
   if (row.exePath != nullptr) ExpectField("exePath", InstallInfo.exePath, row.exePath);
   // gameDir is cut from a copy of exePath, so bytes of that copy may follow its terminator.
   EXPECT_STREQ(InstallInfo.gameDir, row.gameDir);

@@ -59,6 +59,14 @@ const RewriteCase REWRITE_CASES[] = {
        MakeKey(KEY + "\\1.87\\Inner\\Most");
      },
      [] {}, 1, {{"EXE", "VX_exe"}, {"FTP", "TAG7"}}, {"1.87"}, {}},
+    // Value names are the same in any case, so "ftp" is the record's FTP and must not be cleared.
+    {"names in another case are the record's own",
+     [] {
+       SetString(KEY, "ftp", "lower");
+       SetString(KEY, "Exe", "VX_exe");
+       MakeKey(KEY + "\\1.0");
+     },
+     [] {}, 1, {{"Exe", "VX_exe"}, {"ftp", "lower"}}, {"1.87"}, {}},
     {"a key gone before the rewrite stays gone",
      [] { MakeKey(KEY + "\\1.0"); }, [] { RemoveKeyTree(KEY); }, 0, {}, {}, {}},
     {"a subtree that refuses deletion leaves a valid record",
