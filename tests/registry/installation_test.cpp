@@ -136,14 +136,10 @@ TEST_P(LocateInstallationTest, FillsTheRecordOrFails) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, LocateInstallationTest, ::testing::ValuesIn(LOCATE_CASES),
                          [](const ::testing::TestParamInfo<LocateCase>& info) {
-                           std::string name;
-                           for (const char* c = info.param.label; *c; ++c) {
-                             name += isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-                           }
-                           return name;
+                           return TestNameFrom(info.param.label);
                          });
 
-// A product key the user may read but not write counts as absent.
+// A product key that cannot be opened with full access (here DELETE is denied) counts as absent.
 TEST(FindProductKeyTest, AKeyWithoutWriteAccessIsNotFound) {
   MakeKey(KEY);
   LockKey(KEY);

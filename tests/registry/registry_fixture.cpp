@@ -1,5 +1,6 @@
 #include "tests/registry/registry_fixture.h"
 
+#include <ctype.h>
 #include <sddl.h>
 
 #include <algorithm>
@@ -166,4 +167,12 @@ std::string PaddedField(const std::string& text) {
   std::string field = text;
   field.resize(MAX_PATH + 1, '\0');
   return field;
+}
+
+std::string TestNameFrom(const char* label) {
+  std::string name;
+  for (const char* c = label; *c; ++c) {
+    name += isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+  }
+  return name;
 }

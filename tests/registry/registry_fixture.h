@@ -38,5 +38,8 @@ void RemoveFileOrFolder(const std::string& path);
 // always reports 0. A key that an operation opened and left open shows up here.
 int OpenHandleCount();
 
+// A row's label made into a test name: letters and digits kept, everything else '_'.
+std::string TestNameFrom(const char* label);
+
 // A field of InstallInfo as the text it should hold followed by zero bytes up to its width.
 std::string PaddedField(const std::string& text);

@@ -126,17 +126,9 @@ TEST_P(WriteVersionRecordTest, RebuildsTheProductKey) {
   EXPECT_TRUE(ReadSubkeys(KEY + "\\1.87").empty());
 }
 
-std::string RowName(const char* label) {
-  std::string name;
-  for (const char* c = label; *c; ++c) {
-    name += isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-  }
-  return name;
-}
-
 INSTANTIATE_TEST_SUITE_P(Cases, WriteVersionRecordTest, ::testing::ValuesIn(REWRITE_CASES),
                          [](const ::testing::TestParamInfo<RewriteCase>& info) {
-                           return RowName(info.param.label);
+                           return TestNameFrom(info.param.label);
                          });
 
 // Removal that cannot finish still takes what it can and still tries the key itself.
