@@ -1,0 +1,96 @@
+#include "patchkit/build_patch.h"
+
+#include <fstream>
+
+#include "patchformat/patch_reader.h"
+#include "patchformat/patch_writer.h"
+#include "patchkit/build_error.h"
+#include "patchkit/delta_encoding.h"
+
+namespace fs = std::filesystem;
+
+namespace vxbuild {
+namespace {
+
+// Removes its path when the build does not get as far as keeping it.
+class TemporaryPath {
+ public:
+  explicit TemporaryPath(fs::path path) : path_(std::move(path)) {}
+  ~TemporaryPath() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+void copyStream(vxcodec::InputStream& in, vxcodec::OutputStream& out) {
+  std::vector<uint8_t> buffer(1 << 20);
+  while (size_t n = in.read(buffer.data(), buffer.size())) out.write(buffer.data(), n);
+}
+
+}  // namespace
+
+std::string releaseLabel(const fs::path& folder) {
+  fs::path p = fs::absolute(folder).lexically_normal();
+  if (p.filename().empty()) p = p.parent_path();
+  return p.filename().u8string();
+}
+
+vxpatch::Manifest buildPatch(const BuildOptions& options) {
+  std::vector<FolderScan> olds;
+  std::vector<std::string> labels;
+  for (const fs::path& folder : options.oldFolders) {
+    olds.push_back(scanFolder(folder, options.threads, options.progress));
+    labels.push_back(releaseLabel(folder));
+  }
+  FolderScan newer = scanFolder(options.newFolder, options.threads, options.progress);
+  PatchPlan plan = planPatch(olds, labels, newer, releaseLabel(options.newFolder));
+
+  fs::path out = fs::absolute(options.out);
+  TemporaryPath spool(out.string() + ".blobs");
+  std::error_code ec;
+  fs::create_directories(spool.path(), ec);
+  if (ec) throw BuildError("cannot make '" + spool.path().u8string() + "': " + ec.message());
+  EncodeSettings settings;
+  settings.threads = options.threads;
+  settings.spoolFolder = spool.path();
+  auto blobs = encodeDeltas(plan, olds, newer, settings, options.progress);
+  for (size_t i = 0; i < blobs.size(); ++i) {
+    plan.manifest.blobs[i].size = blobs[i]->size();
+    plan.manifest.blobs[i].hash = blobs[i]->hash();
+  }
+
+  TemporaryPath partial(out.string() + ".partial");
+  {
+    std::ofstream file(partial.path(), std::ios::binary | std::ios::trunc);
+    if (!file) throw BuildError("cannot write '" + partial.path().u8string() + "'");
+    try {
+      vxpatch::writePatch(plan.manifest, [&](uint32_t i, vxcodec::OutputStream& o) {
+        copyStream(*blobs[i]->read(), o);
+      }, file);
+    } catch (const std::runtime_error& e) {
+      throw BuildError(std::string("writing the patch: ") + e.what());
+    }
+    file.close();
+    if (!file) throw BuildError("writing '" + partial.path().u8string() + "' failed (disk full?)");
+  }
+  vxpatch::Manifest written;
+  try {
+    vxpatch::FileByteSource file(partial.path());
+    vxpatch::PatchReader reader(file);
+    reader.verifyAll([&](uint64_t done, uint64_t total) {
+      if (options.progress) options.progress("checking", done, total);
+    });
+    written = reader.manifest();
+  } catch (const vxpatch::PatchError& e) {
+    throw BuildError(std::string("the patch just written does not read back: ") + e.what());
+  }
+  fs::rename(partial.path(), out, ec);
+  if (ec) throw BuildError("cannot put the patch at '" + out.u8string() + "': " + ec.message());
+  return written;
+}
+
+}  // namespace vxbuild

@@ -1,0 +1,27 @@
+// patchkit build: old release folder(s) and the new one in, a checked patch file out.
+#pragma once
+#include <filesystem>
+#include <vector>
+
+#include "patchformat/manifest.h"
+#include "patchkit/build_progress.h"
+
+namespace vxbuild {
+
+struct BuildOptions {
+  std::vector<std::filesystem::path> oldFolders;
+  std::filesystem::path newFolder;
+  std::filesystem::path out;
+  unsigned threads = 0;  // 0: all cores; the bytes written do not depend on it
+  Progress progress;
+};
+
+// Writes the patch to a temporary file beside `out`, reads it back and verifies it, then puts it
+// in place, so `out` is either a whole, checked patch or untouched. Returns its manifest.
+// Throws BuildError.
+vxpatch::Manifest buildPatch(const BuildOptions& options);
+
+// The label a release gets in the patch: its folder's name.
+std::string releaseLabel(const std::filesystem::path& folder);
+
+}  // namespace vxbuild

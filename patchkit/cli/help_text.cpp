@@ -1,0 +1,57 @@
+#include "patchkit/cli/commands.h"
+
+namespace vxcli {
+namespace {
+
+const char kExitCodes[] =
+    "Exit status:\n"
+    "  0  success\n"
+    "  1  the work failed: an input could not be read or the output could not be written\n"
+    "  2  the command line is wrong\n"
+    "  3  the patch is damaged, truncated, unsafe or not a patch\n";
+
+const char kProgram[] =
+    "Usage: patchkit COMMAND [OPTION]... [ARG]...\n"
+    "Makes and inspects patches that bring a game folder from one of its old releases to a new one.\n"
+    "\n"
+    "Commands:\n"
+    "  build --old DIR [--old DIR]... --new DIR --out PATCH   make a patch\n"
+    "  info PATCH                                             say what a patch holds\n"
+    "  help [COMMAND]                                         show this help, or a command's\n"
+    "\n"
+    "Run 'patchkit COMMAND --help' for a command's options.\n"
+    "A progress bar is shown on standard error when it is a terminal.\n";
+
+const char kBuild[] =
+    "Usage: patchkit build --old DIR [--old DIR]... --new DIR --out PATCH [--threads N]\n"
+    "Makes a patch that brings a folder from any of the old releases to the new one.\n"
+    "Every file and folder of the new release is covered; a changed or added file carries one\n"
+    "delta per distinct old content, which may read any old files (renamed, moved, split or\n"
+    "merged ones included). The same folders always give the same bytes.\n"
+    "\n"
+    "  --old DIR      an old release; repeat for each (at most 64)\n"
+    "  --new DIR      the new release\n"
+    "  --out PATCH    the patch file to write; it is replaced only by a complete, checked patch\n"
+    "  --threads N    threads to use (default: all cores); the output does not depend on it\n"
+    "  -h, --help     show this help\n";
+
+const char kInfo[] =
+    "Usage: patchkit info [--files] PATCH\n"
+    "Checks every checksum of PATCH and says what it holds: its releases, what it changes in\n"
+    "each old release, and its size.\n"
+    "\n"
+    "  --files        also list every path with what happens to it from each old release\n"
+    "  -h, --help     show this help\n";
+
+}  // namespace
+
+std::string helpText(const std::string& command) {
+  std::string text;
+  if (command.empty()) text = kProgram;
+  else if (command == "build") text = kBuild;
+  else if (command == "info") text = kInfo;
+  else return "";
+  return text + "\n" + kExitCodes;
+}
+
+}  // namespace vxcli

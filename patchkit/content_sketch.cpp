@@ -1,0 +1,77 @@
+#include "patchkit/content_sketch.h"
+
+#include <array>
+
+namespace vxbuild {
+namespace {
+
+// A fixed random table, so sketches are the same on every machine and every run.
+std::array<uint64_t, 256> makeGear() {
+  std::array<uint64_t, 256> g{};
+  uint64_t x = 0x9E3779B97F4A7C15ull;
+  for (uint64_t& v : g) {  // splitmix64
+    x += 0x9E3779B97F4A7C15ull;
+    uint64_t z = x;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    v = z ^ (z >> 31);
+  }
+  return g;
+}
+const std::array<uint64_t, 256> kGear = makeGear();
+
+// The rolling value depends on the last 64 bytes only; mixing it spreads it over all 64 bits.
+uint64_t mix(uint64_t h) {
+  h ^= h >> 33;
+  h *= 0xFF51AFD7ED558CCDull;
+  h ^= h >> 33;
+  return h;
+}
+
+}  // namespace
+
+void SketchBuilder::offer(uint64_t value) {
+  if (smallest_.size() == kSketchSize) {
+    auto largest = std::prev(smallest_.end());
+    if (value >= *largest) return;
+    if (!smallest_.insert(value).second) return;
+    smallest_.erase(std::prev(smallest_.end()));
+    return;
+  }
+  smallest_.insert(value);
+}
+
+void SketchBuilder::update(const uint8_t* data, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    rolling_ = (rolling_ << 1) + kGear[data[i]];
+    // Only windows whose top bits are zero are sampled: content-defined, so a shifted copy
+    // samples the same windows, at a sixteenth of the cost.
+    if (++seen_ >= 64 && (rolling_ >> 60) == 0) offer(mix(rolling_));
+  }
+}
+
+ContentSketch SketchBuilder::finish() const {
+  ContentSketch s(smallest_.begin(), smallest_.end());
+  // A file too short to have a sampled window still gets one value, from its end and length.
+  if (s.empty() && seen_ > 0) s.push_back(mix(rolling_ ^ seen_));
+  return s;
+}
+
+double sketchSimilarity(const ContentSketch& a, const ContentSketch& b) {
+  if (a.empty() || b.empty()) return 0;
+  // The smallest values of the union stand for a random sample of all windows of both.
+  size_t taken = 0, shared = 0, i = 0, j = 0;
+  while (taken < kSketchSize && (i < a.size() || j < b.size())) {
+    if (j == b.size() || (i < a.size() && a[i] < b[j])) {
+      ++i;
+    } else if (i == a.size() || b[j] < a[i]) {
+      ++j;
+    } else {
+      ++shared, ++i, ++j;
+    }
+    ++taken;
+  }
+  return double(shared) / double(taken);
+}
+
+}  // namespace vxbuild

@@ -1,0 +1,161 @@
+#include "patchkit/delta_encoding.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <numeric>
+
+#include "patchkit/build_error.h"
+#include "patchkit/parallel_for.h"
+
+namespace vxbuild {
+namespace {
+
+// Files this large are encoded with all cores each; smaller ones one per core.
+constexpr uint64_t kLargeJob = uint64_t(64) << 20;
+
+void appendFile(const std::filesystem::path& root, const std::string& path, uint64_t size,
+                const vxpatch::Hash256& hash, std::vector<uint8_t>& out) {
+  std::filesystem::path file = nativePath(root, path);
+  std::ifstream in(file, std::ios::binary);
+  size_t at = out.size();
+  out.resize(at + size_t(size));
+  in.read(reinterpret_cast<char*>(out.data() + at), std::streamsize(size));
+  if (!in || uint64_t(in.gcount()) != size || in.peek() != std::char_traits<char>::eof() ||
+      vxpatch::sha256(out.data() + at, size_t(size)) != hash)
+    throw BuildError("'" + file.u8string() + "' changed while the patch was being built");
+}
+
+class MemorySource : public vxcodec::OldSource {
+ public:
+  explicit MemorySource(const std::vector<uint8_t>& bytes) : bytes_(bytes) {}
+  uint64_t size() const override { return bytes_.size(); }
+  void readAt(uint64_t offset, uint8_t* out, size_t n) override {
+    std::memcpy(out, bytes_.data() + offset, n);
+  }
+
+ private:
+  const std::vector<uint8_t>& bytes_;
+};
+
+class HashingSink : public vxcodec::OutputStream {
+ public:
+  void write(const uint8_t* data, size_t n) override {
+    hash.update(data, n);
+    size += n;
+  }
+  vxpatch::Sha256 hash;
+  uint64_t size = 0;
+};
+
+// Hands out jobs largest first while their memory fits beside the running ones.
+class Scheduler {
+ public:
+  Scheduler(std::vector<size_t> order, std::vector<uint64_t> cost, uint64_t budget)
+      : order_(std::move(order)), cost_(std::move(cost)), budget_(budget) {}
+
+  bool next(size_t& job) {
+    std::unique_lock<std::mutex> hold(lock_);
+    changed_.wait(hold, [&] {
+      return stopped_ || at_ == order_.size() || inFlight_ == 0 ||
+             inFlight_ + cost_[order_[at_]] <= budget_;
+    });
+    if (stopped_ || at_ == order_.size()) return false;
+    job = order_[at_++];
+    inFlight_ += cost_[job];
+    return true;
+  }
+  void done(size_t job) {
+    std::lock_guard<std::mutex> hold(lock_);
+    inFlight_ -= cost_[job];
+    changed_.notify_all();
+  }
+  void stop() {
+    std::lock_guard<std::mutex> hold(lock_);
+    stopped_ = true;
+    changed_.notify_all();
+  }
+
+ private:
+  std::vector<size_t> order_;
+  std::vector<uint64_t> cost_;
+  uint64_t budget_;
+  std::mutex lock_;
+  std::condition_variable changed_;
+  size_t at_ = 0;
+  uint64_t inFlight_ = 0;
+  bool stopped_ = false;
+};
+
+void runJob(const DeltaJob& job, const std::vector<FolderScan>& olds, const FolderScan& newer,
+            BlobSpool& spool, unsigned codecThreads) {
+  std::vector<uint8_t> old;
+  for (const vxpatch::DeltaSource& s : job.sources)
+    appendFile(olds[job.sourceRelease].root, s.path, s.size, s.hash, old);
+  std::vector<uint8_t> now;
+  appendFile(newer.root, job.newPath, job.newSize, job.newHash, now);
+  vxcodec::EncodeOptions options;
+  options.threads = codecThreads;
+  vxcodec::encodeDelta(old.data(), old.size(), now.data(), now.size(), spool, options);
+  spool.finish();
+
+  MemorySource source(old);
+  HashingSink check;
+  try {
+    auto delta = spool.read();
+    vxcodec::decodeDelta(source, *delta, check);
+  } catch (const vxcodec::DecodeError& e) {
+    throw BuildError("internal error: the delta made for '" + job.newPath + "' does not decode: " + e.what());
+  }
+  if (check.size != job.newSize || check.hash.finish() != job.newHash)
+    throw BuildError("internal error: the delta made for '" + job.newPath + "' does not give the file back");
+}
+
+}  // namespace
+
+std::vector<std::unique_ptr<BlobSpool>> encodeDeltas(const PatchPlan& plan,
+                                                     const std::vector<FolderScan>& olds,
+                                                     const FolderScan& newer,
+                                                     const EncodeSettings& settings,
+                                                     const Progress& progress) {
+  size_t count = plan.jobs.size();
+  std::vector<std::unique_ptr<BlobSpool>> blobs(count);
+  std::vector<uint64_t> cost(count);
+  uint64_t totalBytes = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const DeltaJob& job = plan.jobs[i];
+    cost[i] = job.newSize;
+    for (const vxpatch::DeltaSource& s : job.sources) cost[i] += s.size;
+    totalBytes += job.newSize;
+    blobs[i] = std::make_unique<BlobSpool>(settings.spoolFolder / ("blob-" + std::to_string(i)));
+  }
+  std::vector<size_t> order(count);
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return cost[a] > cost[b]; });
+  Scheduler scheduler(order, cost, settings.memoryBudget);
+
+  std::mutex progressLock;
+  uint64_t doneBytes = 0;
+  unsigned threads = resolveThreads(settings.threads);
+  parallelFor(threads, threads, [&](size_t) {
+    size_t i;
+    while (scheduler.next(i)) {
+      try {
+        runJob(plan.jobs[i], olds, newer, *blobs[i], cost[i] >= kLargeJob ? settings.threads : 1);
+      } catch (...) {
+        scheduler.stop();
+        throw;
+      }
+      scheduler.done(i);
+      if (progress) {
+        std::lock_guard<std::mutex> hold(progressLock);
+        doneBytes += plan.jobs[i].newSize;
+        progress("encoding", doneBytes, totalBytes);
+      }
+    }
+  });
+  return blobs;
+}
+
+}  // namespace vxbuild

@@ -1,0 +1,28 @@
+// Runs a plan's delta jobs on all cores within a memory budget, and checks each delta by
+// decoding it again before it is accepted, so a patch never carries a delta that does not apply.
+#pragma once
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "patchkit/blob_spool.h"
+#include "patchkit/build_progress.h"
+#include "patchkit/patch_plan.h"
+
+namespace vxbuild {
+
+struct EncodeSettings {
+  unsigned threads = 0;  // 0: all cores
+  // Old and new bytes held at once by jobs running side by side; a larger job runs alone.
+  uint64_t memoryBudget = uint64_t(2) << 30;
+  std::filesystem::path spoolFolder;  // where large deltas wait; must exist
+};
+
+// Blob i of the result is the output of plan.jobs[i]. Throws BuildError.
+std::vector<std::unique_ptr<BlobSpool>> encodeDeltas(const PatchPlan& plan,
+                                                     const std::vector<FolderScan>& olds,
+                                                     const FolderScan& newer,
+                                                     const EncodeSettings& settings,
+                                                     const Progress& progress);
+
+}  // namespace vxbuild

@@ -1,0 +1,95 @@
+#include "patchkit/folder_scan.h"
+
+#include <algorithm>
+#include <fstream>
+#include <mutex>
+
+#include "patchformat/patch_path.h"
+#include "patchkit/build_error.h"
+#include "patchkit/parallel_for.h"
+
+namespace fs = std::filesystem;
+
+namespace vxbuild {
+namespace {
+
+void hashFile(const fs::path& file, ScannedNode& node, const std::function<void(uint64_t)>& advance) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw BuildError("cannot open '" + file.u8string() + "'");
+  std::vector<uint8_t> buffer(1 << 20);
+  vxpatch::Sha256 hash;
+  SketchBuilder sketch;
+  uint64_t size = 0;
+  while (in) {
+    in.read(reinterpret_cast<char*>(buffer.data()), std::streamsize(buffer.size()));
+    size_t n = size_t(in.gcount());
+    hash.update(buffer.data(), n);
+    sketch.update(buffer.data(), n);
+    size += n;
+    advance(n);
+  }
+  if (in.bad()) throw BuildError("reading '" + file.u8string() + "' failed");
+  if (size != node.size) throw BuildError("'" + file.u8string() + "' changed while it was read");
+  node.hash = hash.finish();
+  node.sketch = sketch.finish();
+}
+
+}  // namespace
+
+fs::path nativePath(const fs::path& root, const std::string& patchPath) {
+  return root / fs::u8path(patchPath);
+}
+
+FolderScan scanFolder(const fs::path& root, unsigned threads, const Progress& progress) {
+  std::error_code ec;
+  if (!fs::is_directory(root, ec)) throw BuildError("'" + root.u8string() + "' is not a folder");
+  FolderScan scan{root, {}};
+  uint64_t totalBytes = 0;
+  try {
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+      ScannedNode node;
+      node.path = it->path().lexically_relative(root).generic_u8string();
+      std::string why = vxpatch::checkPatchPath(node.path);
+      if (!why.empty()) throw BuildError("'" + node.path + "' in '" + root.u8string() + "': " + why);
+      fs::file_status st = it->symlink_status();
+      if (fs::is_symlink(st)) {
+        throw BuildError("'" + node.path + "' in '" + root.u8string() + "' is a link; copy the file instead");
+      } else if (fs::is_directory(st)) {
+        node.kind = vxpatch::NodeKind::Directory;
+      } else if (fs::is_regular_file(st)) {
+        node.size = it->file_size();
+        totalBytes += node.size;
+      } else {
+        throw BuildError("'" + node.path + "' in '" + root.u8string() + "' is not a file or folder");
+      }
+      scan.nodes.push_back(std::move(node));
+    }
+  } catch (const fs::filesystem_error& e) {
+    throw BuildError(std::string("reading folder '") + root.u8string() + "': " + e.what());
+  }
+  std::sort(scan.nodes.begin(), scan.nodes.end(),
+            [](const ScannedNode& a, const ScannedNode& b) { return a.path < b.path; });
+  std::vector<std::string> paths;
+  for (const ScannedNode& n : scan.nodes) paths.push_back(n.path);
+  auto [a, b] = vxpatch::findCaseConflict(paths);
+  if (!a.empty())
+    throw BuildError("'" + a + "' and '" + b + "' in '" + root.u8string() +
+                     "' differ only in case, which a Windows folder cannot hold");
+
+  std::mutex lock;
+  uint64_t done = 0;
+  std::string phase = "hashing " + root.filename().u8string();
+  auto advance = [&](uint64_t n) {
+    if (!progress) return;
+    std::lock_guard<std::mutex> hold(lock);
+    done += n;
+    progress(phase, done, totalBytes);
+  };
+  parallelFor(scan.nodes.size(), threads, [&](size_t i) {
+    ScannedNode& node = scan.nodes[i];
+    if (node.kind == vxpatch::NodeKind::File) hashFile(nativePath(root, node.path), node, advance);
+  });
+  return scan;
+}
+
+}  // namespace vxbuild

@@ -1,0 +1,97 @@
+#include "patchkit/source_picker.h"
+
+#include <algorithm>
+#include <tuple>
+
+#include "patchformat/patch_path.h"
+
+namespace vxbuild {
+namespace {
+
+constexpr size_t kMaxSources = 3;
+constexpr double kGoodEnough = 0.5;      // a same-path source this alike needs no help
+constexpr double kCovered = 0.9;        // chosen sources this alike together need no more
+constexpr double kWorthReading = 0.1;    // below this an old file is not worth its encoding time
+constexpr double kSameNameBonus = 0.25;  // a file of the same name elsewhere is likely a move
+constexpr size_t kCommonValue = 64;      // a window in more old files than this says little
+
+std::string foldedName(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return vxpatch::caseFoldKey(slash == std::string::npos ? path : path.substr(slash + 1));
+}
+
+}  // namespace
+
+SourcePicker::SourcePicker(const std::vector<FolderScan>& olds) {
+  for (size_t r = 0; r < olds.size(); ++r) {
+    for (const ScannedNode& n : olds[r].nodes) {
+      if (n.kind != vxpatch::NodeKind::File) continue;
+      auto [it, fresh] = byPathAndHash_.emplace(std::make_pair(n.path, n.hash), files_.size());
+      if (fresh) files_.push_back({&n, 0});
+      files_[it->second].releases |= uint64_t(1) << r;
+    }
+  }
+  for (size_t id = 0; id < files_.size(); ++id) {
+    for (uint64_t v : files_[id].node->sketch) bySketchValue_[v].push_back(id);
+    byName_[foldedName(files_[id].node->path)].push_back(id);
+  }
+}
+
+std::vector<vxpatch::DeltaSource> SourcePicker::pick(const ScannedNode& newFile,
+                                                     const vxpatch::Hash256* samePath,
+                                                     uint64_t releaseMask) const {
+  std::vector<vxpatch::DeltaSource> sources;
+  size_t primary = files_.size();
+  double primarySimilarity = 0;
+  if (samePath) {
+    primary = byPathAndHash_.at({newFile.path, *samePath});
+    const ScannedNode& old = *files_[primary].node;
+    sources.push_back({old.path, old.size, old.hash});
+    primarySimilarity = sketchSimilarity(newFile.sketch, old.sketch);
+    if (primarySimilarity >= kGoodEnough) return sources;
+  }
+  if (newFile.size == 0) return sources;
+
+  auto usable = [&](size_t id) {
+    const OldFile& f = files_[id];
+    // An old file far larger than the new one costs more encoding time than it can save.
+    return id != primary && (f.releases & releaseMask) == releaseMask &&
+           f.node->size <= 8 * newFile.size + (uint64_t(1) << 20);
+  };
+  std::vector<size_t> candidates;
+  for (uint64_t v : newFile.sketch) {
+    auto it = bySketchValue_.find(v);
+    if (it == bySketchValue_.end() || it->second.size() > kCommonValue) continue;
+    for (size_t id : it->second)
+      if (usable(id)) candidates.push_back(id);
+  }
+  auto named = byName_.find(foldedName(newFile.path));
+  if (named != byName_.end())
+    for (size_t id : named->second)
+      if (usable(id)) candidates.push_back(id);
+  std::sort(candidates.begin(), candidates.end());
+  candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+
+  std::string name = foldedName(newFile.path);
+  // (-score, path, similarity, id): best first, ties by path.
+  std::vector<std::tuple<double, std::string, double, size_t>> scored;
+  for (size_t id : candidates) {
+    const ScannedNode& old = *files_[id].node;
+    double similarity = sketchSimilarity(newFile.sketch, old.sketch);
+    double score = similarity + (foldedName(old.path) == name ? kSameNameBonus : 0);
+    if (score >= kWorthReading) scored.emplace_back(-score, old.path, similarity, id);
+  }
+  std::sort(scored.begin(), scored.end());
+  size_t limit = samePath ? 2 : kMaxSources;
+  // Merged files need several sources; once the chosen ones cover the file, more only cost time.
+  double covered = primarySimilarity;
+  for (const auto& [negScore, path, similarity, id] : scored) {
+    if (sources.size() >= limit || covered >= kCovered) break;
+    const ScannedNode& old = *files_[id].node;
+    sources.push_back({old.path, old.size, old.hash});
+    covered += similarity;
+  }
+  return sources;
+}
+
+}  // namespace vxbuild

@@ -1,0 +1,35 @@
+// Picks the old files a new file's delta should read: the file at the same path when there was
+// one, and for new, renamed, split or merged files the old files most alike in content or name.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "patchformat/manifest.h"
+#include "patchkit/folder_scan.h"
+
+namespace vxbuild {
+
+class SourcePicker {
+ public:
+  explicit SourcePicker(const std::vector<FolderScan>& olds);
+
+  // Sources for `newFile`, usable in every release of releaseMask (bit r: old release r).
+  // samePath: the old content at the file's own path, if that was a file.
+  std::vector<vxpatch::DeltaSource> pick(const ScannedNode& newFile, const vxpatch::Hash256* samePath,
+                                         uint64_t releaseMask) const;
+
+ private:
+  struct OldFile {
+    const ScannedNode* node;
+    uint64_t releases = 0;  // bit r: present with this content in old release r
+  };
+  std::vector<OldFile> files_;
+  std::map<std::pair<std::string, vxpatch::Hash256>, size_t> byPathAndHash_;
+  std::unordered_map<uint64_t, std::vector<size_t>> bySketchValue_;
+  std::unordered_map<std::string, std::vector<size_t>> byName_;  // case-folded last component
+};
+
+}  // namespace vxbuild

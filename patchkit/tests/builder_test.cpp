@@ -1,0 +1,170 @@
+// Real folders in, a patch out, read back and applied by hand to every old release: the result
+// must be the new folder byte for byte.
+#include <gtest/gtest.h>
+
+#include "patchformat/patch_reader.h"
+#include "patchkit/build_error.h"
+#include "patchkit/build_patch.h"
+#include "reference_apply.h"
+#include "temp_tree.h"
+
+namespace fs = std::filesystem;
+
+namespace vxtest {
+namespace {
+
+using Tree = std::map<std::string, std::string>;  // path -> content, "<dir>" for a folder
+const std::string kDir = "<dir>";
+
+void make(const TempTree& t, const std::string& under, const Tree& tree) {
+  t.folder(under);
+  for (const auto& [path, content] : tree) {
+    if (content == kDir) t.folder(under + "/" + path);
+    else t.file(under + "/" + path, content);
+  }
+}
+
+// Releases in folders "old1", "old2", ... and "new", so their labels are the same in every build.
+struct Built {
+  TempTree dir;
+  size_t olds = 0;
+  fs::path old(size_t r) const { return dir / ("old" + std::to_string(r + 1)); }
+  fs::path newer() const { return dir / "new"; }
+  fs::path patch() const { return dir / "update.vxp"; }
+};
+
+std::unique_ptr<Built> build(const std::vector<Tree>& olds, const Tree& newer, unsigned threads = 0) {
+  auto b = std::make_unique<Built>();
+  vxbuild::BuildOptions options;
+  for (const Tree& t : olds) {
+    make(b->dir, "old" + std::to_string(++b->olds), t);
+    options.oldFolders.push_back(b->old(b->olds - 1));
+  }
+  make(b->dir, "new", newer);
+  options.newFolder = b->newer();
+  options.out = b->patch();
+  options.threads = threads;
+  vxbuild::buildPatch(options);
+  return b;
+}
+
+const vxpatch::Entry& entryAt(const vxpatch::Manifest& m, const std::string& path) {
+  for (const vxpatch::Entry& e : m.entries)
+    if (e.path == path) return e;
+  throw std::runtime_error("no entry " + path);
+}
+
+Tree manySmall(int variant) {
+  Tree t;
+  for (int d = 0; d < 10; ++d) {
+    t["dir" + std::to_string(d)] = kDir;
+    for (int f = 0; f < 30; ++f) {
+      int id = d * 30 + f;
+      if (variant == 1 && id % 7 == 0) continue;  // removed
+      std::string content = "file " + std::to_string(id) + " " + std::string(size_t(id % 50), 'x');
+      if (variant == 1 && id % 3 == 0) content += " changed";
+      t["dir" + std::to_string(d) + "/f" + std::to_string(f) + ".txt"] = content;
+    }
+  }
+  if (variant == 1)
+    for (int f = 0; f < 20; ++f) t["dir3/added" + std::to_string(f)] = "new " + std::to_string(f);
+  return t;
+}
+
+struct Scenario {
+  const char* name;
+  std::vector<Tree> olds;
+  Tree newer;
+};
+
+std::vector<Scenario> scenarios() {
+  std::string big = noise(200000, 1), text = "line of text\n";
+  std::string a = noise(60000, 2), b = noise(60000, 3), c = noise(50000, 6), d = noise(50000, 7);
+  std::string tweaked = big;
+  for (size_t i = 1000; i < tweaked.size(); i += 20000) tweaked[i] ^= 0x55;
+  return {
+      {"identical trees", {{{"a", "x"}, {"d", kDir}, {"d/b", noise(1000, 4)}}},
+       {{"a", "x"}, {"d", kDir}, {"d/b", noise(1000, 4)}}},
+      {"empty files", {{{"e1", ""}, {"e2", "abc"}, {"e3", ""}}}, {{"e1", ""}, {"e2", ""}, {"e3", "now"}}},
+      {"one byte", {{{"f", "a"}, {"g", ""}}}, {{"f", "b"}, {"g", "z"}, {"h", "1"}}},
+      {"many small files", {manySmall(0)}, manySmall(1)},
+      {"nested and empty folders",
+       {{{"a", kDir}, {"a/b", kDir}, {"a/b/c", kDir}, {"a/b/c/d", kDir}, {"x", kDir}, {"x/y", kDir},
+         {"keep", kDir}}},
+       {{"a", kDir}, {"a/b", kDir}, {"new", kDir}, {"new/empty", kDir}, {"keep", kDir}, {"x", kDir},
+        {"x/y", kDir}, {"x/y/z.txt", "z"}}},
+      {"renames and moves",
+       {{{"data", kDir}, {"data/big.pak", big}, {"old", kDir}, {"old/name.txt", text}}},
+       {{"assets", kDir}, {"assets/big.pak", tweaked}, {"name2.txt", text}}},
+      {"split and merged files",
+       {{{"whole.bin", c + d}, {"x.bin", a}, {"y.bin", b}}},
+       {{"part1.bin", c}, {"part2.bin", d}, {"xy.bin", a + b}}},
+      {"two old releases",
+       {{{"a", "version one of a"}, {"b", "shared"}, {"gone1", "only in one"}},
+        {{"a", "version two of a"}, {"b", "shared"}, {"c", "added in two"}}},
+       {{"a", "version three of a"}, {"b", "shared, changed"}, {"c", "c in three"}, {"d", "new"}}},
+      {"file becomes folder and back",
+       {{{"p", "a file"}, {"q", kDir}, {"q/in", "x"}}},
+       {{"p", kDir}, {"p/inner", "y"}, {"q", "now a file"}}},
+      {"names outside ASCII",
+       {{{"données", kDir}, {"données/été.txt", "a"}}},
+       {{"données", kDir}, {"données/été.txt", "b"}, {"日本", kDir}, {"日本/ファイル.bin", noise(3000, 5)}}},
+  };
+}
+
+TEST(Builder, EveryOldReleaseBecomesTheNewOne) {
+  for (const Scenario& s : scenarios()) {
+    SCOPED_TRACE(s.name);
+    auto b = build(s.olds, s.newer);
+    vxpatch::FileByteSource source(b->patch());
+    vxpatch::PatchReader reader(source);
+    reader.verifyAll();
+    ASSERT_EQ(reader.manifest().oldReleases.size(), s.olds.size());
+    for (size_t r = 0; r < s.olds.size(); ++r) {
+      SCOPED_TRACE("from old release " + std::to_string(r));
+      EXPECT_EQ(applyByHand(reader, b->old(r), r), snapshot(b->newer()));
+    }
+  }
+}
+
+TEST(Builder, IdenticalTreesNeedNoDelta) {
+  Scenario s = scenarios()[0];
+  auto b = build(s.olds, s.newer);
+  vxpatch::FileByteSource source(b->patch());
+  vxpatch::PatchReader reader(source);
+  EXPECT_TRUE(reader.manifest().blobs.empty());
+  for (const vxpatch::Entry& e : reader.manifest().entries)
+    EXPECT_EQ(vxpatch::changeFrom(e, vxpatch::releaseState(e, 0)), vxpatch::Change::Keep) << e.path;
+}
+
+// A moved file's delta reads the old file wherever it was, so the patch stays small.
+TEST(Builder, MovedAndMergedFilesReadTheirOldContent) {
+  std::vector<Scenario> all = scenarios();
+  auto moved = build(all[5].olds, all[5].newer);
+  vxpatch::FileByteSource movedSource(moved->patch());
+  vxpatch::PatchReader movedReader(movedSource);
+  const vxpatch::OldState& pak = entryAt(movedReader.manifest(), "assets/big.pak").oldStates[0];
+  ASSERT_EQ(pak.sources.size(), 1u);
+  EXPECT_EQ(pak.sources[0].path, "data/big.pak");
+  EXPECT_EQ(entryAt(movedReader.manifest(), "name2.txt").oldStates[0].sources[0].path, "old/name.txt");
+  EXPECT_LT(movedReader.totalLength(), 20000u);  // the moved file alone is 200000 random bytes
+
+  auto merged = build(all[6].olds, all[6].newer);
+  vxpatch::FileByteSource mergedSource(merged->patch());
+  vxpatch::PatchReader mergedReader(mergedSource);
+  EXPECT_EQ(entryAt(mergedReader.manifest(), "xy.bin").oldStates[0].sources.size(), 2u);
+  EXPECT_EQ(entryAt(mergedReader.manifest(), "part1.bin").oldStates[0].sources[0].path, "whole.bin");
+  EXPECT_LT(mergedReader.totalLength(), 30000u);  // 220000 random bytes of new files, all in old ones
+}
+
+TEST(Builder, SameInputsGiveSameBytesWhateverTheThreads) {
+  for (const Scenario& s : {scenarios()[3], scenarios()[7]}) {
+    SCOPED_TRACE(s.name);
+    auto one = build(s.olds, s.newer, 1);
+    auto many = build(s.olds, s.newer, 8);
+    EXPECT_EQ(readFile(one->patch()), readFile(many->patch()));
+  }
+}
+
+}  // namespace
+}  // namespace vxtest

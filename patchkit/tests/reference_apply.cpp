@@ -1,0 +1,70 @@
+#include "reference_apply.h"
+
+#include <cstring>
+#include <stdexcept>
+
+#include "patchformat/concat_source.h"
+#include "temp_tree.h"
+
+namespace fs = std::filesystem;
+
+namespace vxtest {
+namespace {
+
+class StringSource : public vxcodec::OldSource {
+ public:
+  explicit StringSource(std::string bytes) : bytes_(std::move(bytes)) {}
+  uint64_t size() const override { return bytes_.size(); }
+  void readAt(uint64_t offset, uint8_t* out, size_t n) override { std::memcpy(out, bytes_.data() + offset, n); }
+
+ private:
+  std::string bytes_;
+};
+
+class StringSink : public vxcodec::OutputStream {
+ public:
+  void write(const uint8_t* data, size_t n) override { bytes.append(reinterpret_cast<const char*>(data), n); }
+  std::string bytes;
+};
+
+void expectState(const fs::path& oldFolder, const vxpatch::Entry& e, const vxpatch::OldState& s) {
+  fs::path p = oldFolder / fs::u8path(e.path);
+  vxpatch::NodeKind actual = fs::is_directory(p)         ? vxpatch::NodeKind::Directory
+                             : fs::is_regular_file(p) ? vxpatch::NodeKind::File
+                                                      : vxpatch::NodeKind::Absent;
+  bool same = actual == s.kind;
+  if (same && actual == vxpatch::NodeKind::File) {
+    std::string content = readFile(p);
+    same = content.size() == s.size && vxpatch::sha256(content.data(), content.size()) == s.hash;
+  }
+  if (!same) throw std::runtime_error("the manifest misdescribes old '" + e.path + "'");
+}
+
+}  // namespace
+
+std::map<std::string, std::string> applyByHand(const vxpatch::PatchReader& reader,
+                                               const fs::path& oldFolder, size_t release) {
+  std::map<std::string, std::string> tree;
+  for (const vxpatch::Entry& e : reader.manifest().entries) {
+    const vxpatch::OldState& s = vxpatch::releaseState(e, release);
+    expectState(oldFolder, e, s);
+    if (e.newKind == vxpatch::NodeKind::Directory) tree[e.path] = "<dir>";
+    if (e.newKind != vxpatch::NodeKind::File) continue;
+    if (!s.hasDelta) {
+      tree[e.path] = readFile(oldFolder / fs::u8path(e.path));
+      continue;
+    }
+    std::vector<std::unique_ptr<vxcodec::OldSource>> parts;
+    for (const vxpatch::DeltaSource& src : s.sources)
+      parts.push_back(std::make_unique<StringSource>(readFile(oldFolder / fs::u8path(src.path))));
+    vxpatch::ConcatenatedSource old(std::move(parts));
+    StringSink out;
+    vxcodec::decodeDelta(old, *reader.openBlob(s.blob), out);
+    if (vxpatch::sha256(out.bytes.data(), out.bytes.size()) != e.newHash)
+      throw std::runtime_error("the delta for '" + e.path + "' does not give the new file");
+    tree[e.path] = out.bytes;
+  }
+  return tree;
+}
+
+}  // namespace vxtest
