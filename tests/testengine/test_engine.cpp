@@ -116,6 +116,12 @@ bool CallBack(const ScriptStep& step, PatchCallback callback, Log& log) {
   return answer != nullptr;
 }
 
+// A relative path in the script names a file beside the executable that carries it.
+std::string BesideExecutable(const std::string& executable, const std::string& path) {
+  bool absolute = path.find(':') != std::string::npos || (!path.empty() && path[0] == '\\');
+  return absolute ? path : executable.substr(0, executable.rfind('\\') + 1) + path;
+}
+
 void WaitUntilFile(const std::string& path, Log& log) {
   for (int i = 0; i < 1200; ++i) {
     if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) return;
@@ -124,7 +130,7 @@ void WaitUntilFile(const std::string& path, Log& log) {
   log.Line("wait-until-file timeout " + path);
 }
 
-DWORD RunScript(const EngineScript& script, PatchCallback callback, Log& log) {
+DWORD RunScript(const EngineScript& script, const std::string& executable, PatchCallback callback, Log& log) {
   for (const ScriptStep& step : script.steps) {
     switch (step.kind) {
       case StepKind::Call:
@@ -134,10 +140,10 @@ DWORD RunScript(const EngineScript& script, PatchCallback callback, Log& log) {
         Sleep(step.number);
         break;
       case StepKind::WaitUntilFile:
-        WaitUntilFile(step.text, log);
+        WaitUntilFile(BesideExecutable(executable, step.text), log);
         break;
       case StepKind::Touch: {
-        HANDLE file = CreateFileA(step.text.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE file = CreateFileA(BesideExecutable(executable, step.text).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
         break;
       }
@@ -164,7 +170,7 @@ extern "C" DWORD __stdcall PatchApply32(const char* commandLine, PatchCallback c
   Log log(script.logPath);
   log.Line("cmdline " + Hex(commandLine, strlen(commandLine)));
   log.Line("wait " + Number(wait));
-  DWORD result = RunScript(script, callback, log);
+  DWORD result = RunScript(script, executable, callback, log);
   log.Line("return " + Number(result));
   return result;
 }
