@@ -1,0 +1,56 @@
+#include "patchengine/carried_patch.h"
+
+#include <gtest/gtest.h>
+
+#include "patchengine/win32_byte_source.h"
+#include "patchformat/patch_error.h"
+#include "patchformat/patch_reader.h"
+#include "tests/engine/engine_test_files.h"
+
+namespace {
+
+using vxengine::findCarriedPatch;
+
+TEST(CarriedPatch, PrefixStopsReadsAtItsEnd) {
+  vxpatch::MemoryByteSource whole(std::vector<uint8_t>{1, 2, 3, 4, 5, 6});
+  vxengine::ByteSourcePrefix prefix(whole, 4);
+  EXPECT_EQ(prefix.size(), 4u);
+  uint8_t out[4] = {};
+  prefix.readAt(1, out, 3);
+  EXPECT_EQ(std::vector<uint8_t>(out, out + 3), (std::vector<uint8_t>{2, 3, 4}));
+  EXPECT_THROW(prefix.readAt(2, out, 3), vxpatch::PatchError);
+  EXPECT_THROW(prefix.readAt(5, out, 0), vxpatch::PatchError);
+}
+
+// The same patch behind the same image, before and after osslsigncode signed the file: found at
+// the image's end, and the reader checks it whole without reading into the certificate table.
+TEST(CarriedPatch, FoundBehindTheImageSignedOrNot) {
+  const uint64_t image = engine_test::fileSize(engine_test::besideTestProgram(L"engine_carrier_stub.exe"));
+  const uint64_t patch = engine_test::fileSize(engine_test::fixture(L"payload.bin"));
+  const uint64_t plain = engine_test::fileSize(engine_test::fixture(L"plain.exe"));
+  ASSERT_EQ(plain, image + patch);
+  for (const wchar_t* name : {L"plain.exe", L"signed.exe"}) {
+    SCOPED_TRACE(name);
+    vxengine::Win32ByteSource file(engine_test::fixture(name));
+    auto region = findCarriedPatch(file);
+    ASSERT_TRUE(region.has_value());
+    EXPECT_EQ(region->offset, image);
+    // Signing pads the data to a multiple of eight bytes before its table.
+    EXPECT_GE(region->end, image + patch);
+    EXPECT_LT(region->end, image + patch + 8);
+    vxengine::ByteSourcePrefix bounded(file, region->end);
+    vxpatch::PatchReader reader(bounded, region->offset);
+    EXPECT_EQ(reader.totalLength(), patch);
+    EXPECT_NO_THROW(reader.verifyAll());
+  }
+  EXPECT_GT(engine_test::fileSize(engine_test::fixture(L"signed.exe")), plain + 512);
+}
+
+TEST(CarriedPatch, NothingFoundInAnImageWithoutData) {
+  vxengine::Win32ByteSource stub(engine_test::besideTestProgram(L"engine_carrier_stub.exe"));
+  EXPECT_FALSE(findCarriedPatch(stub).has_value());
+  vxengine::Win32ByteSource patch(engine_test::fixture(L"payload.bin"));
+  EXPECT_FALSE(findCarriedPatch(patch).has_value());
+}
+
+}  // namespace

@@ -1,0 +1,24 @@
+// Makes the standard update program into the fixture folder (VX_ENGINE_FIXTURES) for the Linux side
+// to sign: plain.exe, and payload.bin, the patch that it carries.
+#include <windows.h>
+
+#include <cstdio>
+#include <exception>
+
+#include "tests/engine/engine_test_files.h"
+#include "tests/engine/update_exe.h"
+
+int main() {
+  try {
+    CreateDirectoryW(engine_test::fixtureFolder().c_str(), nullptr);
+    std::wstring exe = engine_test::fixture(L"plain.exe");
+    engine_test::makeUpdateExe({engine_test::oldRelease()}, engine_test::newRelease(), exe);
+    std::vector<uint8_t> whole = engine_test::readFile(exe);
+    std::vector<uint8_t> stub = engine_test::readFile(engine_test::besideTestProgram(L"engine_carrier_stub.exe"));
+    engine_test::writeFile(engine_test::fixture(L"payload.bin"), std::vector<uint8_t>(whole.begin() + stub.size(), whole.end()));
+    return 0;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "make_update_exe: %s\n", e.what());
+    return 1;
+  }
+}

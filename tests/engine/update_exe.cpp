@@ -1,0 +1,74 @@
+#include "tests/engine/update_exe.h"
+
+#include <windows.h>
+
+#include <memory>
+#include <stdexcept>
+
+#include "packaging/update_exe.h"
+#include "patchkit/build_patch.h"
+#include "tests/engine/engine_test_files.h"
+#include "tests/engine/recording_callback.h"
+#include "tests/engine/temp_folder.h"
+
+namespace engine_test {
+
+namespace {
+
+std::string inCodePage(const std::wstring& text, UINT codePage) {
+  std::string bytes(text.size() * 2 + 1, '\0');
+  bytes.resize(WideCharToMultiByte(codePage, 0, text.data(), int(text.size()), bytes.data(), int(bytes.size()),
+                                   nullptr, nullptr));
+  return bytes;
+}
+
+}  // namespace
+
+void makeUpdateExe(const std::vector<FolderTree>& oldReleases, const FolderTree& newRelease,
+                   const std::wstring& out) {
+  TempFolder work;
+  vxbuild::BuildOptions options;
+  for (size_t i = 0; i < oldReleases.size(); ++i) {
+    std::wstring folder = work / (L"old" + std::to_wstring(i));
+    writeTree(folder, oldReleases[i]);
+    options.oldFolders.push_back(folder);
+  }
+  options.newFolder = work / L"new";
+  writeTree(options.newFolder.wstring(), newRelease);
+  options.out = work / L"update.vxpatch";
+  vxbuild::buildPatch(options);
+  vxpack::writeUpdateExe(besideTestProgram(L"engine_carrier_stub.exe"), options.out, out);
+}
+
+const std::wstring& standardUpdateExe() {
+  static TempFolder folder;
+  static const std::wstring path = [] {
+    std::wstring out = folder / L"update.exe";
+    makeUpdateExe({oldRelease()}, newRelease(), out);
+    return out;
+  }();
+  return path;
+}
+
+std::string engineCommandLine(const std::wstring& updateExe, const std::wstring& gameFolder) {
+  return "/z \"" + inCodePage(updateExe, CP_ACP) + "\" \"" + inCodePage(gameFolder, CP_OEMCP) + "\" ";
+}
+
+DWORD callEngine(const char* commandLine, PatchCallback callback) {
+  HMODULE engine = LoadLibraryW(besideTestProgram(L"PATCHW32.dll").c_str());
+  if (!engine) throw std::runtime_error("cannot load PATCHW32.dll");
+  auto entry = reinterpret_cast<PatchApplyEntry>(reinterpret_cast<void*>(GetProcAddress(engine, MAKEINTRESOURCEA(1))));
+  if (!entry) {
+    FreeLibrary(engine);
+    throw std::runtime_error("PATCHW32.dll has no export at ordinal 1");
+  }
+  DWORD result = entry(commandLine, callback, 1);
+  FreeLibrary(engine);
+  return result;
+}
+
+DWORD runEngine(const std::wstring& updateExe, const std::wstring& gameFolder) {
+  return callEngine(engineCommandLine(updateExe, gameFolder).c_str(), &Recorder::callback);
+}
+
+}  // namespace engine_test
