@@ -35,9 +35,7 @@ void RememberWarningHeader(const char* header) {
   snprintf(warningHeader, sizeof warningHeader, "%s", header);
 }
 
-void ShowNotice(const char* text, const char* caption) {
-  MessageBoxA(mainWindow, text, caption, MB_OK);
-}
+void ShowNotice(const char* text, const char* caption) { MessageBoxA(mainWindow, text, caption, MB_OK); }
 
 void HandleIdentifier(DWORD identifier, void* parameter) {
   switch (identifier) {

@@ -5,5 +5,4 @@
 
 // Fills line with /z, blank, the quoted module path as given, a blank and the tail (which quotes
 // the game folder itself and ends in a blank). False, with line unusable, when it would not fit.
-bool BuildEngineCommandLine(char (&line)[ENGINE_COMMAND_LINE_SIZE], const char* modulePath,
-                            const char* tail);
+bool BuildEngineCommandLine(char (&line)[ENGINE_COMMAND_LINE_SIZE], const char* modulePath, const char* tail);

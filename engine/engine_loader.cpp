@@ -9,8 +9,7 @@ namespace {
 
 const UINT ENGINE_ORDINAL = 1;
 
-DWORD LoadAndCallEngine(const char* enginePath, const char* commandLine, PatchCallback callback,
-                        DWORD wait) {
+DWORD LoadAndCallEngine(const char* enginePath, const char* commandLine, PatchCallback callback, DWORD wait) {
   HMODULE engine = LoadLibraryA(enginePath);
   if (!engine) return PATCH_RESULT_NO_ENGINE;
   FARPROC found = GetProcAddress(engine, MAKEINTRESOURCEA(ENGINE_ORDINAL));
@@ -23,8 +22,8 @@ DWORD LoadAndCallEngine(const char* enginePath, const char* commandLine, PatchCa
   return result;
 }
 
-DWORD RunEngineFile(HMODULE module, const char* enginePath, const char* commandLine,
-                    PatchCallback callback, DWORD wait) {
+DWORD RunEngineFile(HMODULE module, const char* enginePath, const char* commandLine, PatchCallback callback,
+                    DWORD wait) {
   const BYTE* image;
   DWORD length;
   if (!FindEngineImage(module, &image, &length)) return PATCH_RESULT_NO_ENGINE;

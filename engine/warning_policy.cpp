@@ -12,7 +12,7 @@ namespace {
 
 // No name is the end of another, so a path matches at most one row.
 const char* const WARNING_FILES[] = {
-    "vxsim.dll",   "vxshell.dll",  "lumo.inf",     "lumweb2.dll", "lumlan2.dll",
+    "vxsim.dll",    "vxshell.dll",  "lumo.inf",     "lumweb2.dll", "lumlan2.dll",
     "lumdial2.dll", "lumport2.dll", "relnotes.txt", "lumo2.dll",
 };
 const int WARNING_FILE_COUNT = sizeof WARNING_FILES / sizeof WARNING_FILES[0];

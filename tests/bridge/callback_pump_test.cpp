@@ -1,8 +1,7 @@
-#include <windows.h>
+#include "engine/callback_pump.h"
 
 #include <gtest/gtest.h>
-
-#include "engine/callback_pump.h"
+#include <windows.h>
 
 namespace {
 
@@ -19,7 +18,8 @@ HWND CountingWindow() {
   windowClass.hInstance = GetModuleHandleA(nullptr);
   windowClass.lpszClassName = "BridgePumpCounter";
   RegisterClassA(&windowClass);
-  return CreateWindowA("BridgePumpCounter", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, windowClass.hInstance, nullptr);
+  return CreateWindowA("BridgePumpCounter", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, windowClass.hInstance,
+                       nullptr);
 }
 
 void DrainQueue() {

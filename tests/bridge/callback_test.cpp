@@ -1,8 +1,7 @@
 // The callback's handling of each identifier, with the real message boxes answered by a second
 // thread. The progress dialog is closed here, so what goes to it is checked through the launcher.
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <cstring>
 #include <string>
@@ -44,7 +43,8 @@ void RunCase(const Case& c, void* parameter = nullptr) {
   if (c.parameter) strcpy(text, c.parameter);
   if (!parameter && c.parameter) parameter = text;
   void* answer = nullptr;
-  vxdriver::MessageBoxView box = AnswerBoxDuring([&] { answer = EngineCallback(c.identifier, parameter); }, IDOK);
+  vxdriver::MessageBoxView box =
+      AnswerBoxDuring([&] { answer = EngineCallback(c.identifier, parameter); }, IDOK);
   ASSERT_EQ(box.window != nullptr, c.box);
   if (c.box) {
     EXPECT_EQ(box.caption, c.caption);
@@ -105,7 +105,8 @@ TEST(EngineCallback, AnswersEverythingElseWithTheEmptyTextAndShowsNothing) {
 
 TEST(EngineCallback, AnswersNullOnceAbortedButStillShowsItsBox) {
   abortRequested = true;
-  RunCase({15, nullptr, true, "Patch", "This patch is password protected.", BoxIcon::None, Answer::Null, true});
+  RunCase(
+      {15, nullptr, true, "Patch", "This patch is password protected.", BoxIcon::None, Answer::Null, true});
   RunCase({19, nullptr, false, "", "", BoxIcon::None, Answer::Null, true});
   RunCase({3, nullptr, false, "", "", BoxIcon::None, Answer::Null, true});
   abortRequested = false;
@@ -128,8 +129,8 @@ TEST(EngineCallback, ProgressIsTheShareOf32768RoundedDown) {
     unsigned short value;
     int percent;
   };
-  for (const Case& c : {Case{0, 0}, Case{327, 0}, Case{328, 1}, Case{16384, 50}, Case{32767, 99}, Case{32768, 100},
-                        Case{65535, 199}}) {
+  for (const Case& c : {Case{0, 0}, Case{327, 0}, Case{328, 1}, Case{16384, 50}, Case{32767, 99},
+                        Case{32768, 100}, Case{65535, 199}}) {
     EXPECT_EQ(ProgressPercentOf(c.value), c.percent) << c.value;
   }
 }

@@ -1,8 +1,7 @@
 // The bridge through the real launcher carrying the scripted test engine: what reaches the
 // engine, what the user sees meanwhile, and what the callback answers.
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include "bridge_run.h"
 #include "test_files.h"
@@ -33,7 +32,8 @@ TEST(BridgeThroughLauncher, HandsTheEngineItsOwnPathAsIsAndTheGameFolderInOem) {
   EXPECT_EQ(run.process().exitCodeWithin(), 0u);
 
   std::vector<std::string> log = run.Log();
-  EXPECT_EQ(LogValue(log, "cmdline "), Hex("/z \"C:\\Patch\\upd\xe9te\\update.exe\" \"C:\\Games\\My D\x82mo\" "));
+  EXPECT_EQ(LogValue(log, "cmdline "),
+            Hex("/z \"C:\\Patch\\upd\xe9te\\update.exe\" \"C:\\Games\\My D\x82mo\" "));
   EXPECT_EQ(LogValue(log, "wait "), "1");
   std::string enginePath = LogValue(log, "engine-path ");
   EXPECT_EQ(enginePath.substr(0, TemporaryFolder().size() + 3), TemporaryFolder() + "pdl");
@@ -113,8 +113,8 @@ TEST(BridgeThroughLauncher, ShowsTheEnginesMessagesAndAnswersNullOnceAborted) {
   // The engine returned 0, but the run was aborted.
   ExpectBoxAndAnswer(run, main, {"", "Update Aborted", BoxIcon::Information, OK_ONLY});
   EXPECT_EQ(run.process().exitCodeWithin(), 1u);
-  EXPECT_EQ(run.Answers(), (std::vector<std::string>{"4 empty", "17 empty", "19 Y", "7 empty", "2 empty", "13 null",
-                                                      "15 null", "19 null"}));
+  EXPECT_EQ(run.Answers(), (std::vector<std::string>{"4 empty", "17 empty", "19 Y", "7 empty", "2 empty",
+                                                     "13 null", "15 null", "19 null"}));
   EXPECT_EQ(LogValue(run.Log(), "return "), "0");
   EXPECT_EQ(VersionSubkeys(), "1.00;");
   EXPECT_EQ(run.process().processesEverStarted(), 1u);
@@ -136,11 +136,12 @@ TEST(BridgeThroughLauncher, AppliesTheWarningPolicyWithTheLastFileName) {
                 "result 0\n");
   HWND main = run.Proceed();
   // The name in the caption is as the engine sent it; the text is converted.
-  ExpectBoxAndAnswer(run, main, {"Patch Error - file \"d\x82\\vxshell.dll\"", "not twice \xe9", BoxIcon::Warning, OK_ONLY});
+  ExpectBoxAndAnswer(
+      run, main, {"Patch Error - file \"d\x82\\vxshell.dll\"", "not twice \xe9", BoxIcon::Warning, OK_ONLY});
   ExpectBoxAndAnswer(run, main, {"", "Update Aborted", BoxIcon::Information, OK_ONLY});
   EXPECT_EQ(run.process().exitCodeWithin(), 1u);
-  EXPECT_EQ(run.Answers(), (std::vector<std::string>{"7 empty", "8 empty", "2 empty", "7 empty", "1 empty", "2 empty",
-                                                      "1 empty", "2 null"}));
+  EXPECT_EQ(run.Answers(), (std::vector<std::string>{"7 empty", "8 empty", "2 empty", "7 empty", "1 empty",
+                                                     "2 empty", "1 empty", "2 null"}));
 }
 
 TEST(BridgeThroughLauncher, KeepsAQuitMessageThatArrivesDuringTheRun) {

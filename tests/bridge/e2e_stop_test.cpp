@@ -1,7 +1,6 @@
 // How a run through the real launcher ends: stopped by the user, and by each kind of engine result.
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include "bridge_run.h"
 #include "test_files.h"
@@ -102,7 +101,8 @@ TEST(RunEnd, ALauncherWithoutAUsableEngineSaysSo) {
   std::vector<std::string> before = EngineTempFiles();
   BridgeRun run("C:\\Patch\\noengine", "result 0\n", "launcher_no_ordinal_one.exe");
   HWND main = run.Proceed();
-  ExpectBoxAndAnswer(run, main, {"", "Could not extract DLL.  Unable to continue.", BoxIcon::Information, OK_ONLY});
+  ExpectBoxAndAnswer(run, main,
+                     {"", "Could not extract DLL.  Unable to continue.", BoxIcon::Information, OK_ONLY});
   EXPECT_EQ(run.process().exitCodeWithin(), 0u);
   EXPECT_TRUE(run.Log().empty());
   EXPECT_EQ(VersionSubkeys(), "1.00;");

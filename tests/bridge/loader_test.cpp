@@ -1,8 +1,7 @@
 // The loader against modules that carry an engine image of each kind, the good one being the
 // scripted test engine.
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <string>
 #include <vector>
@@ -49,7 +48,8 @@ struct ScriptedHolder {
     path = folder + name + ".dll";
     logPath = folder + name + ".log";
     DeleteFileA(logPath.c_str());
-    CopyWithEngineScript(BesideTestProgram("bridge_holder_testengine.dll"), path, "log " + logPath + "\n" + script);
+    CopyWithEngineScript(BesideTestProgram("bridge_holder_testengine.dll"), path,
+                         "log " + logPath + "\n" + script);
     module = LoadLibraryA(path.c_str());
   }
   ~ScriptedHolder() {
@@ -60,8 +60,8 @@ struct ScriptedHolder {
 }  // namespace
 
 TEST(EngineLoader, EveryFailureGivesNoEngineAndLeavesNoFile) {
-  for (const char* holder : {"bridge_holder_none.dll", "bridge_holder_overlong.dll", "bridge_holder_not_dll.dll",
-                             "bridge_holder_no_ordinal.dll"}) {
+  for (const char* holder : {"bridge_holder_none.dll", "bridge_holder_overlong.dll",
+                             "bridge_holder_not_dll.dll", "bridge_holder_no_ordinal.dll"}) {
     HMODULE module = LoadLibraryA(BesideTestProgram(holder).c_str());
     ASSERT_TRUE(module) << holder;
     std::vector<std::string> before = EngineTempFiles();
@@ -88,8 +88,7 @@ TEST(EngineLoader, RefusesACommandLineLongerThan519Characters) {
   // One character less is run.
   tail.erase(4, 1);
   EXPECT_EQ(RunEngineFromModule(holder.module, tail.c_str(), RecordingCallback, 1), 0u);
-  EXPECT_EQ(LogValue(ReadLogLines(holder.logPath), "cmdline "),
-            Hex("/z \"" + holder.path + "\" " + tail));
+  EXPECT_EQ(LogValue(ReadLogLines(holder.logPath), "cmdline "), Hex("/z \"" + holder.path + "\" " + tail));
 }
 
 TEST(EngineLoader, RunsTheEngineFromALockedTemporaryFileAndReturnsItsResult) {

@@ -1,13 +1,13 @@
-#include <windows.h>
+#include "engine/warning_policy.h"
 
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "box_answerer.h"
-#include "engine/warning_policy.h"
 #include "launcher/launcher_state.h"
 
 using vxdriver::BoxIcon;
@@ -18,11 +18,26 @@ TEST(WarningPolicy, ClassifiesByTheEndOfThePathFoldingOnlyAscii) {
     int row;
   };
   const Case cases[] = {
-      {"vxsim.dll", 0},         {"C:\\GAME\\VXSIM.DLL", 0}, {"oldvxsim.dll", 0},     {"data\\VxShell.dll", 1},
-      {"lumo.inf", 2},          {"x/lumweb2.dll", 3},       {"LUMLAN2.DLL", 4},       {"lumdial2.dll", 5},
-      {"lumport2.dll", 6},      {"docs\\relnotes.txt", 7},  {"lumo2.dll", 8},         {"sim.dll", 9},
-      {"vxsim.dl", 9},          {"vxsim.dll.bak", 9},       {"", 9},                  {"readme.txt", 9},
-      {"vxs\xc9m.dll", 9},      {"vxsim\xae""dll", 9},
+      {"vxsim.dll", 0},
+      {"C:\\GAME\\VXSIM.DLL", 0},
+      {"oldvxsim.dll", 0},
+      {"data\\VxShell.dll", 1},
+      {"lumo.inf", 2},
+      {"x/lumweb2.dll", 3},
+      {"LUMLAN2.DLL", 4},
+      {"lumdial2.dll", 5},
+      {"lumport2.dll", 6},
+      {"docs\\relnotes.txt", 7},
+      {"lumo2.dll", 8},
+      {"sim.dll", 9},
+      {"vxsim.dl", 9},
+      {"vxsim.dll.bak", 9},
+      {"", 9},
+      {"readme.txt", 9},
+      {"vxs\xc9m.dll", 9},
+      {"vxsim\xae"
+       "dll",
+       9},
   };
   for (const Case& c : cases) EXPECT_EQ(ClassifyWarningFile(c.path), c.row) << c.path;
 }
@@ -49,7 +64,9 @@ struct Case {
   std::vector<Warning> warnings;
 };
 
-Warning Silent(const char* file, const char* header = "") { return {file, header, IDOK, false, "", BoxIcon::None, {}, false}; }
+Warning Silent(const char* file, const char* header = "") {
+  return {file, header, IDOK, false, "", BoxIcon::None, {}, false};
+}
 Warning Fatal(const char* file, const char* header, const char* caption) {
   return {file, header, IDOK, true, caption, BoxIcon::Warning, OK_ONLY, true};
 }
@@ -65,16 +82,19 @@ const Case CASES[] = {
      {Silent("data\\vxshell.dll", "warning wpt0015: a"),
       Fatal("data\\vxshell.dll", "warning wpt0015: b", "Patch Error - file \"data\\vxshell.dll\"")}},
     {"shell 0036 in capitals, then 0015",
-     {Silent("vxshell.dll", "WARNING WPT0036:"), Fatal("vxshell.dll", "warning wpt0015:", "Patch Error - file \"vxshell.dll\"")}},
+     {Silent("vxshell.dll", "WARNING WPT0036:"),
+      Fatal("vxshell.dll", "warning wpt0015:", "Patch Error - file \"vxshell.dll\"")}},
     {"shell pass used once, another file between",
      {Silent("vxshell.dll", "warning wpt0036:"), Silent("lumo.inf"),
       Fatal("vxshell.dll", "warning wpt0036:", "Patch Error - file \"vxshell.dll\"")}},
-    {"shell, other header first", {Fatal("vxshell.dll", "warning wpt0099: c", "Patch Error - file \"vxshell.dll\"")}},
-    {"shell, header of 15 characters", {Fatal("vxshell.dll", "warning wpt0015", "Patch Error - file \"vxshell.dll\"")}},
+    {"shell, other header first",
+     {Fatal("vxshell.dll", "warning wpt0099: c", "Patch Error - file \"vxshell.dll\"")}},
+    {"shell, header of 15 characters",
+     {Fatal("vxshell.dll", "warning wpt0015", "Patch Error - file \"vxshell.dll\"")}},
     {"shell, no header yet", {Fatal("vxshell.dll", "", "Patch Error - file \"vxshell.dll\"")}},
     {"silent files",
-     {Silent("lumo.inf"), Silent("relnotes.txt"), Silent("lumo2.dll"), Silent("LUMWEB2.DLL"), Silent("x\\lumlan2.dll"),
-      Silent("lumdial2.dll"), Silent("lumport2.dll")}},
+     {Silent("lumo.inf"), Silent("relnotes.txt"), Silent("lumo2.dll"), Silent("LUMWEB2.DLL"),
+      Silent("x\\lumlan2.dll"), Silent("lumdial2.dll"), Silent("lumport2.dll")}},
     {"unlisted, OK goes on", {Asked("readme.txt", IDOK), Asked("data\\other.dll", IDOK)}},
     {"unlisted, Cancel stops", {Asked("readme.txt", IDCANCEL)}},
 };

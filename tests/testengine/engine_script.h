@@ -9,10 +9,10 @@ enum class ParameterKind { None, Text, Value16 };
 
 struct ScriptStep {
   StepKind kind = StepKind::Call;
-  uint32_t identifier = 0;           // Call
+  uint32_t identifier = 0;  // Call
   ParameterKind parameter = ParameterKind::None;
-  std::string text;                  // Call with Text; the file of WaitUntilFile and Touch
-  uint32_t number = 0;               // Call with Value16; the milliseconds of WaitMs
+  std::string text;     // Call with Text; the file of WaitUntilFile and Touch
+  uint32_t number = 0;  // Call with Value16; the milliseconds of WaitMs
 };
 
 struct EngineScript {

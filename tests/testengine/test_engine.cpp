@@ -57,8 +57,9 @@ bool ExecutableFromCommandLine(const char* commandLine, std::string& path) {
 }
 
 bool ReadWholeFile(const std::string& path, std::string& content) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file =
+      CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   DWORD size = GetFileSize(file, nullptr);
   content.resize(size);
@@ -81,8 +82,9 @@ std::string OwnPath() {
 void ProbeOwnFile(Log& log) {
   std::string self = OwnPath();
   log.Line("engine-path " + self);
-  HANDLE writer = CreateFileA(self.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE writer =
+      CreateFileA(self.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   log.Line(std::string("self-write ") + (writer == INVALID_HANDLE_VALUE ? "denied" : "allowed"));
   if (writer != INVALID_HANDLE_VALUE) CloseHandle(writer);
   std::string moved = self + ".moved";
@@ -112,7 +114,8 @@ bool CallBack(const ScriptStep& step, PatchCallback callback, Log& log) {
   }
   void* answer = callback(step.identifier, parameter);
   log.Line("answer " + Number(step.identifier) + " " + AnswerName(answer));
-  if (step.parameter == ParameterKind::Text) log.Line("text-after " + Number(step.identifier) + " " + Hex(text, strlen(text)));
+  if (step.parameter == ParameterKind::Text)
+    log.Line("text-after " + Number(step.identifier) + " " + Hex(text, strlen(text)));
   return answer != nullptr;
 }
 
@@ -143,7 +146,8 @@ DWORD RunScript(const EngineScript& script, const std::string& executable, Patch
         WaitUntilFile(BesideExecutable(executable, step.text), log);
         break;
       case StepKind::Touch: {
-        HANDLE file = CreateFileA(BesideExecutable(executable, step.text).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE file = CreateFileA(BesideExecutable(executable, step.text).c_str(), GENERIC_WRITE, 0, nullptr,
+                                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
         break;
       }
