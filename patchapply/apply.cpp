@@ -1,0 +1,172 @@
+#include "patchapply/apply.h"
+
+#include <optional>
+
+#include "patchapply/staged_writer.h"
+#include "patchapply/update_plan.h"
+#include "patchformat/concat_source.h"
+#include "patchformat/patch_path.h"
+#include "patchformat/patch_reader.h"
+
+namespace vxapply {
+namespace {
+
+// Room kept free beyond the staged files and the journal, so the volume is not filled to the brim.
+constexpr uint64_t kSpaceMargin = 16u << 20;
+
+struct Failure {
+  ResultCode code;
+  std::string message;
+};
+
+ResultCode codeOf(const FsError& error) {
+  switch (error.failure()) {
+    case FsFailure::InUse: return ResultCode::FileInUse;
+    case FsFailure::AccessDenied: return ResultCode::AccessDenied;
+    case FsFailure::DiskFull: return ResultCode::DiskFull;
+    default: return ResultCode::IoError;
+  }
+}
+
+// The observer hears of a failure; answering Stop turns the result into Aborted.
+ApplyResult failed(ApplyObserver& observer, ResultCode code, const std::string& message) {
+  if (observer.error(message) == Answer::Stop) return {ResultCode::Aborted, message};
+  return {code, message};
+}
+
+ApplyResult corrupt(ApplyObserver& observer, const std::string& message) {
+  if (observer.corruptPatch(message) == Answer::Stop) return {ResultCode::Aborted, message};
+  return {ResultCode::CorruptPatch, message};
+}
+
+void refuseWorkFolderPaths(const vxpatch::Manifest& manifest) {
+  std::string ours = vxpatch::caseFoldKey(kWorkFolder);
+  for (const vxpatch::Entry& entry : manifest.entries) {
+    std::string first = vxpatch::caseFoldKey(entry.path.substr(0, entry.path.find('/')));
+    if (first == ours)
+      throw vxpatch::PatchError(vxpatch::PatchErrorCode::UnsafePath,
+                                "the patch uses the updater's own folder name: " + entry.path);
+  }
+}
+
+void stageFile(FolderTransaction& transaction, const StagedFile& staged, const vxpatch::PatchReader& reader,
+               FileSystem& fs, ApplyObserver& observer) {
+  const vxpatch::Entry& entry = reader.manifest().entries[staged.entry];
+  const vxpatch::OldState& old = entry.oldStates[staged.oldState];
+  proceedOrStop(observer.fileBegin(entry.path));
+  std::vector<std::unique_ptr<vxcodec::OldSource>> parts;
+  for (const vxpatch::DeltaSource& source : old.sources) parts.push_back(fs.openRead(source.path));
+  vxpatch::ConcatenatedSource oldContent(std::move(parts));
+  std::unique_ptr<vxcodec::InputStream> delta = reader.openBlob(old.blob);
+  std::unique_ptr<WritableFile> file = transaction.createStaged(staged.step);
+  StagedWriter out(*file, entry.path, entry.newSize, entry.newHash, observer);
+  vxcodec::decodeDelta(oldContent, *delta, out);
+  out.finish();
+  file->flush();
+  file->close();
+  proceedOrStop(observer.fileDone());
+}
+
+// Undoes the transaction after a failure or a Stop and says how the run ended.
+ApplyResult undo(FolderTransaction& transaction, ApplyResult result) {
+  try {
+    transaction.rollback();
+  } catch (const std::exception& e) {
+    return {ResultCode::RollbackIncomplete,
+            result.message + (result.message.empty() ? "" : "; ") + "undoing it failed: " + e.what()};
+  }
+  return result;
+}
+
+ApplyResult runTransaction(const vxpatch::PatchReader& reader, const UpdatePlan& plan, FileSystem& fs,
+                           ApplyObserver& observer) {
+  FolderTransaction transaction(fs, plan.steps);
+  try {
+    transaction.begin();
+    for (const StagedFile& staged : plan.staged) stageFile(transaction, staged, reader, fs, observer);
+    // A false result means the update stands and only the tidying is left to the next run.
+    (void)transaction.commit();
+    return {};
+  } catch (const StopRequested&) {
+    return undo(transaction, {ResultCode::Aborted, "stopped"});
+  } catch (const FsError& e) {
+    return undo(transaction, failed(observer, codeOf(e), e.what()));
+  } catch (const vxpatch::PatchError& e) {
+    return undo(transaction, corrupt(observer, e.what()));
+  } catch (const vxcodec::DecodeError& e) {
+    return undo(transaction, failed(observer, ResultCode::WrongResult, e.what()));
+  } catch (const WrongContent& e) {
+    return undo(transaction, failed(observer, ResultCode::WrongResult, e.what()));
+  } catch (const std::exception& e) {
+    return undo(transaction, failed(observer, ResultCode::InternalError, e.what()));
+  }
+}
+
+}  // namespace
+
+ApplyResult recoverInterruptedUpdate(FileSystem& folder, Recovery* outcome) {
+  try {
+    Recovery recovery = recoverFolder(folder);
+    if (outcome) *outcome = recovery;
+    return {};
+  } catch (const std::exception& e) {
+    return {ResultCode::RecoveryFailed, std::string("an interrupted update could not be resolved: ") + e.what()};
+  }
+}
+
+ApplyResult applyPatch(vxpatch::ByteSource& patchData, uint64_t offset, FileSystem& folder,
+                       ApplyObserver& observer) {
+  ApplyResult recovered = recoverInterruptedUpdate(folder);
+  if (!recovered.ok()) return failed(observer, recovered.code, recovered.message);
+
+  std::optional<vxpatch::PatchReader> reader;
+  UpdatePlan plan;
+  try {
+    try {
+      reader.emplace(patchData, offset);
+      reader->verifyAll([&](uint64_t done, uint64_t total) { proceedOrStop(observer.verifying(done, total)); });
+      refuseWorkFolderPaths(reader->manifest());
+    } catch (const vxpatch::PatchError& e) {
+      return corrupt(observer, e.what());
+    }
+    proceedOrStop(observer.searching());
+    FolderSurvey survey(folder);
+    plan = planUpdate(reader->manifest(), folder, survey);
+    for (const Warning& warning : plan.warnings) proceedOrStop(observer.warning(warning));
+    uint64_t needed = plan.stagedBytes + journalSize(plan.steps) + kSpaceMargin;
+    if (!plan.steps.empty() && folder.freeSpace() < needed)
+      throw Failure{ResultCode::NotEnoughSpace, "the update needs " + std::to_string(needed >> 20) +
+                                                    " MiB free in the game folder's drive"};
+    proceedOrStop(observer.fileCount(plan.staged.size()));
+  } catch (const StopRequested&) {
+    return {ResultCode::Aborted, "stopped"};
+  } catch (const Failure& f) {
+    return failed(observer, f.code, f.message);
+  } catch (const FsError& e) {
+    return failed(observer, codeOf(e), e.what());
+  } catch (const std::exception& e) {
+    return failed(observer, ResultCode::InternalError, e.what());
+  }
+  if (plan.steps.empty()) return {};
+  return runTransaction(*reader, plan, folder, observer);
+}
+
+const char* resultName(ResultCode code) {
+  switch (code) {
+    case ResultCode::Ok: return "applied";
+    case ResultCode::Aborted: return "aborted";
+    case ResultCode::CorruptPatch: return "the patch data is damaged";
+    case ResultCode::NotEnoughSpace: return "not enough free disk space";
+    case ResultCode::FileInUse: return "a file is in use by another program";
+    case ResultCode::AccessDenied: return "access denied";
+    case ResultCode::DiskFull: return "the disk is full";
+    case ResultCode::IoError: return "a file could not be read or written";
+    case ResultCode::WrongResult: return "a new file did not come out right";
+    case ResultCode::RollbackIncomplete: return "the update failed and could not be fully undone";
+    case ResultCode::RecoveryFailed: return "an interrupted update could not be resolved";
+    case ResultCode::InternalError: return "internal error";
+  }
+  return "unknown result";
+}
+
+}  // namespace vxapply

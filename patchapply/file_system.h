@@ -1,0 +1,94 @@
+// Everything the applier does to a game folder goes through this interface, so one transaction
+// logic runs over POSIX calls natively and over the wide Win32 calls in the engine, and tests can
+// put a wrapper in between that fails or "loses power" at any chosen call.
+//
+// A FileSystem is rooted at one folder (the game folder). Paths are relative to it: UTF-8, '/'
+// between components, "" for the root itself. Every operation throws FsError when it fails.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "codec/delta.h"
+
+namespace vxapply {
+
+enum class FsFailure {
+  NotFound,
+  AlreadyExists,
+  AccessDenied,  // permissions, a read-only file or medium
+  InUse,         // open elsewhere without sharing (Windows), so it cannot be moved or removed
+  DiskFull,
+  NotEmpty,      // removing a folder that still holds something
+  Other,
+};
+
+const char* fsFailureName(FsFailure failure);
+
+class FsError : public std::runtime_error {
+ public:
+  FsError(FsFailure failure, const std::string& operation, const std::string& path,
+          const std::string& detail = {});
+  FsFailure failure() const { return failure_; }
+  const std::string& path() const { return path_; }
+
+ private:
+  FsFailure failure_;
+  std::string path_;
+};
+
+enum class NodeType { Absent, File, Folder };
+
+struct NodeInfo {
+  NodeType type = NodeType::Absent;
+  uint64_t size = 0;      // files only
+  bool readOnly = false;  // the Windows attribute; natively: the owner may not write
+};
+
+// Reads by offset; readAt delivers exactly n bytes or throws, as the codec expects.
+class ReadableFile : public vxcodec::OldSource {};
+
+class WritableFile : public vxcodec::OutputStream {
+ public:
+  // Writes everything so far through to the medium; it survives a crash once this returns.
+  virtual void flush() = 0;
+  // Closes and reports any late error. The destructor closes too, silently.
+  virtual void close() = 0;
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  // Never throws for a missing path: the type is then Absent.
+  virtual NodeInfo stat(const std::string& path) = 0;
+  // Names (not paths) of everything directly inside a folder, in no particular order.
+  virtual std::vector<std::string> list(const std::string& folder) = 0;
+
+  virtual std::unique_ptr<ReadableFile> openRead(const std::string& path) = 0;
+  // Creates a file that must not exist yet (AlreadyExists otherwise), open for writing.
+  virtual std::unique_ptr<WritableFile> createNew(const std::string& path) = 0;
+
+  // Renames a file or folder within the root's volume. Never replaces: AlreadyExists if `to` is taken.
+  virtual void move(const std::string& from, const std::string& to) = 0;
+  // Fails with AccessDenied on a read-only file, as Windows does; clear the attribute first.
+  virtual void removeFile(const std::string& path) = 0;
+  virtual void makeFolder(const std::string& path) = 0;
+  // Only an empty folder (NotEmpty otherwise).
+  virtual void removeFolder(const std::string& path) = 0;
+  virtual void setReadOnly(const std::string& path, bool readOnly) = 0;
+  // Makes the names created, moved or removed in this folder survive a crash.
+  virtual void flushFolder(const std::string& folder) = 0;
+
+  // Bytes a new file in the root may still take.
+  virtual uint64_t freeSpace() = 0;
+};
+
+// "a/b" + "c" -> "a/b/c"; "" + "c" -> "c".
+std::string joinPath(const std::string& folder, const std::string& name);
+// "a/b/c" -> "a/b"; "c" -> "".
+std::string parentPath(const std::string& path);
+
+}  // namespace vxapply

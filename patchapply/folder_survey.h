@@ -1,0 +1,46 @@
+// What a game folder holds, compared with a patch's releases. Contents are hashed only when a
+// size matches one the patch knows, and each file at most once.
+#pragma once
+#include <map>
+#include <optional>
+#include <string>
+
+#include "patchapply/file_system.h"
+#include "patchformat/manifest.h"
+
+namespace vxapply {
+
+enum class Found {
+  New,      // already as in the new release
+  Old,      // one of the entry's known old states
+  Missing,  // absent, but no release without the new content had it absent
+  Unknown,  // something the patch does not know
+};
+
+struct PathState {
+  Found found = Found::Unknown;
+  size_t oldState = 0;  // Found::Old: index into Entry::oldStates
+  NodeInfo node;        // what is on disk
+};
+
+class FolderSurvey {
+ public:
+  explicit FolderSurvey(FileSystem& fs) : fs_(fs) {}
+  PathState identify(const vxpatch::Entry& entry);
+  // Whether the file at path has this size and content.
+  bool holds(const std::string& path, uint64_t size, const vxpatch::Hash256& hash);
+  NodeInfo node(const std::string& path);
+
+ private:
+  vxpatch::Hash256 hashOf(const std::string& path);
+  bool matches(const NodeInfo& node, const std::string& path, vxpatch::NodeKind kind, uint64_t size,
+               const vxpatch::Hash256& hash);
+  FileSystem& fs_;
+  std::map<std::string, NodeInfo> nodes_;
+  std::map<std::string, vxpatch::Hash256> hashes_;
+};
+
+// Reads a whole file through the file system and hashes it.
+vxpatch::Hash256 hashFile(FileSystem& fs, const std::string& path);
+
+}  // namespace vxapply

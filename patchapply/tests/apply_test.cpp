@@ -1,0 +1,245 @@
+// Whole runs of the applier on real folders: the result, what the observer heard, and every name,
+// byte, folder and read-only flag of the folder afterwards.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "apply_fixture.h"
+#include "faulty_file_system.h"
+#include "patchapply/posix_file_system.h"
+
+namespace vxapply::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ApplyTest : public ::testing::Test {
+ protected:
+  static const std::vector<uint8_t>& patch() {
+    static const std::vector<uint8_t> bytes = buildPatch({oldGame()}, newGame());
+    return bytes;
+  }
+  TempFolder game;
+};
+
+TEST_F(ApplyTest, TurnsTheOldReleaseIntoTheNewOne) {
+  writeTree(game.path(), oldGame());
+  Recorder recorder;
+  ApplyResult result = applyTo(game.path(), patch(), recorder);
+  ASSERT_EQ(result.code, ResultCode::Ok) << result.message;
+  EXPECT_EQ(readTree(game.path()), withParents(newGame()));
+  // The new files, in path order, each begun, brought to 1 and done.
+  std::vector<std::string> begun;
+  for (const std::string& call : recorder.calls)
+    if (call.rfind("begin ", 0) == 0) begun.push_back(call.substr(6));
+  EXPECT_EQ(begun, (std::vector<std::string>{"added/sub/new.txt", "données/été.txt", "données/新しい.bin",
+                                             "game.exe", "readonly.dat", "swap/inside.txt", "turn"}));
+  EXPECT_EQ(recorder.count("count 7"), 1u);
+  EXPECT_EQ(recorder.count("done"), 7u);
+  EXPECT_EQ(recorder.count("warning"), 0u);
+  EXPECT_EQ(recorder.count("searching"), 1u);
+}
+
+TEST_F(ApplyTest, SecondRunChangesNothingAndSucceeds) {
+  writeTree(game.path(), oldGame());
+  Recorder first, second;
+  ASSERT_TRUE(applyTo(game.path(), patch(), first).ok());
+  ApplyResult again = applyTo(game.path(), patch(), second);
+  EXPECT_EQ(again.code, ResultCode::Ok) << again.message;
+  EXPECT_EQ(readTree(game.path()), withParents(newGame()));
+  EXPECT_EQ(second.count("begin"), 0u);
+  EXPECT_EQ(second.count("warning"), 0u);
+}
+
+TEST_F(ApplyTest, EveryOldReleaseUpdates) {
+  Tree middle = oldGame();
+  middle["game.exe"] = file(binaryRelease(200000, 5));
+  middle.erase("gone.dll");
+  middle["données/新しい.bin"] = file("an earlier cut of it");
+  std::vector<uint8_t> twoReleases = buildPatch({oldGame(), middle}, newGame());
+  for (const Tree& release : {oldGame(), middle}) {
+    TempFolder folder;
+    writeTree(folder.path(), release);
+    Recorder recorder;
+    ApplyResult result = applyTo(folder.path(), twoReleases, recorder);
+    EXPECT_EQ(result.code, ResultCode::Ok) << result.message;
+    EXPECT_EQ(readTree(folder.path()), withParents(newGame()));
+    EXPECT_EQ(recorder.count("warning"), 0u);
+  }
+}
+
+// A folder that differs from the old release in one place: the warning it gives, and the folder
+// after the warning is answered with Continue (the place is left as it was, the rest updated).
+struct OddFolder {
+  const char* name;
+  std::function<void(Tree&)> change;
+  const char* code;
+  const char* path;
+  std::function<void(Tree&)> afterSkip;  // applied to the new release
+};
+
+const std::vector<OddFolder> kOddFolders = {
+    {"patched file missing", [](Tree& t) { t.erase("game.exe"); }, "wpt0015", "game.exe",
+     [](Tree& t) { t.erase("game.exe"); }},
+    {"patched file unknown", [](Tree& t) { t["game.exe"] = file("modded"); }, "wpt0036", "game.exe",
+     [](Tree& t) { t["game.exe"] = file("modded"); }},
+    {"removed file unknown", [](Tree& t) { t["gone.dll"] = file("someone else's", true); }, "wpt0036",
+     "gone.dll", [](Tree& t) { t["gone.dll"] = file("someone else's", true); }},
+    {"folder where a file goes", [](Tree& t) { t["turn/y.txt"] = file("a save"); }, "wpt0036", "turn",
+     [](Tree& t) {
+       t.erase("turn");
+       t["turn/y.txt"] = file("a save");
+     }},
+    {"foreign file in a removed folder", [](Tree& t) { t["oldfolder/deep/save.dat"] = file("mine"); },
+     "wpt0022", "oldfolder/deep", [](Tree& t) { t["oldfolder/deep/save.dat"] = file("mine"); }},
+};
+
+TEST_F(ApplyTest, OddFilesWarnAndAreSkippedOrStopTheRun) {
+  for (const OddFolder& odd : kOddFolders) {
+    for (Answer answer : {Answer::Continue, Answer::Stop}) {
+      SCOPED_TRACE(std::string(odd.name) + (answer == Answer::Stop ? ", stop" : ", continue"));
+      TempFolder folder;
+      Tree before = oldGame();
+      odd.change(before);
+      writeTree(folder.path(), before);
+      Recorder recorder;
+      recorder.warningAnswer = answer;
+      ApplyResult result = applyTo(folder.path(), patch(), recorder);
+      ASSERT_EQ(recorder.warnings.size(), 1u);
+      EXPECT_STREQ(recorder.warnings[0].kind.code, odd.code);
+      EXPECT_EQ(recorder.warnings[0].path, odd.path);
+      if (answer == Answer::Stop) {
+        EXPECT_EQ(result.code, ResultCode::Aborted);
+        EXPECT_EQ(readTree(folder.path()), withParents(before));
+        EXPECT_EQ(recorder.count("begin"), 0u);
+      } else {
+        EXPECT_EQ(result.code, ResultCode::Ok) << result.message;
+        Tree expected = newGame();
+        odd.afterSkip(expected);
+        EXPECT_EQ(readTree(folder.path()), withParents(expected));
+      }
+    }
+  }
+}
+
+TEST_F(ApplyTest, FileBuiltFromAnotherNeedsThatFile) {
+  // data/moved.bin of the new release is made from old.bin, which the new release no longer has.
+  Tree before = {{"old.bin", file(binaryRelease(50000, 1))}, {"keep.txt", file("k")}};
+  Tree after = {{"data/moved.bin", file(binaryRelease(50000, 2))}, {"keep.txt", file("k2")}};
+  std::vector<uint8_t> moved = buildPatch({before}, after, {{"data/moved.bin", "old.bin"}});
+  {
+    TempFolder folder;
+    writeTree(folder.path(), before);
+    Recorder recorder;
+    ApplyResult result = applyTo(folder.path(), moved, recorder);
+    EXPECT_EQ(result.code, ResultCode::Ok) << result.message;
+    EXPECT_EQ(readTree(folder.path()), withParents(after));
+  }
+  {
+    TempFolder folder;
+    Tree changed = before;
+    changed["old.bin"] = file("not the old one");
+    writeTree(folder.path(), changed);
+    Recorder recorder;
+    ApplyResult result = applyTo(folder.path(), moved, recorder);
+    EXPECT_EQ(result.code, ResultCode::Ok) << result.message;
+    std::vector<std::string> codes;
+    for (const Warning& w : recorder.warnings) codes.push_back(std::string(w.kind.code) + " " + w.path);
+    EXPECT_EQ(codes, (std::vector<std::string>{"wpt0037 data/moved.bin", "wpt0036 old.bin"}));
+    Tree expected = {{"old.bin", file("not the old one")}, {"keep.txt", file("k2")}, {"data", folderNode()}};
+    EXPECT_EQ(readTree(folder.path()), expected);
+  }
+}
+
+TEST_F(ApplyTest, StopAtAnyObserverCallLeavesTheFolderAsItWas) {
+  writeTree(game.path(), oldGame());
+  Recorder full;
+  {
+    TempFolder folder;
+    writeTree(folder.path(), oldGame());
+    ASSERT_TRUE(applyTo(folder.path(), patch(), full).ok());
+  }
+  ASSERT_GT(full.calls.size(), 20u);
+  for (size_t n = 1; n <= full.calls.size(); ++n) {
+    SCOPED_TRACE("stop at call " + std::to_string(n) + ": " + full.calls[n - 1]);
+    TempFolder folder;
+    writeTree(folder.path(), oldGame());
+    Recorder recorder;
+    recorder.stopAt = n;
+    ApplyResult result = applyTo(folder.path(), patch(), recorder);
+    EXPECT_EQ(result.code, ResultCode::Aborted) << result.message;
+    EXPECT_EQ(readTree(folder.path()), withParents(oldGame()));
+    EXPECT_EQ(recorder.calls.size(), n);
+  }
+}
+
+TEST_F(ApplyTest, DamagedPatchChangesNothing) {
+  const std::vector<uint8_t>& good = patch();
+  std::vector<std::vector<uint8_t>> damaged;
+  for (size_t at = 0; at < good.size(); at += good.size() / 61 + 1) {
+    std::vector<uint8_t> flipped = good;
+    flipped[at] ^= 0x01;
+    damaged.push_back(flipped);
+    damaged.emplace_back(good.begin(), good.begin() + at);
+  }
+  for (size_t i = 0; i < damaged.size(); ++i) {
+    SCOPED_TRACE("damaged patch " + std::to_string(i));
+    TempFolder folder;
+    writeTree(folder.path(), oldGame());
+    Recorder recorder;
+    ApplyResult result = applyTo(folder.path(), damaged[i], recorder);
+    EXPECT_EQ(result.code, ResultCode::CorruptPatch) << result.message;
+    EXPECT_EQ(recorder.count("corrupt"), 1u);
+    EXPECT_EQ(recorder.count("searching"), 0u);
+    EXPECT_EQ(readTree(folder.path()), withParents(oldGame()));
+  }
+}
+
+TEST_F(ApplyTest, RefusesAPatchThatUsesTheWorkFolderName) {
+  std::vector<uint8_t> hostile = buildPatch({{{"a", file("1")}}}, {{"a", file("2")}, {".VXUPDATE-WORK/x", file("x")}});
+  writeTree(game.path(), {{"a", file("1")}});
+  Recorder recorder;
+  EXPECT_EQ(applyTo(game.path(), hostile, recorder).code, ResultCode::CorruptPatch);
+  EXPECT_EQ(readTree(game.path()), (Tree{{"a", file("1")}}));
+}
+
+TEST_F(ApplyTest, NotEnoughFreeSpaceIsFoundBeforeTheFirstWrite) {
+  writeTree(game.path(), oldGame());
+  PosixFileSystem posix(game.path().string());
+  FaultyFileSystem tight(posix);
+  tight.reportFreeSpace(16u << 20);  // the margin alone
+  Recorder recorder;
+  ApplyResult result = applyTo(game.path(), patch(), recorder, &tight);
+  EXPECT_EQ(result.code, ResultCode::NotEnoughSpace);
+  EXPECT_EQ(recorder.count("begin"), 0u);
+  EXPECT_EQ(recorder.count("error"), 1u);
+  EXPECT_EQ(readTree(game.path()), withParents(oldGame()));
+}
+
+TEST_F(ApplyTest, ProgressRisesInBoundedStepsToOne) {
+  Tree before = {{"big.bin", file(binaryRelease(3 << 20, 1))}};
+  Tree after = {{"big.bin", file(binaryRelease(3 << 20, 2))}};
+  writeTree(game.path(), before);
+  Recorder recorder;
+  ASSERT_TRUE(applyTo(game.path(), buildPatch({before}, after), recorder).ok());
+  ASSERT_GE(recorder.progress.size(), 16u);
+  EXPECT_LE(recorder.progress.size(), 257u);
+  for (size_t i = 1; i < recorder.progress.size(); ++i) EXPECT_LT(recorder.progress[i - 1], recorder.progress[i]);
+  EXPECT_EQ(recorder.progress.back(), 1.0);
+  EXPECT_EQ(readTree(game.path()), after);
+}
+
+TEST_F(ApplyTest, EmptyNewFileAndEmptyOldFile) {
+  Tree before = {{"empty-then-full", file("")}, {"full-then-empty", file("content")}};
+  Tree after = {{"empty-then-full", file("content")}, {"full-then-empty", file("")}};
+  writeTree(game.path(), before);
+  Recorder recorder;
+  ApplyResult result = applyTo(game.path(), buildPatch({before}, after), recorder);
+  EXPECT_EQ(result.code, ResultCode::Ok) << result.message;
+  EXPECT_EQ(readTree(game.path()), after);
+  // Seven bytes in one write pass all but the last step at once; an empty file only completes.
+  EXPECT_EQ(recorder.progress, (std::vector<double>{255.0 / 256, 1.0, 1.0}));
+}
+
+}  // namespace
+}  // namespace vxapply::testing

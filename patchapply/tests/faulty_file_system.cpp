@@ -1,0 +1,102 @@
+#include "faulty_file_system.h"
+
+namespace vxapply::testing {
+namespace {
+
+class FaultyReadable : public ReadableFile {
+ public:
+  FaultyReadable(FaultyFileSystem& fs, std::unique_ptr<ReadableFile> inner, std::string path)
+      : fs_(fs), inner_(std::move(inner)), path_(std::move(path)) {}
+  uint64_t size() const override { return inner_->size(); }
+  void readAt(uint64_t offset, uint8_t* out, size_t n) override {
+    fs_.tick("read", path_);
+    inner_->readAt(offset, out, n);
+  }
+
+ private:
+  FaultyFileSystem& fs_;
+  std::unique_ptr<ReadableFile> inner_;
+  std::string path_;
+};
+
+class FaultyWritable : public WritableFile {
+ public:
+  FaultyWritable(FaultyFileSystem& fs, std::unique_ptr<WritableFile> inner, std::string path)
+      : fs_(fs), inner_(std::move(inner)), path_(std::move(path)) {}
+  void write(const uint8_t* data, size_t n) override {
+    fs_.tick("write", path_);
+    inner_->write(data, n);
+  }
+  void flush() override {
+    fs_.tick("flush", path_);
+    inner_->flush();
+  }
+  void close() override {
+    fs_.tick("close", path_);
+    inner_->close();
+  }
+
+ private:
+  FaultyFileSystem& fs_;
+  std::unique_ptr<WritableFile> inner_;
+  std::string path_;
+};
+
+}  // namespace
+
+void FaultyFileSystem::tick(const char* operation, const std::string& path) {
+  ++count_;
+  log_.push_back(std::string(operation) + " " + path);
+  if (count_ >= powerAt_) throw PowerLost{};
+  if (count_ == failAt_) {
+    failed_ = true;
+    throw FsError(failure_, operation, path, "injected");
+  }
+}
+
+NodeInfo FaultyFileSystem::stat(const std::string& path) {
+  tick("inspect", path);
+  return inner_.stat(path);
+}
+std::vector<std::string> FaultyFileSystem::list(const std::string& folder) {
+  tick("list", folder);
+  return inner_.list(folder);
+}
+std::unique_ptr<ReadableFile> FaultyFileSystem::openRead(const std::string& path) {
+  tick("open", path);
+  return std::make_unique<FaultyReadable>(*this, inner_.openRead(path), path);
+}
+std::unique_ptr<WritableFile> FaultyFileSystem::createNew(const std::string& path) {
+  tick("create", path);
+  return std::make_unique<FaultyWritable>(*this, inner_.createNew(path), path);
+}
+void FaultyFileSystem::move(const std::string& from, const std::string& to) {
+  tick("move", from);
+  inner_.move(from, to);
+}
+void FaultyFileSystem::removeFile(const std::string& path) {
+  tick("remove", path);
+  inner_.removeFile(path);
+}
+void FaultyFileSystem::makeFolder(const std::string& path) {
+  tick("make folder", path);
+  inner_.makeFolder(path);
+}
+void FaultyFileSystem::removeFolder(const std::string& path) {
+  tick("remove folder", path);
+  inner_.removeFolder(path);
+}
+void FaultyFileSystem::setReadOnly(const std::string& path, bool readOnly) {
+  tick("set attributes of", path);
+  inner_.setReadOnly(path, readOnly);
+}
+void FaultyFileSystem::flushFolder(const std::string& folder) {
+  tick("flush folder", folder);
+  inner_.flushFolder(folder);
+}
+uint64_t FaultyFileSystem::freeSpace() {
+  tick("query free space", "");
+  return freeSpace_ ? *freeSpace_ : inner_.freeSpace();
+}
+
+}  // namespace vxapply::testing

@@ -1,0 +1,101 @@
+#include "patch_builder.h"
+
+#include <set>
+#include <sstream>
+
+#include "codec/delta.h"
+#include "patchformat/patch_writer.h"
+
+namespace vxapply::testing {
+namespace {
+
+using vxpatch::NodeKind;
+
+struct Collect : vxcodec::OutputStream {
+  std::vector<uint8_t> bytes;
+  void write(const uint8_t* data, size_t n) override { bytes.insert(bytes.end(), data, data + n); }
+};
+
+vxpatch::Hash256 hashOf(const std::string& s) { return vxpatch::sha256(s.data(), s.size()); }
+
+vxpatch::OldState stateIn(const Tree& tree, const std::string& path) {
+  vxpatch::OldState state;
+  auto it = tree.find(path);
+  if (it == tree.end()) return state;
+  state.kind = it->second.folder ? NodeKind::Directory : NodeKind::File;
+  if (!it->second.folder) {
+    state.size = it->second.content.size();
+    state.hash = hashOf(it->second.content);
+  }
+  return state;
+}
+
+bool sameState(const vxpatch::OldState& a, const vxpatch::OldState& b) {
+  return a.kind == b.kind && a.size == b.size && a.hash == b.hash;
+}
+
+}  // namespace
+
+std::vector<uint8_t> buildPatch(const std::vector<Tree>& oldReleases, const Tree& newRelease,
+                                const std::map<std::string, std::string>& sourceOf) {
+  std::vector<Tree> olds;
+  for (const Tree& t : oldReleases) olds.push_back(withParents(t));
+  Tree target = withParents(newRelease);
+  std::set<std::string> paths;
+  for (const Tree& t : olds)
+    for (const auto& [path, node] : t) paths.insert(path);
+  for (const auto& [path, node] : target) paths.insert(path);
+
+  vxpatch::Manifest manifest;
+  for (size_t r = 0; r < olds.size(); ++r) manifest.oldReleases.push_back("old " + std::to_string(r));
+  manifest.newRelease = "new";
+  std::vector<std::vector<uint8_t>> blobs;
+  for (const std::string& path : paths) {
+    vxpatch::Entry entry;
+    entry.path = path;
+    vxpatch::OldState now = stateIn(target, path);
+    entry.newKind = now.kind;
+    entry.newSize = now.size;
+    entry.newHash = now.hash;
+    std::vector<size_t> firstRelease;  // per state, a release that has it
+    for (size_t r = 0; r < olds.size(); ++r) {
+      vxpatch::OldState state = stateIn(olds[r], path);
+      size_t i = 0;
+      while (i < entry.oldStates.size() && !sameState(entry.oldStates[i], state)) ++i;
+      if (i == entry.oldStates.size()) {
+        entry.oldStates.push_back(state);
+        firstRelease.push_back(r);
+      }
+      entry.releaseStates.push_back(static_cast<uint32_t>(i));
+    }
+    for (size_t i = 0; i < entry.oldStates.size(); ++i) {
+      vxpatch::OldState& state = entry.oldStates[i];
+      bool alreadyNew = state.kind == NodeKind::File && entry.newKind == NodeKind::File && state.hash == entry.newHash;
+      if (entry.newKind != NodeKind::File || alreadyNew) continue;
+      auto named = sourceOf.find(path);
+      std::string sourcePath = named != sourceOf.end() ? named->second : state.kind == NodeKind::File ? path : "";
+      std::string old;
+      if (!sourcePath.empty()) {
+        old = olds[firstRelease[i]].at(sourcePath).content;
+        state.sources.push_back({sourcePath, old.size(), hashOf(old)});
+      }
+      const std::string& fresh = target.at(path).content;
+      Collect delta;
+      vxcodec::encodeDelta(reinterpret_cast<const uint8_t*>(old.data()), old.size(),
+                           reinterpret_cast<const uint8_t*>(fresh.data()), fresh.size(), delta);
+      state.hasDelta = true;
+      state.blob = static_cast<uint32_t>(blobs.size());
+      manifest.blobs.push_back({0, delta.bytes.size(), vxpatch::sha256(delta.bytes.data(), delta.bytes.size())});
+      blobs.push_back(std::move(delta.bytes));
+    }
+    manifest.entries.push_back(std::move(entry));
+  }
+  std::ostringstream out;
+  vxpatch::writePatch(manifest, [&](uint32_t blob, vxcodec::OutputStream& to) {
+    to.write(blobs[blob].data(), blobs[blob].size());
+  }, out);
+  std::string bytes = out.str();
+  return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+}  // namespace vxapply::testing

@@ -1,0 +1,16 @@
+// Makes real patches for the tests with the real codec and container: every path of every release,
+// each file's delta drawn from the same path's old content unless `sourceOf` names another path
+// (a moved or renamed file).
+#pragma once
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "folder_tree.h"
+
+namespace vxapply::testing {
+
+std::vector<uint8_t> buildPatch(const std::vector<Tree>& oldReleases, const Tree& newRelease,
+                                const std::map<std::string, std::string>& sourceOf = {});
+
+}  // namespace vxapply::testing

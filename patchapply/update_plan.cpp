@@ -1,0 +1,147 @@
+#include "patchapply/update_plan.h"
+
+#include <map>
+
+#include "patchformat/patch_path.h"
+
+namespace vxapply {
+namespace {
+
+struct Intent {
+  bool removeFile = false;
+  bool removeFolder = false;
+  bool makeFolder = false;
+  bool put = false;
+  bool replaces = false;
+  bool readOnly = false;
+  size_t oldState = 0;
+};
+
+Warning makeWarning(const WarningKind& kind, const std::string& path, const std::string& text) {
+  return Warning{kind, path, text};
+}
+
+Intent intentFor(vxpatch::Change change, const PathState& state) {
+  using vxpatch::Change;
+  Intent intent;
+  intent.oldState = state.oldState;
+  bool isFile = state.node.type == NodeType::File;
+  intent.readOnly = isFile && state.node.readOnly;
+  switch (change) {
+    case Change::Keep: break;
+    case Change::Patch: intent.put = intent.replaces = true; break;
+    case Change::Add: intent.put = true; break;
+    case Change::Remove: intent.removeFile = true; break;
+    case Change::MakeDir: intent.makeFolder = true; break;
+    case Change::RemoveDir: intent.removeFolder = true; break;
+    case Change::FileToDir: intent.removeFile = intent.makeFolder = true; break;
+    case Change::DirToFile: intent.removeFolder = intent.put = true; break;
+  }
+  return intent;
+}
+
+// The first source of the delta that the folder does not hold as the patch expects, or null.
+const vxpatch::DeltaSource* unusableSource(const vxpatch::OldState& old, FolderSurvey& survey) {
+  for (const vxpatch::DeltaSource& source : old.sources)
+    if (!survey.holds(source.path, source.size, source.hash)) return &source;
+  return nullptr;
+}
+
+}  // namespace
+
+UpdatePlan planUpdate(const vxpatch::Manifest& manifest, FileSystem& fs, FolderSurvey& survey) {
+  const std::vector<vxpatch::Entry>& entries = manifest.entries;
+  UpdatePlan plan;
+  std::vector<Intent> intents(entries.size());
+
+  for (size_t k = 0; k < entries.size(); ++k) {
+    const vxpatch::Entry& entry = entries[k];
+    PathState state = survey.identify(entry);
+    switch (state.found) {
+      case Found::New: break;
+      case Found::Missing:
+        // A folder the new release needs is simply made; a missing file cannot be patched.
+        if (entry.newKind == vxpatch::NodeKind::Directory)
+          intents[k].makeFolder = true;
+        else
+          plan.warnings.push_back(makeWarning(kFileMissing, entry.path,
+              "The file " + entry.path + " is missing, so it cannot be updated; it stays missing."));
+        break;
+      case Found::Unknown:
+        plan.warnings.push_back(makeWarning(kUnknownState, entry.path,
+            "The file " + entry.path + " is not a version this update knows; it is left unchanged."));
+        break;
+      case Found::Old: {
+        const vxpatch::OldState& old = entry.oldStates[state.oldState];
+        Intent intent = intentFor(vxpatch::changeFrom(entry, old), state);
+        if (intent.put) {
+          if (const vxpatch::DeltaSource* source = unusableSource(old, survey)) {
+            plan.warnings.push_back(makeWarning(kSourceUnusable, entry.path,
+                "The file " + entry.path + " cannot be updated because " + source->path +
+                    ", which it is made from, is missing or changed; it is left unchanged."));
+            break;
+          }
+        }
+        intents[k] = intent;
+        break;
+      }
+    }
+  }
+
+  // A folder goes only once everything in it goes; children sort after their folder, so walking
+  // backwards decides them first.
+  std::map<std::string, size_t> byKey;
+  for (size_t k = 0; k < entries.size(); ++k) byKey.emplace(vxpatch::caseFoldKey(entries[k].path), k);
+  auto goesAway = [&](size_t k) {
+    const Intent& i = intents[k];
+    return (i.removeFile && !i.makeFolder) || (i.removeFolder && !i.put);
+  };
+  for (size_t k = entries.size(); k-- > 0;) {
+    Intent& intent = intents[k];
+    if (!intent.removeFolder) continue;
+    const std::string& path = entries[k].path;
+    bool foreign = false, allGo = true;
+    for (const std::string& name : fs.list(path)) {
+      auto child = byKey.find(vxpatch::caseFoldKey(joinPath(path, name)));
+      if (child == byKey.end()) foreign = true;
+      if (child == byKey.end() || !goesAway(child->second)) allGo = false;
+    }
+    if (allGo) continue;
+    intent.removeFolder = false;
+    if (intent.put) {
+      intent.put = false;
+      plan.warnings.push_back(makeWarning(kUnknownState, path,
+          "The folder " + path + " still holds files, so it cannot become a file; it is left unchanged."));
+    } else if (foreign) {
+      plan.warnings.push_back(makeWarning(kFolderKept, path,
+          "The folder " + path + " holds files this update does not know; it is kept."));
+    }
+  }
+
+  // Removals first, folders emptied before they go and made before they are filled.
+  auto add = [&](StepKind kind, size_t k) {
+    Step step;
+    step.kind = kind;
+    step.path = entries[k].path;
+    if (kind == StepKind::PutFile) {
+      step.replaces = intents[k].replaces;
+      step.wasReadOnly = intents[k].replaces && intents[k].readOnly;
+      plan.staged.push_back(StagedFile{plan.steps.size(), k, intents[k].oldState});
+      plan.stagedBytes += entries[k].newSize;
+    } else if (kind == StepKind::RemoveFile) {
+      step.wasReadOnly = intents[k].readOnly;
+    }
+    plan.steps.push_back(std::move(step));
+  };
+  for (size_t k = 0; k < entries.size(); ++k)
+    if (intents[k].removeFile) add(StepKind::RemoveFile, k);
+  for (size_t k = entries.size(); k-- > 0;)
+    if (intents[k].removeFolder) add(StepKind::RemoveFolder, k);
+  for (size_t k = 0; k < entries.size(); ++k)
+    if (intents[k].makeFolder) add(StepKind::MakeFolder, k);
+  for (size_t k = 0; k < entries.size(); ++k)
+    if (intents[k].put) add(StepKind::PutFile, k);
+  return plan;
+}
+
+}  // namespace vxapply
