@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstring>
+
 #include "bridge_run.h"
 #include "test_files.h"
 
@@ -24,26 +26,41 @@ void ExpectWesternCodePages() {
 
 TEST(BridgeThroughLauncher, HandsTheEngineItsOwnPathAsIsAndTheGameFolderInOem) {
   ExpectWesternCodePages();
-  InstallGame("C:\\Games\\My D\xe9mo");
-  std::vector<std::string> before = EngineTempFiles();
-  BridgeRun run("C:\\Patch\\upd\xe9te", "probe-self\nresult 0\n");
-  HWND main = run.Proceed();
-  ExpectBoxAndAnswer(run, main, {"", "Patch Successful!", BoxIcon::Information, OK_ONLY});
-  EXPECT_EQ(run.process().exitCodeWithin(), 0u);
+  struct Case {
+    const char* exeFolder;
+    const char* gameDir;
+    const char* commandLine;
+  };
+  const Case cases[] = {
+      {"C:\\Patch", "C:\\Games\\Demo", "/z \"C:\\Patch\\update.exe\" \"C:\\Games\\Demo\" "},
+      {"C:\\Patch\\blank", "C:\\Games\\My Demo",
+       "/z \"C:\\Patch\\blank\\update.exe\" \"C:\\Games\\My Demo\" "},
+      {"C:\\Patch\\upd\xe9te", "C:\\Games\\D\xe9mo",
+       "/z \"C:\\Patch\\upd\xe9te\\update.exe\" \"C:\\Games\\D\x82mo\" "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.gameDir);
+    InstallGame(c.gameDir);
+    std::vector<std::string> before = EngineTempFiles();
+    BridgeRun run(c.exeFolder, "probe-self\nresult 0\n");
+    HWND main = run.Proceed();
+    ExpectBoxAndAnswer(run, main, {"", "Patch Successful!", BoxIcon::Information, OK_ONLY});
+    EXPECT_EQ(run.process().exitCodeWithin(), 0u);
 
-  std::vector<std::string> log = run.Log();
-  EXPECT_EQ(LogValue(log, "cmdline "),
-            Hex("/z \"C:\\Patch\\upd\xe9te\\update.exe\" \"C:\\Games\\My D\x82mo\" "));
-  EXPECT_EQ(LogValue(log, "wait "), "1");
-  std::string enginePath = LogValue(log, "engine-path ");
-  EXPECT_EQ(enginePath.substr(0, TemporaryFolder().size() + 3), TemporaryFolder() + "pdl");
-  EXPECT_EQ(LogValue(log, "self-write "), "denied");
-  EXPECT_EQ(LogValue(log, "self-rename "), "denied");
-  EXPECT_FALSE(vxdriver::fileExists(enginePath));
-  EXPECT_EQ(EngineTempFiles(), before);
-  EXPECT_EQ(VersionSubkeys(), "1.87;");
-  // The game was started after the success.
-  EXPECT_GE(run.process().processesEverStarted(), 2u);
+    std::vector<std::string> log = run.Log();
+    EXPECT_EQ(LogValue(log, "cmdline "), Hex(c.commandLine));
+    EXPECT_EQ(LogValue(log, "wait "), "1");
+    std::string enginePath = LogValue(log, "engine-path ");
+    EXPECT_EQ(enginePath.substr(0, TemporaryFolder().size() + 3), TemporaryFolder() + "pdl");
+    EXPECT_EQ(LogValue(log, "self-write "), "denied");
+    EXPECT_EQ(LogValue(log, "self-rename "), "denied");
+    EXPECT_FALSE(vxdriver::fileExists(enginePath));
+    EXPECT_EQ(EngineTempFiles(), before);
+    EXPECT_EQ(VersionSubkeys(), "1.87;");
+    // The game was started after the success.
+    EXPECT_GE(run.process().processesEverStarted(), 2u);
+  }
+  EXPECT_EQ(strlen(cases[0].commandLine), 41u);
 }
 
 TEST(BridgeThroughLauncher, FeedsTheProgressDialog) {
