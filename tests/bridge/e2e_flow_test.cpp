@@ -132,6 +132,9 @@ TEST(BridgeThroughLauncher, ShowsTheEnginesMessagesAndAnswersNullOnceAborted) {
   EXPECT_EQ(run.process().exitCodeWithin(), 1u);
   EXPECT_EQ(run.Answers(), (std::vector<std::string>{"4 empty", "17 empty", "19 Y", "7 empty", "2 empty",
                                                      "13 null", "15 null", "19 null"}));
+  // The error text was converted in the engine's own buffer, the prompt left as it was.
+  EXPECT_EQ(LogValue(run.Log(), "text-after 4 "), Hex("disk \xe9rror"));
+  EXPECT_EQ(LogValue(run.Log(), "text-after 17 "), Hex("Insert disk \x82"));
   EXPECT_EQ(LogValue(run.Log(), "return "), "0");
   EXPECT_EQ(VersionSubkeys(), "1.00;");
   EXPECT_EQ(run.process().processesEverStarted(), 1u);

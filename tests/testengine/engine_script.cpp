@@ -70,10 +70,6 @@ bool ParseLine(const std::string& line, EngineScript& script) {
       }
     }
     script.steps.push_back(step);
-  } else if (verb == "wait-ms") {
-    ScriptStep step = StepOf(StepKind::WaitMs);
-    if (!(words >> step.number)) return false;
-    script.steps.push_back(step);
   } else if (verb == "wait-until-file" || verb == "touch") {
     ScriptStep step = StepOf(verb == "touch" ? StepKind::Touch : StepKind::WaitUntilFile);
     step.text = RestOfLine(words);

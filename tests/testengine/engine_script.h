@@ -1,10 +1,21 @@
-// The test engine's script: what to call back, what to log, what to return.
+// The test engine's script: what to call back, what to log, what to return. It follows the last
+// line "--- vx test engine script ---" in the executable named on the engine's command line, one
+// step a line:
+//   log <path>                  where the engine writes what it received and was answered
+//   on-null abort|continue      stop with 0x8001 at a null answer (the default), or go on
+//   result <number>             what the engine returns at the end (0x... for hex)
+//   call <id>                   a callback call with a null parameter
+//   call <id> text <text>       ... with a writable copy of the text (\xNN for any byte, \\ for \)
+//   call <id> u16 <value>       ... with a pointer to a 16-bit value
+//   touch <path>                creates the file, so a test can see how far the engine got
+//   wait-until-file <path>      waits for a test to create the file (relative paths: beside the exe)
+//   probe-self                  logs the engine's own file and whether it can be written or renamed
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
 
-enum class StepKind { Call, WaitMs, WaitUntilFile, Touch, ProbeSelf };
+enum class StepKind { Call, WaitUntilFile, Touch, ProbeSelf };
 enum class ParameterKind { None, Text, Value16 };
 
 struct ScriptStep {
@@ -12,7 +23,7 @@ struct ScriptStep {
   uint32_t identifier = 0;  // Call
   ParameterKind parameter = ParameterKind::None;
   std::string text;     // Call with Text; the file of WaitUntilFile and Touch
-  uint32_t number = 0;  // Call with Value16; the milliseconds of WaitMs
+  uint32_t number = 0;  // Call with Value16
 };
 
 struct EngineScript {

@@ -139,9 +139,6 @@ DWORD RunScript(const EngineScript& script, const std::string& executable, Patch
       case StepKind::Call:
         if (!CallBack(step, callback, log) && script.stopOnNull) return PATCH_RESULT_ABORTED;
         break;
-      case StepKind::WaitMs:
-        Sleep(step.number);
-        break;
       case StepKind::WaitUntilFile:
         WaitUntilFile(BesideExecutable(executable, step.text), log);
         break;
@@ -167,11 +164,15 @@ const DWORD TEST_ENGINE_NO_SCRIPT = 0x7E01;
 extern "C" DWORD __stdcall PatchApply32(const char* commandLine, PatchCallback callback, DWORD wait) {
   std::string executable, content, error;
   EngineScript script;
-  if (!ExecutableFromCommandLine(commandLine, executable) || !ReadWholeFile(executable, content) ||
-      !ParseEngineScript(content, script, error)) {
+  if (!ExecutableFromCommandLine(commandLine, executable) || !ReadWholeFile(executable, content)) {
     return TEST_ENGINE_NO_SCRIPT;
   }
+  bool parsed = ParseEngineScript(content, script, error);
   Log log(script.logPath);
+  if (!parsed) {
+    log.Line("script-error " + error);
+    return TEST_ENGINE_NO_SCRIPT;
+  }
   log.Line("cmdline " + Hex(commandLine, strlen(commandLine)));
   log.Line("wait " + Number(wait));
   DWORD result = RunScript(script, executable, callback, log);
