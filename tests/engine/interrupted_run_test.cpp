@@ -1,0 +1,67 @@
+// A run killed half-way leaves a journal; the next run resolves it before anything else.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include "tests/engine/engine_test_files.h"
+#include "tests/engine/folder_tree.h"
+#include "tests/engine/recording_callback.h"
+#include "tests/engine/temp_folder.h"
+#include "tests/engine/update_exe.h"
+
+namespace {
+
+using namespace engine_test;
+
+DWORD runKilledChild(const std::wstring& game, DWORD identifier, int nth) {
+  std::wstring line = L"\"" + besideTestProgram(L"engine_killed_run_child.exe") + L"\" \"" + standardUpdateExe() +
+                      L"\" \"" + game + L"\" " + std::to_wstring(identifier) + L" " + std::to_wstring(nth);
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION process = {};
+  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+    return ~0u;
+  WaitForSingleObject(process.hProcess, 120000);
+  DWORD code = ~0u;
+  GetExitCodeProcess(process.hProcess, &code);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return code;
+}
+
+TEST(InterruptedRun, TheNextRunRollsBackFirstThenUpdates) {
+  struct Point {
+    const char* name;
+    DWORD identifier;
+    int nth;
+    bool leavesWork;  // whether the killed run had begun writing
+  };
+  const Point points[] = {
+      {"while the patch is checked", 9, 2, false},
+      {"at the file count", 6, 1, false},
+      {"at the third file", 7, 3, true},
+      {"in the middle of a file's progress", 5, 40, true},
+      {"when the last file is done", 8, 6, true},
+  };
+  for (const Point& point : points) {
+    SCOPED_TRACE(point.name);
+    TempFolder temp;
+    std::wstring game = temp / L"Vantorix";
+    writeTree(game, oldRelease());
+    ASSERT_EQ(runKilledChild(game, point.identifier, point.nth), 99u);
+    EXPECT_EQ(!(readTree(game) == oldRelease()), point.leavesWork);
+    {
+      // Stopped at its very first call, the next run has done its recovery and nothing else.
+      Recorder recorder;
+      recorder.stopWhen = [](const Call&) { return true; };
+      EXPECT_EQ(runEngine(standardUpdateExe(), game), 0x8001u);
+      FolderTree after = readTree(game);
+      EXPECT_TRUE(after == oldRelease()) << describeDifference(oldRelease(), after);
+    }
+    Recorder recorder;
+    EXPECT_EQ(runEngine(standardUpdateExe(), game), 0u);
+    FolderTree updated = readTree(game);
+    EXPECT_TRUE(updated == newRelease()) << describeDifference(newRelease(), updated);
+  }
+}
+
+}  // namespace
