@@ -23,7 +23,7 @@ class Sha256 {
   Hash256 finish();  // the object is spent afterwards
 
  private:
-  void compress(const uint8_t* block);
+  void compress(const uint8_t* blocks, size_t count);
   std::array<uint32_t, 8> state_;
   std::array<uint8_t, 64> buffer_;
   uint64_t length_ = 0;  // bytes fed so far

@@ -1,5 +1,6 @@
 #include "patchkit/content_sketch.h"
 
+#include <algorithm>
 #include <array>
 
 namespace vxbuild {
@@ -31,23 +32,31 @@ uint64_t mix(uint64_t h) {
 }  // namespace
 
 void SketchBuilder::offer(uint64_t value) {
-  if (smallest_.size() == kSketchSize) {
-    auto largest = std::prev(smallest_.end());
-    if (value >= *largest) return;
-    if (!smallest_.insert(value).second) return;
-    smallest_.erase(std::prev(smallest_.end()));
-    return;
-  }
-  smallest_.insert(value);
+  if (value >= threshold_) return;
+  if (!smallest_.insert(value).second) return;
+  if (smallest_.size() > kSketchSize) smallest_.erase(std::prev(smallest_.end()));
+  if (smallest_.size() == kSketchSize) threshold_ = *smallest_.rbegin();
 }
 
 void SketchBuilder::update(const uint8_t* data, size_t n) {
-  for (size_t i = 0; i < n; ++i) {
-    rolling_ = (rolling_ << 1) + kGear[data[i]];
-    // Only windows whose top bits are zero are sampled: content-defined, so a shifted copy
-    // samples the same windows, at a sixteenth of the cost.
-    if (++seen_ >= 64 && (rolling_ >> 60) == 0) offer(mix(rolling_));
+  size_t i = 0;
+  uint64_t h = rolling_;
+  for (; i < n && seen_ < 63; ++i, ++seen_) h = (h << 1) + kGear[data[i]];
+  seen_ += n - i;
+  // Only windows whose top bits are zero are sampled: content-defined, so a shifted copy
+  // samples the same windows. They are gathered without a branch and offered in batches,
+  // which keeps this loop at about a cycle per byte.
+  uint64_t batch[256];
+  while (i < n) {
+    size_t end = std::min(n, i + 256), found = 0;
+    for (; i < end; ++i) {
+      h = (h << 1) + kGear[data[i]];
+      batch[found] = h;
+      found += (h >> 60) == 0;
+    }
+    for (size_t k = 0; k < found; ++k) offer(mix(batch[k]));
   }
+  rolling_ = h;
 }
 
 ContentSketch SketchBuilder::finish() const {

@@ -21,6 +21,7 @@ class SketchBuilder {
   void offer(uint64_t value);
   uint64_t rolling_ = 0;
   uint64_t seen_ = 0;
+  uint64_t threshold_ = UINT64_MAX;  // a value must be below it to be one of the smallest
   std::set<uint64_t> smallest_;
 };
 

@@ -1,4 +1,5 @@
 #include "patchformat/hash256.h"
+#include "patchformat/sha256_blocks.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +34,18 @@ TEST(Sha256, PiecewiseEqualsWhole) {
       s.update(data.data() + at, std::min(piece, data.size() - at));
     EXPECT_EQ(s.finish(), whole) << "piece " << piece;
   }
+}
+
+// The CPU's SHA instructions, where there are any, and the portable code agree on every block.
+TEST(Sha256, HardwareAndPortableAgree) {
+  std::string data;
+  uint32_t x = 1;
+  for (int i = 0; i < 64 * 100; ++i) data.push_back(char((x = x * 1103515245 + 12345) >> 24));
+  uint32_t portable[8] = {1, 2, 3, 4, 5, 6, 7, 8}, hardware[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  sha256_detail::compressPortable(portable, reinterpret_cast<const uint8_t*>(data.data()), 100);
+  if (!sha256_detail::compressHardware(hardware, reinterpret_cast<const uint8_t*>(data.data()), 100))
+    GTEST_SKIP() << "this CPU has no SHA instructions";
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(portable[i], hardware[i]) << i;
 }
 
 }  // namespace
