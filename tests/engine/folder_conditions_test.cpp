@@ -1,0 +1,182 @@
+// Game folders that are not simply the old release: files missing or in an unknown state (warnings
+// the launcher's policy judges), read-only files, and a drive that is or becomes full.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+
+#include "tests/engine/engine_test_files.h"
+#include "tests/engine/folder_tree.h"
+#include "tests/engine/recording_callback.h"
+#include "tests/engine/temp_folder.h"
+#include "tests/engine/update_exe.h"
+
+namespace {
+
+using namespace engine_test;
+
+std::wstring windowsPath(const std::wstring& root, const std::string& path) {
+  std::wstring full = root + L"\\" + widen(path);
+  std::replace(full.begin(), full.end(), L'/', L'\\');
+  return full;
+}
+
+// The release's files and folders with one file changed or taken away.
+FolderTree withFile(FolderTree tree, const std::string& path, const std::vector<uint8_t>* bytes) {
+  if (bytes) tree.files[path] = *bytes;
+  else tree.files.erase(path);
+  return tree;
+}
+
+// A warning reaches the launcher as the file's name (7), the 16-character header and a title (1),
+// the text (2); the launcher's answer to the text decides.
+TEST(FolderConditions, WarningsNameTheirFileAndTheLaunchersAnswerDecides) {
+  const std::vector<uint8_t> stranger = noise(1234, 99);
+  struct Case {
+    const char* name;
+    std::string path;
+    const std::vector<uint8_t>* content;  // null: the file is missing
+    const char* header;
+    bool stopAtTheText;
+  };
+  const Case cases[] = {
+      {"a missing file, go on", "relnotes.txt", nullptr, "warning wpt0015:", false},
+      {"a missing file, stop", "relnotes.txt", nullptr, "warning wpt0015:", true},
+      {"a file in an unknown state, go on", "vxsim.dll", &stranger, "warning wpt0036:", false},
+      {"a file in an unknown state, stop", "vxsim.dll", &stranger, "warning wpt0036:", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder temp;
+    std::wstring game = temp / L"Vantorix";
+    const FolderTree before = withFile(oldRelease(), c.path, c.content);
+    writeTree(game, before);
+    Recorder recorder;
+    recorder.stopWhen = [&](const Call& call) { return c.stopAtTheText && call.id == 2; };
+    DWORD result = runEngine(standardUpdateExe(), game);
+
+    auto header = std::find_if(recorder.calls.begin(), recorder.calls.end(), [](const Call& k) { return k.id == 1; });
+    ASSERT_NE(header, recorder.calls.end());
+    ASSERT_GT(header - recorder.calls.begin(), 0);
+    EXPECT_EQ(header[-1].id, 7u);
+    EXPECT_EQ(header[-1].text, c.path);
+    EXPECT_EQ(header->text.substr(0, 16), c.header);
+    EXPECT_GT(header->text.size(), 17u) << "a title follows the header";
+    ASSERT_LT(header + 1, recorder.calls.end());
+    EXPECT_EQ(header[1].id, 2u);
+    EXPECT_FALSE(header[1].text.empty());
+    EXPECT_EQ(recorder.count(1), 1u);
+
+    FolderTree after = readTree(game);
+    if (c.stopAtTheText) {
+      EXPECT_EQ(result, 0x8001u);
+      EXPECT_TRUE(after == before) << describeDifference(before, after);
+    } else {
+      // The file is left as it was; everything else is new.
+      EXPECT_EQ(result, 0u);
+      const FolderTree expected = withFile(newRelease(), c.path, c.content);
+      EXPECT_TRUE(after == expected) << describeDifference(expected, after);
+    }
+  }
+}
+
+TEST(FolderConditions, ReadOnlyFilesAreUpdatedAndRestoredOnCancel) {
+  const char* readOnly[] = {"vxsim.dll", "data/removed.txt", "unchanged.bin"};
+  for (bool cancel : {false, true}) {
+    SCOPED_TRACE(cancel ? "cancelled at the last file" : "run to its end");
+    TempFolder temp;
+    std::wstring game = temp / L"Vantorix";
+    writeTree(game, oldRelease());
+    for (const char* path : readOnly) ASSERT_TRUE(SetFileAttributesW(windowsPath(game, path).c_str(), FILE_ATTRIBUTE_READONLY));
+    Recorder recorder;
+    recorder.stopWhen = [&](const Call& call) { return cancel && call.id == 8 && recorder.count(8) == 6; };
+    DWORD result = runEngine(standardUpdateExe(), game);
+    const FolderTree expected = cancel ? oldRelease() : newRelease();
+    FolderTree after = readTree(game);
+    EXPECT_EQ(result, cancel ? 0x8001u : 0u);
+    EXPECT_TRUE(after == expected) << describeDifference(expected, after);
+    for (const char* path : readOnly) {
+      DWORD attributes = GetFileAttributesW(windowsPath(game, path).c_str());
+      if (!expected.files.count(path)) continue;
+      // What was read-only and is still the old file keeps the attribute.
+      bool untouched = expected.files.at(path) == oldRelease().files.at(path);
+      if (untouched) {
+        EXPECT_TRUE(attributes & FILE_ATTRIBUTE_READONLY) << path;
+      }
+    }
+  }
+}
+
+// A tmpfs of 40 MiB mounted by the Linux side (small_disk.sh; VX_ENGINE_SMALL_DISK names it, and
+// Wine sees it on Z:). GetDiskFreeSpaceExW and ERROR_DISK_FULL come from the real file system.
+class SmallDisk : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* folder = std::getenv("VX_ENGINE_SMALL_DISK");
+    ASSERT_TRUE(folder && *folder) << "VX_ENGINE_SMALL_DISK is not set";
+    std::wstring root = L"Z:" + widen(folder);
+    std::replace(root.begin(), root.end(), L'/', L'\\');
+    if (GetFileAttributesW((root + L".ready").c_str()) == INVALID_FILE_ATTRIBUTES)
+      GTEST_SKIP() << "no small disk could be mounted for this run (mounting needs root)";
+    root_ = root;
+    removeTree(root_ + L"\\game");
+    removeTree(filler());
+  }
+  void TearDown() override {
+    if (root_.empty()) return;
+    removeTree(root_ + L"\\game");
+    removeTree(filler());
+  }
+  std::wstring filler() const { return root_ + L"\\filler"; }
+  uint64_t freeBytes() const {
+    ULARGE_INTEGER available;
+    EXPECT_TRUE(GetDiskFreeSpaceExW((root_ + L"\\").c_str(), &available, nullptr, nullptr));
+    return available.QuadPart;
+  }
+  // Takes the drive's space until about `leave` bytes are free.
+  void fillUntil(uint64_t leave) {
+    HANDLE file = CreateFileW(filler().c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    SetFilePointer(file, 0, nullptr, FILE_END);
+    std::vector<uint8_t> chunk(64 << 10, 0xEE);
+    while (freeBytes() > leave + chunk.size()) {
+      DWORD written = 0;
+      if (!WriteFile(file, chunk.data(), DWORD(chunk.size()), &written, nullptr) || written == 0) break;
+    }
+    CloseHandle(file);
+  }
+  std::wstring root_;
+};
+
+TEST_F(SmallDisk, TooLittleSpaceIsFoundBeforeTheFirstWrite) {
+  std::wstring game = root_ + L"\\game";
+  writeTree(game, oldRelease());
+  fillUntil(4 << 20);
+  Recorder recorder;
+  EXPECT_EQ(runEngine(standardUpdateExe(), game), 0x8102u);
+  EXPECT_EQ(recorder.count(4), 1u);
+  EXPECT_EQ(recorder.count(7), 0u);
+  FolderTree after = readTree(game);
+  EXPECT_TRUE(after == oldRelease()) << describeDifference(oldRelease(), after);
+}
+
+// The space is there when the run checks, and gone by the time it writes: a real disk-full error
+// on a write, and the run undoes itself.
+TEST_F(SmallDisk, ADiskThatFillsUpDuringTheRunIsUndone) {
+  std::wstring game = root_ + L"\\game";
+  writeTree(game, oldRelease());
+  ASSERT_GT(freeBytes(), uint64_t(24) << 20) << "the small disk is too small for this test";
+  Recorder recorder;
+  recorder.onCall = [&](const Call& call) {
+    if (call.id == 7 && recorder.count(7) == 1) fillUntil(256 << 10);
+  };
+  EXPECT_EQ(runEngine(standardUpdateExe(), game), 0x8105u);
+  EXPECT_EQ(recorder.count(4), 1u);
+  removeTree(filler());
+  FolderTree after = readTree(game);
+  EXPECT_TRUE(after == oldRelease()) << describeDifference(oldRelease(), after);
+}
+
+}  // namespace
