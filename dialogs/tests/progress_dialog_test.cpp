@@ -99,6 +99,20 @@ TEST_F(ProgressDialogTest, SendsARedrawOnlyWhenTheValueChangesAndStoresTheClamp)
   }
 }
 
+TEST_F(ProgressDialogTest, FirstPaintDrawsTheFramedEmptyBar) {
+  RECT client;
+  GetClientRect(Bar(), &client);
+  HDC dc = GetDC(Bar());
+  EXPECT_EQ(GetPixel(dc, 0, client.bottom / 2), RGB(0, 0, 0));
+  EXPECT_EQ(GetPixel(dc, client.right - 1, client.bottom / 2), RGB(0, 0, 0));
+  EXPECT_EQ(GetPixel(dc, client.right / 4, 0), RGB(0, 0, 0));
+  EXPECT_EQ(GetPixel(dc, client.right / 4, client.bottom - 1), RGB(0, 0, 0));
+  for (int x = 1; x < client.right / 3; ++x) {
+    ASSERT_EQ(GetPixel(dc, x, 1), RGB(255, 255, 255)) << x;
+  }
+  ReleaseDC(Bar(), dc);
+}
+
 // The bar as it appears on the screen: frame, red part, white rest, read from the bar control.
 TEST_F(ProgressDialogTest, DrawsTheBarIntoTheBarControl) {
   RECT client;

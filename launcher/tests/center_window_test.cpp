@@ -23,6 +23,8 @@ static const CenterCase CENTER_CASES[] = {
     {"odd negative difference over a narrow owner", {400, 300, 401, 301}, {6, 6}, {398, 298, 404, 304}},
 };
 
+void PrintTo(const CenterCase& c, std::ostream* out) { *out << c.name; }
+
 class CenterWindowOverParentTest : public testing::TestWithParam<CenterCase> {};
 
 TEST_P(CenterWindowOverParentTest, PlacesWindowAndKeepsItOnScreen) {

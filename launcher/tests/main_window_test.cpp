@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "dialogs/progress_dialog.h"
+#include "engine/engine_callback.h"
 #include "launcher/launcher_state.h"
 #include "launcher/main_window.h"
 #include "launcher/tests/test_windows.h"
@@ -36,6 +37,29 @@ TEST(RegisterMainClass, RegistersTheBlackClassWithTheLauncherIcon) {
   DeleteObject(icon.hbmMask);
   DeleteObject(icon.hbmColor);
   EXPECT_EQ(RegisterMainClass(ThisModule()), 0) << "the class is already registered";
+}
+
+TEST(CreateMainWindow, ShowsTheBlackPatchWindowCentredOnTheDesktop) {
+  EnsureMainClass();
+  ASSERT_EQ(CreateMainWindow(ThisModule(), SW_SHOWNORMAL), 1);
+  ASSERT_TRUE(IsWindow(mainWindow));
+  EXPECT_EQ(launcherInstance, ThisModule());
+  EXPECT_EQ(engineCallback, EngineCallback);
+  char text[64];
+  GetClassNameA(mainWindow, text, sizeof text);
+  EXPECT_STREQ(text, "CustomPatchWClass");
+  GetWindowTextA(mainWindow, text, sizeof text);
+  EXPECT_STREQ(text, "Patch");
+  LONG style = GetWindowLongA(mainWindow, GWL_STYLE);
+  EXPECT_EQ(style & WS_OVERLAPPEDWINDOW, WS_OVERLAPPEDWINDOW);
+  EXPECT_TRUE(style & WS_VISIBLE);
+  EXPECT_EQ(GetWindowLongA(mainWindow, GWL_EXSTYLE) & ~WS_EX_WINDOWEDGE, 0);
+  EXPECT_EQ(GetParent(mainWindow), nullptr);
+  RECT rect = WindowRectOf(mainWindow);
+  EXPECT_EQ(rect.left, (1024 - (rect.right - rect.left)) / 2);
+  EXPECT_EQ(rect.top, (768 - (rect.bottom - rect.top)) / 2);
+  DestroyWindow(mainWindow);
+  DrainMessageQueue();
 }
 
 class MainWindowProcTest : public testing::Test {
