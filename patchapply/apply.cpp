@@ -130,7 +130,7 @@ ApplyResult applyPatch(vxpatch::ByteSource& patchData, uint64_t offset, FileSyst
       return corrupt(observer, e.what());
     }
     proceedOrStop(observer.searching());
-    FolderSurvey survey(folder);
+    FolderSurvey survey(folder, [&] { proceedOrStop(observer.searching()); });
     plan = planUpdate(reader->manifest(), folder, survey);
     for (const Warning& warning : plan.warnings) proceedOrStop(observer.warning(warning));
     uint64_t needed = plan.stagedBytes + journalSize(plan.steps) + kSpaceMargin;

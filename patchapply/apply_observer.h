@@ -31,7 +31,8 @@ class ApplyObserver {
   virtual ~ApplyObserver() = default;
   // The patch is being read and checked, before anything else.
   virtual Answer verifying(uint64_t done, uint64_t total) { (void)done, (void)total; return Answer::Continue; }
-  // The game folder is being compared with the patch's releases.
+  // The game folder is being compared with the patch's releases: once at the start, then again
+  // after every 16 MiB of files read.
   virtual Answer searching() { return Answer::Continue; }
   // A file that the patch would change is not as expected. Continue leaves it as it is.
   virtual Answer warning(const Warning& warning) { (void)warning; return Answer::Continue; }

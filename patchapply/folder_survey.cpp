@@ -1,10 +1,15 @@
 #include "patchapply/folder_survey.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace vxapply {
 
-vxpatch::Hash256 hashFile(FileSystem& fs, const std::string& path) {
+namespace {
+constexpr uint64_t kReportEvery = 16u << 20;
+}  // namespace
+
+vxpatch::Hash256 hashFile(FileSystem& fs, const std::string& path, const std::function<void(size_t)>& chunk) {
   std::unique_ptr<ReadableFile> file = fs.openRead(path);
   std::vector<uint8_t> buffer(1 << 20);
   vxpatch::Sha256 sha;
@@ -13,6 +18,7 @@ vxpatch::Hash256 hashFile(FileSystem& fs, const std::string& path) {
     file->readAt(at, buffer.data(), n);
     sha.update(buffer.data(), n);
     at += n;
+    if (chunk) chunk(n);
   }
   return sha.finish();
 }
@@ -25,7 +31,15 @@ NodeInfo FolderSurvey::node(const std::string& path) {
 
 vxpatch::Hash256 FolderSurvey::hashOf(const std::string& path) {
   auto it = hashes_.find(path);
-  if (it == hashes_.end()) it = hashes_.emplace(path, hashFile(fs_, path)).first;
+  if (it == hashes_.end()) {
+    vxpatch::Hash256 hash = hashFile(fs_, path, [this](size_t bytes) {
+      unreported_ += bytes;
+      if (unreported_ < kReportEvery || !stillReading_) return;
+      unreported_ = 0;
+      stillReading_();
+    });
+    it = hashes_.emplace(path, hash).first;
+  }
   return it->second;
 }
 

@@ -1,6 +1,7 @@
 // What a game folder holds, compared with a patch's releases. Contents are hashed only when a
 // size matches one the patch knows, and each file at most once.
 #pragma once
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -25,7 +26,9 @@ struct PathState {
 
 class FolderSurvey {
  public:
-  explicit FolderSurvey(FileSystem& fs) : fs_(fs) {}
+  // stillReading is called after every 16 MiB hashed, so a long survey can be followed and stopped.
+  explicit FolderSurvey(FileSystem& fs, std::function<void()> stillReading = {})
+      : fs_(fs), stillReading_(std::move(stillReading)) {}
   PathState identify(const vxpatch::Entry& entry);
   // Whether the file at path has this size and content.
   bool holds(const std::string& path, uint64_t size, const vxpatch::Hash256& hash);
@@ -36,11 +39,14 @@ class FolderSurvey {
   bool matches(const NodeInfo& node, const std::string& path, vxpatch::NodeKind kind, uint64_t size,
                const vxpatch::Hash256& hash);
   FileSystem& fs_;
+  std::function<void()> stillReading_;
+  uint64_t unreported_ = 0;
   std::map<std::string, NodeInfo> nodes_;
   std::map<std::string, vxpatch::Hash256> hashes_;
 };
 
-// Reads a whole file through the file system and hashes it.
-vxpatch::Hash256 hashFile(FileSystem& fs, const std::string& path);
+// Reads a whole file through the file system and hashes it; `chunk` hears of each piece read.
+vxpatch::Hash256 hashFile(FileSystem& fs, const std::string& path,
+                          const std::function<void(size_t bytes)>& chunk = {});
 
 }  // namespace vxapply

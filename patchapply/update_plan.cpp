@@ -1,6 +1,7 @@
 #include "patchapply/update_plan.h"
 
 #include <map>
+#include <set>
 
 #include "patchformat/patch_path.h"
 
@@ -54,8 +55,14 @@ UpdatePlan planUpdate(const vxpatch::Manifest& manifest, FileSystem& fs, FolderS
   UpdatePlan plan;
   std::vector<Intent> intents(entries.size());
 
+  // Folders that will not be there for their contents, because they were skipped with a warning.
+  std::set<std::string> noFolder;
   for (size_t k = 0; k < entries.size(); ++k) {
     const vxpatch::Entry& entry = entries[k];
+    if (noFolder.count(parentPath(entry.path))) {
+      if (entry.newKind == vxpatch::NodeKind::Directory) noFolder.insert(entry.path);
+      continue;
+    }
     PathState state = survey.identify(entry);
     switch (state.found) {
       case Found::New: break;
@@ -86,6 +93,8 @@ UpdatePlan planUpdate(const vxpatch::Manifest& manifest, FileSystem& fs, FolderS
         break;
       }
     }
+    bool willBeFolder = state.node.type == NodeType::Folder || intents[k].makeFolder;
+    if (entry.newKind == vxpatch::NodeKind::Directory && !willBeFolder) noFolder.insert(entry.path);
   }
 
   // A folder goes only once everything in it goes; children sort after their folder, so walking

@@ -2,6 +2,7 @@
 // byte, folder and read-only flag of the folder afterwards.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "apply_fixture.h"
@@ -73,53 +74,85 @@ TEST_F(ApplyTest, EveryOldReleaseUpdates) {
 struct OddFolder {
   const char* name;
   std::function<void(Tree&)> change;
-  const char* code;
-  const char* path;
+  std::vector<std::string> warnings;     // "code path"
   std::function<void(Tree&)> afterSkip;  // applied to the new release
 };
 
 const std::vector<OddFolder> kOddFolders = {
-    {"patched file missing", [](Tree& t) { t.erase("game.exe"); }, "wpt0015", "game.exe",
+    {"patched file missing", [](Tree& t) { t.erase("game.exe"); }, {"wpt0015 game.exe"},
      [](Tree& t) { t.erase("game.exe"); }},
-    {"patched file unknown", [](Tree& t) { t["game.exe"] = file("modded"); }, "wpt0036", "game.exe",
+    {"patched file unknown", [](Tree& t) { t["game.exe"] = file("modded"); }, {"wpt0036 game.exe"},
      [](Tree& t) { t["game.exe"] = file("modded"); }},
-    {"removed file unknown", [](Tree& t) { t["gone.dll"] = file("someone else's", true); }, "wpt0036",
-     "gone.dll", [](Tree& t) { t["gone.dll"] = file("someone else's", true); }},
-    {"folder where a file goes", [](Tree& t) { t["turn/y.txt"] = file("a save"); }, "wpt0036", "turn",
+    {"removed file unknown", [](Tree& t) { t["gone.dll"] = file("someone else's", true); }, {"wpt0036 gone.dll"},
+     [](Tree& t) { t["gone.dll"] = file("someone else's", true); }},
+    {"folder where a file goes", [](Tree& t) { t["turn/y.txt"] = file("a save"); }, {"wpt0036 turn"},
      [](Tree& t) {
        t.erase("turn");
        t["turn/y.txt"] = file("a save");
      }},
     {"foreign file in a removed folder", [](Tree& t) { t["oldfolder/deep/save.dat"] = file("mine"); },
-     "wpt0022", "oldfolder/deep", [](Tree& t) { t["oldfolder/deep/save.dat"] = file("mine"); }},
+     {"wpt0022 oldfolder/deep"}, [](Tree& t) { t["oldfolder/deep/save.dat"] = file("mine"); }},
+    // What goes into the folder is skipped with it, without a warning of its own.
+    {"file where a folder goes",
+     [](Tree& t) {
+       t.erase("données/été.txt");
+       t["données"] = file("not a folder");
+     },
+     {"wpt0036 données"},
+     [](Tree& t) {
+       t.erase("données/été.txt");
+       t.erase("données/新しい.bin");
+       t["données"] = file("not a folder");
+     }},
 };
 
 TEST_F(ApplyTest, OddFilesWarnAndAreSkippedOrStopTheRun) {
   for (const OddFolder& odd : kOddFolders) {
     for (Answer answer : {Answer::Continue, Answer::Stop}) {
       SCOPED_TRACE(std::string(odd.name) + (answer == Answer::Stop ? ", stop" : ", continue"));
-      TempFolder folder;
+      TempFolder dir;
       Tree before = oldGame();
       odd.change(before);
-      writeTree(folder.path(), before);
+      writeTree(dir.path(), before);
       Recorder recorder;
       recorder.warningAnswer = answer;
-      ApplyResult result = applyTo(folder.path(), patch(), recorder);
-      ASSERT_EQ(recorder.warnings.size(), 1u);
-      EXPECT_STREQ(recorder.warnings[0].kind.code, odd.code);
-      EXPECT_EQ(recorder.warnings[0].path, odd.path);
+      ApplyResult result = applyTo(dir.path(), patch(), recorder);
+      std::vector<std::string> warnings;
+      for (const Warning& w : recorder.warnings) warnings.push_back(std::string(w.kind.code) + " " + w.path);
       if (answer == Answer::Stop) {
+        EXPECT_EQ(warnings, std::vector<std::string>{odd.warnings.front()});
         EXPECT_EQ(result.code, ResultCode::Aborted);
-        EXPECT_EQ(readTree(folder.path()), withParents(before));
+        EXPECT_EQ(readTree(dir.path()), withParents(before));
         EXPECT_EQ(recorder.count("begin"), 0u);
       } else {
+        EXPECT_EQ(warnings, odd.warnings);
         EXPECT_EQ(result.code, ResultCode::Ok) << result.message;
         Tree expected = newGame();
         odd.afterSkip(expected);
-        EXPECT_EQ(readTree(folder.path()), withParents(expected));
+        EXPECT_EQ(readTree(dir.path()), withParents(expected));
       }
     }
   }
+}
+
+TEST_F(ApplyTest, LongSurveyKeepsReportingAndCanBeStopped) {
+  Tree release = {{"assets.pak", file(binaryRelease(40 << 20, 1))}, {"game.exe", file("one")}};
+  Tree next = {{"assets.pak", file(binaryRelease(40 << 20, 1))}, {"game.exe", file("two")}};
+  std::vector<uint8_t> small = buildPatch({release}, next);
+  writeTree(game.path(), release);
+  Recorder stopping;
+  {
+    Recorder counting;
+    TempFolder dir;
+    writeTree(dir.path(), release);
+    ASSERT_TRUE(applyTo(dir.path(), small, counting).ok());
+    EXPECT_EQ(counting.count("searching"), 3u);  // at the start, after 16 and after 32 MiB
+    auto second = std::find(counting.calls.begin(), counting.calls.end(), "searching");
+    second = std::find(second + 1, counting.calls.end(), "searching");
+    stopping.stopAt = size_t(second - counting.calls.begin()) + 1;
+  }
+  EXPECT_EQ(applyTo(game.path(), small, stopping).code, ResultCode::Aborted);
+  EXPECT_EQ(readTree(game.path()), release);
 }
 
 TEST_F(ApplyTest, FileBuiltFromAnotherNeedsThatFile) {
