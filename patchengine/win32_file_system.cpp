@@ -219,12 +219,21 @@ void Win32FileSystem::setReadOnly(const std::string& path, bool readOnly) {
   if (!SetFileAttributesW(name.c_str(), attributes)) fail("set attributes of", path);
 }
 
+// Not every file system flushes a folder on request (FAT refuses, NTFS journals names itself); a
+// refusal of the request as such is no failure of the transaction, anything else is.
+static bool flushUnsupported(DWORD error) {
+  return error == ERROR_INVALID_FUNCTION || error == ERROR_NOT_SUPPORTED || error == ERROR_ACCESS_DENIED;
+}
+
 void Win32FileSystem::flushFolder(const std::string& folder) {
   Handle handle(CreateFileW(full(folder).c_str(), GENERIC_READ | GENERIC_WRITE,
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                             FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  if (!handle.valid()) fail("flush folder", folder);
-  if (!FlushFileBuffers(handle.get())) fail("flush folder", folder);
+  if (!handle.valid()) {
+    if (flushUnsupported(GetLastError())) return;
+    fail("flush folder", folder);
+  }
+  if (!FlushFileBuffers(handle.get()) && !flushUnsupported(GetLastError())) fail("flush folder", folder);
 }
 
 uint64_t Win32FileSystem::freeSpace() {
