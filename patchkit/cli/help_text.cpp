@@ -8,7 +8,10 @@ const char kExitCodes[] =
     "  0  success\n"
     "  1  the work failed: an input could not be read or the output could not be written\n"
     "  2  the command line is wrong\n"
-    "  3  the patch is damaged, truncated, unsafe or not a patch\n";
+    "  3  the patch is damaged, truncated, unsafe or not a patch\n"
+    "  4  verify: the folder is none of the patch's releases;\n"
+    "     apply: a file is not as the patch expects, and nothing was changed\n"
+    "  5  apply: the update failed and the folder was put back as it was\n";
 
 const char kProgram[] =
     "Usage: patchkit COMMAND [OPTION]... [ARG]...\n"
@@ -17,8 +20,11 @@ const char kProgram[] =
     "Commands:\n"
     "  build --old DIR [--old DIR]... --new DIR --out PATCH   make a patch\n"
     "  info PATCH                                             say what a patch holds\n"
+    "  verify PATCH DIR                                       is DIR an old release, the new one, or neither?\n"
+    "  apply PATCH DIR                                        update DIR, as one transaction\n"
     "  help [COMMAND]                                         show this help, or a command's\n"
     "\n"
+    "PATCH may also be an update .exe that carries a patch behind its image.\n"
     "Run 'patchkit COMMAND --help' for a command's options.\n"
     "A progress bar is shown on standard error when it is a terminal.\n";
 
@@ -43,6 +49,26 @@ const char kInfo[] =
     "  --files        also list every path with what happens to it from each old release\n"
     "  -h, --help     show this help\n";
 
+const char kVerify[] =
+    "Usage: patchkit verify PATCH DIR\n"
+    "Checks PATCH, then says whether DIR is one of its old releases, its new release, or neither,\n"
+    "and lists every path that is not as in the new release with what it is instead. Files the\n"
+    "patch does not know of are not looked at. Reads only.\n"
+    "\n"
+    "  -h, --help     show this help\n";
+
+const char kApply[] =
+    "Usage: patchkit apply [--keep-going] PATCH DIR\n"
+    "Updates DIR with the same code the engine runs, as one transaction: the patch is checked\n"
+    "whole and every file identified before anything is written; new files are made beside the\n"
+    "old ones and checked; only then are they put in place. On any failure the folder is put back\n"
+    "as it was. An update that an earlier run left unfinished is completed or undone first. A\n"
+    "folder that already is the new release is left alone.\n"
+    "\n"
+    "  --keep-going   a file in a state the patch does not know is left as it is, with a\n"
+    "                 warning; without it, such a file stops the run before anything changes\n"
+    "  -h, --help     show this help\n";
+
 }  // namespace
 
 std::string helpText(const std::string& command) {
@@ -50,6 +76,8 @@ std::string helpText(const std::string& command) {
   if (command.empty()) text = kProgram;
   else if (command == "build") text = kBuild;
   else if (command == "info") text = kInfo;
+  else if (command == "verify") text = kVerify;
+  else if (command == "apply") text = kApply;
   else return "";
   return text + "\n" + kExitCodes;
 }

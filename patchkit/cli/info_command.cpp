@@ -5,6 +5,7 @@
 #include "patchkit/cli/command_line.h"
 #include "patchkit/cli/commands.h"
 #include "patchkit/cli/exit_codes.h"
+#include "patchkit/cli/patch_file.h"
 #include "patchkit/cli/progress_bar.h"
 
 namespace vxcli {
@@ -61,8 +62,8 @@ int runInfo(const Args& args) {
   if (line.operands().size() != 1) throw UsageError("info takes one patch file");
   std::string path = line.operands()[0];
   try {
-    vxpatch::FileByteSource source(std::filesystem::u8path(path));
-    vxpatch::PatchReader reader(source);
+    PatchFile patch = openPatchFile(std::filesystem::u8path(path));
+    vxpatch::PatchReader reader(*patch.source, patch.offset);
     ProgressBar bar;
     reader.verifyAll([&](uint64_t done, uint64_t total) { bar.update("checking", done, total); });
     bar.clear();
@@ -75,8 +76,10 @@ int runInfo(const Args& args) {
       newBytes += e.newSize;
     }
     for (const vxpatch::BlobInfo& b : m.blobs) blobBytes += b.size;
-    std::printf("%s: patch format %u, %llu bytes, every checksum matches\n", path.c_str(),
-                reader.formatVersion(), static_cast<unsigned long long>(reader.totalLength()));
+    std::printf("%s: patch format %u, %llu bytes", path.c_str(), reader.formatVersion(),
+                static_cast<unsigned long long>(reader.totalLength()));
+    if (patch.offset) std::printf(" behind an executable image of %llu bytes", static_cast<unsigned long long>(patch.offset));
+    std::printf(", every checksum matches\n");
     std::printf("new release %s: %zu files (%llu bytes), %zu folders\n", m.newRelease.c_str(), files,
                 static_cast<unsigned long long>(newBytes), folders);
     std::printf("%zu deltas, %llu bytes\n", m.blobs.size(), static_cast<unsigned long long>(blobBytes));

@@ -31,6 +31,8 @@ int main(int argc, char** argv) {
   try {
     if (command == "build") return vxcli::runBuild(args);
     if (command == "info") return vxcli::runInfo(args);
+    if (command == "apply") return vxcli::runApply(args);
+    if (command == "verify") return vxcli::runVerify(args);
     return usageError("no command '" + command + "'");
   } catch (const vxcli::UsageError& e) {
     return usageError(std::string(e.what()));

@@ -113,5 +113,86 @@ TEST(PatchkitCli, BuildFailureExitsOne) {
   EXPECT_TRUE(contains(r.err, "is not a folder")) << r.err;
 }
 
+std::string buildArgs(const TempTree& dir, const std::vector<std::string>& olds, const std::string& newer) {
+  std::string args = "build";
+  for (const std::string& o : olds) args += " --old " + (dir / o).string();
+  return args + " --new " + (dir / newer).string() + " --out " + (dir / "u.vxp").string();
+}
+
+// Two old releases, each verified, applied and verified again through the program.
+TEST(PatchkitCli, VerifyAndApplyEachOldRelease) {
+  TempTree dir;
+  for (const char* base : {"v1", "v2", "t1", "t2"}) {
+    bool second = base[1] == '2';
+    dir.file(std::string(base) + "/game.exe", noise(8000, 1) + (second ? "fix" : ""));
+    dir.file(std::string(base) + "/data/level.dat", second ? "level two" : "level one");
+  }
+  dir.file("v1/data/only-in-1.txt", "x");
+  dir.file("t1/data/only-in-1.txt", "x");
+  dir.file("v3/game.exe", noise(8000, 1) + "fix and more");
+  dir.file("v3/data/level.dat", "level three");
+  dir.folder("v3/saves");
+  ASSERT_EQ(patchkit(dir, buildArgs(dir, {"v1", "v2"}, "v3")).status, 0);
+  std::string patch = (dir / "u.vxp").string();
+  for (const char* target : {"t1", "t2"}) {
+    SCOPED_TRACE(target);
+    std::string folder = (dir / target).string();
+    Outcome before = patchkit(dir, "verify " + patch + " " + folder);
+    EXPECT_EQ(before.status, 0) << before.err;
+    EXPECT_TRUE(contains(before.out, std::string("is old release ") + (target[1] == '1' ? "1 (v1)" : "2 (v2)")))
+        << before.out;
+    EXPECT_TRUE(contains(before.out, "  game.exe: ")) << before.out;
+    Outcome applied = patchkit(dir, "apply " + patch + " " + folder);
+    ASSERT_EQ(applied.status, 0) << applied.err;
+    EXPECT_EQ(snapshot(dir / target), snapshot(dir / "v3"));
+    Outcome after = patchkit(dir, "verify " + patch + " " + folder);
+    EXPECT_EQ(after.status, 0);
+    EXPECT_TRUE(contains(after.out, "is the new release (v3)")) << after.out;
+    Outcome again = patchkit(dir, "apply " + patch + " " + folder);  // a second run is harmless
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(snapshot(dir / target), snapshot(dir / "v3"));
+  }
+}
+
+TEST(PatchkitCli, ApplyRefusalsChangeNothing) {
+  TempTree dir;
+  dir.file("v1/a.txt", "one");
+  dir.file("v1/b.txt", "bee");
+  dir.file("v2/a.txt", "two");
+  dir.file("v2/b.txt", "bee, changed");
+  ASSERT_EQ(patchkit(dir, buildArgs(dir, {"v1"}, "v2")).status, 0);
+  std::string good = readFile(dir / "u.vxp");
+  std::string bad = good;
+  bad[bad.size() - 60] ^= 1;  // inside the last blob
+  dir.file("bad.vxp", bad);
+
+  dir.file("strange/a.txt", "one");
+  dir.file("strange/b.txt", "a content no release had");
+  auto strangeBefore = snapshot(dir / "strange");
+  Outcome stopped = patchkit(dir, "apply " + (dir / "u.vxp").string() + " " + (dir / "strange").string());
+  EXPECT_EQ(stopped.status, 4) << stopped.err;
+  EXPECT_TRUE(contains(stopped.err, "warning wpt0036: b.txt")) << stopped.err;
+  EXPECT_EQ(snapshot(dir / "strange"), strangeBefore);
+  Outcome verdict = patchkit(dir, "verify " + (dir / "u.vxp").string() + " " + (dir / "strange").string());
+  EXPECT_EQ(verdict.status, 4);
+  EXPECT_TRUE(contains(verdict.out, "none of the patch's releases")) << verdict.out;
+  EXPECT_TRUE(contains(verdict.out, "  b.txt: unknown to the patch")) << verdict.out;
+
+  Outcome kept = patchkit(dir, "apply --keep-going " + (dir / "u.vxp").string() + " " + (dir / "strange").string());
+  EXPECT_EQ(kept.status, 0) << kept.err;
+  EXPECT_EQ(readFile(dir / "strange/a.txt"), "two");
+  EXPECT_EQ(readFile(dir / "strange/b.txt"), "a content no release had");
+
+  dir.file("t1/a.txt", "one");
+  dir.file("t1/b.txt", "bee");
+  auto t1Before = snapshot(dir / "t1");
+  Outcome corrupt = patchkit(dir, "apply " + (dir / "bad.vxp").string() + " " + (dir / "t1").string());
+  EXPECT_EQ(corrupt.status, 3) << corrupt.err;
+  EXPECT_EQ(snapshot(dir / "t1"), t1Before);
+  Outcome noFolder = patchkit(dir, "apply " + (dir / "u.vxp").string() + " " + (dir / "nowhere").string());
+  EXPECT_EQ(noFolder.status, 1);
+  EXPECT_EQ(patchkit(dir, "apply " + (dir / "u.vxp").string()).status, 2);
+}
+
 }  // namespace
 }  // namespace vxtest

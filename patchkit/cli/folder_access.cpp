@@ -1,0 +1,23 @@
+#include "patchkit/cli/folder_access.h"
+
+#ifdef _WIN32
+#include "patchengine/win32_file_system.h"
+#else
+#include "patchapply/posix_file_system.h"
+#endif
+
+namespace vxcli {
+
+std::unique_ptr<vxapply::FileSystem> openFolder(const std::filesystem::path& folder) {
+  std::error_code ec;
+  std::filesystem::path root = std::filesystem::absolute(folder, ec);
+  if (ec || !std::filesystem::is_directory(root, ec))
+    throw vxapply::FsError(vxapply::FsFailure::NotFound, "open folder", folder.u8string(), "no such folder");
+#ifdef _WIN32
+  return std::make_unique<vxengine::Win32FileSystem>(root.wstring());
+#else
+  return std::make_unique<vxapply::PosixFileSystem>(root.string());
+#endif
+}
+
+}  // namespace vxcli
