@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "dialogs/dialog_ids.h"
 #include "dialogs/progress_dialog.h"
@@ -20,6 +21,37 @@ LRESULT CALLBACK CountRedraws(int code, WPARAM wParam, LPARAM lParam) {
     ++redrawsSent;
   }
   return CallNextHookEx(sendHook, code, wParam, lParam);
+}
+
+// Every brush that CreateSolidBrush hands out, seen by redirecting this program's import of it.
+std::vector<HBRUSH> solidBrushesMade;
+HBRUSH(WINAPI* realCreateSolidBrush)(COLORREF);
+
+HBRUSH WINAPI RecordingCreateSolidBrush(COLORREF colour) {
+  HBRUSH brush = realCreateSolidBrush(colour);
+  solidBrushesMade.push_back(brush);
+  return brush;
+}
+
+void RecordSolidBrushes() {
+  if (realCreateSolidBrush != nullptr) return;
+  FARPROC real = GetProcAddress(GetModuleHandleA("gdi32.dll"), "CreateSolidBrush");
+  realCreateSolidBrush = reinterpret_cast<HBRUSH(WINAPI*)(COLORREF)>(reinterpret_cast<void*>(real));
+  auto base = reinterpret_cast<BYTE*>(GetModuleHandleA(nullptr));
+  auto nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + reinterpret_cast<IMAGE_DOS_HEADER*>(base)->e_lfanew);
+  auto imports = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(
+      base + nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT].VirtualAddress);
+  for (; imports->Name != 0; ++imports) {
+    for (auto thunk = reinterpret_cast<IMAGE_THUNK_DATA*>(base + imports->FirstThunk); thunk->u1.Function; ++thunk) {
+      if (thunk->u1.Function != reinterpret_cast<DWORD_PTR>(real)) continue;
+      DWORD protection;
+      VirtualProtect(&thunk->u1.Function, sizeof thunk->u1.Function, PAGE_READWRITE, &protection);
+      thunk->u1.Function = reinterpret_cast<DWORD_PTR>(RecordingCreateSolidBrush);
+      VirtualProtect(&thunk->u1.Function, sizeof thunk->u1.Function, protection, &protection);
+      return;
+    }
+  }
+  FAIL() << "CreateSolidBrush is not imported";
 }
 
 std::string ItemText(int id) {
@@ -180,6 +212,23 @@ TEST_F(ProgressDialogTest, CloseBoxAbortsAndClosesTheDialog) {
   SetProgressText("ignored");
   EXPECT_EQ(redrawsSent, 0);
   EXPECT_NE(progressPercent, 77);
+}
+
+TEST_F(ProgressDialogTest, DeletesItsOneBrushWhenDestroyed) {
+  CloseProgressDialog();
+  RecordSolidBrushes();
+  solidBrushesMade.clear();
+  ShowProgressDialog();
+  DispatchWaitingMessages();
+  ASSERT_EQ(solidBrushesMade.size(), 1u) << "the dialog makes exactly one brush";
+  HBRUSH red = solidBrushesMade[0];
+  LOGBRUSH look;
+  ASSERT_EQ(GetObjectA(red, sizeof look, &look), static_cast<int>(sizeof look));
+  EXPECT_EQ(look.lbColor, RGB(255, 0, 0));
+  SetProgressPercent(50);
+
+  CloseProgressDialog();
+  EXPECT_EQ(GetObjectType(red), 0u) << "the red brush outlives the dialog";
 }
 
 TEST_F(ProgressDialogTest, ColourMessagesGiveTheLightGreyBrush) {
