@@ -6,16 +6,15 @@
 #include <sstream>
 #include <stdexcept>
 
-#include <unistd.h>
-
 namespace fs = std::filesystem;
 
 namespace vxtest {
 
 TempTree::TempTree() {
   static std::atomic<int> counter{0};
+  static const unsigned run = std::random_device{}();  // tests running side by side stay apart
   root_ = fs::temp_directory_path() /
-          ("vxpatchkit-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
+          ("vxpatchkit-" + std::to_string(run) + "-" + std::to_string(counter++));
   fs::remove_all(root_);
   fs::create_directories(root_);
 }
