@@ -16,7 +16,7 @@ namespace vxcodec {
 namespace {
 
 constexpr size_t kIoPiece = 1 << 16;
-constexpr size_t kCacheBlocks = 8;
+constexpr size_t kCacheBlocks = 32;
 constexpr uint64_t kFlushUnit = kFilterBlock;
 constexpr uint64_t kRingSlack = 2 * kFlushUnit;
 

@@ -1,6 +1,7 @@
 // Hash chains over a span of at most 4 GiB: for each position, the previous one whose next four
 // bytes hash alike, and for each hash the last such position.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

@@ -17,7 +17,7 @@ class MemoryOld : public OldSource {
   void readAt(uint64_t offset, uint8_t* out, size_t n) override {
     // The decoder promises never to read outside the old content; hold it to that.
     if (offset > data_.size() || n > data_.size() - offset) throw std::logic_error("read outside old");
-    std::memcpy(out, data_.data() + offset, n);
+    if (n) std::memcpy(out, data_.data() + offset, n);
   }
 
  private:
@@ -30,6 +30,7 @@ class MemoryInput : public InputStream {
   explicit MemoryInput(const Bytes& data) : data_(data) {}
   size_t read(uint8_t* out, size_t n) override {
     size_t piece = std::min({n, data_.size() - pos_, size_t(1) + pos_ % 7919});
+    if (piece == 0) return 0;
     std::memcpy(out, data_.data() + pos_, piece);
     pos_ += piece;
     return piece;

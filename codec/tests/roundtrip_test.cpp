@@ -2,32 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <random>
 
 #include "codec/tests/memory_streams.h"
+#include "codec/tests/test_data.h"
 
 namespace vxcodec::test {
 namespace {
-
-Bytes randomBytes(size_t n, uint32_t seed) {
-  std::mt19937 rng(seed);
-  Bytes b(n);
-  for (auto& x : b) x = uint8_t(rng());
-  return b;
-}
-
-// Text-like bytes: few distinct values, repetitive, so that matching and modelling both matter.
-Bytes wordy(size_t n, uint32_t seed) {
-  static const char* words[] = {"alpha ", "beta ", "gamma ", "delta ", "update ", "file ", "\n"};
-  std::mt19937 rng(seed);
-  Bytes b;
-  while (b.size() < n) {
-    const char* w = words[rng() % 7];
-    b.insert(b.end(), w, w + std::strlen(w));
-  }
-  b.resize(n);
-  return b;
-}
 
 Bytes concat(std::initializer_list<Bytes> parts) {
   Bytes out;
@@ -40,10 +20,16 @@ Bytes slice(const Bytes& b, size_t from, size_t to) { return Bytes(b.begin() + f
 struct Case {
   const char* name;
   std::function<std::pair<Bytes, Bytes>()> make;
+  EncodeOptions options = {};
 };
 
 const Bytes kBase = wordy(200000, 1);
 const Bytes kNoise = randomBytes(100000, 2);
+
+Bytes withEdits(Bytes b, size_t step) {
+  for (size_t i = 5; i < b.size(); i += step) b[i] ^= 0x5a;
+  return b;
+}
 
 const Case kCases[] = {
     {"both_empty", [] { return std::make_pair(Bytes{}, Bytes{}); }},
@@ -61,20 +47,32 @@ const Case kCases[] = {
      [] { return std::make_pair(kBase, concat({slice(kBase, 0, 50000), slice(kBase, 90000, kBase.size())})); }},
     {"swapped_halves",
      [] { return std::make_pair(kBase, concat({slice(kBase, 100000, 200000), slice(kBase, 0, 100000)})); }},
-    {"scattered_byte_edits",
+    {"scattered_byte_edits", [] { return std::make_pair(kBase, withEdits(kBase, 997)); }},
+    {"long_zero_runs",
+     [] { return std::make_pair(Bytes(300000, 0), concat({Bytes(100000, 0), Bytes{1}, Bytes(250000, 0)})); }},
+    {"self_repeating_new", [] { return std::make_pair(Bytes{}, concat({kNoise, kNoise, slice(kNoise, 10, 5000)})); }},
+    {"x86_calls_shifted",
+     [] { return std::make_pair(peImage(callHeavyCode(300000, 0, 0, 9)), peImage(callHeavyCode(300000, 120000, 777, 9))); }},
+    {"pe_header_lies",
      [] {
-       Bytes n = kBase;
-       for (size_t i = 5; i < n.size(); i += 997) n[i] ^= 0x5a;
-       return std::make_pair(kBase, n);
+       Bytes img = peImage(callHeavyCode(5000, 0, 0, 4));
+       put32(&img[0x40 + 24 + 16], 0xFFFFFFF0);  // code section said to run far past the end
+       return std::make_pair(img, withEdits(img, 333));
      }},
-    {"long_zero_runs", [] { return std::make_pair(Bytes(300000, 0), concat({Bytes(100000, 0), Bytes{1}, Bytes(250000, 0)})); }},
+    // Several matching windows, and more than one chunk and stretch of new content.
+    {"beyond_match_window",
+     [] {
+       Bytes big = wordy(3 << 20, 5);
+       return std::make_pair(big, concat({slice(big, 1 << 20, 3 << 20), withEdits(slice(big, 0, 1 << 20), 4099)}));
+     },
+     EncodeOptions{4, 1 << 18}},
 };
 
 class RoundTrip : public ::testing::TestWithParam<Case> {};
 
 TEST_P(RoundTrip, DecodesToNewAndReadsExactlyTheDelta) {
   auto [oldData, newData] = GetParam().make();
-  Bytes delta = encode(oldData, newData);
+  Bytes delta = encode(oldData, newData, GetParam().options);
   MemoryOld old(oldData);
   MemoryInput in(delta);
   MemoryOutput out;
@@ -95,6 +93,23 @@ TEST(RoundTrip, DeltaFollowedByOtherDataStopsAtItsEnd) {
   MemoryOutput out;
   decodeDelta(old, in, out);
   EXPECT_EQ(in.consumed(), own);
+}
+
+// The sizes that tell the codec works at all: similar inputs give small deltas, noise is stored.
+TEST(RoundTrip, SimilarInputsGiveSmallDeltasAndNoiseCostsLittleOverItsSize) {
+  EXPECT_LT(encode(kBase, kBase).size(), 100u);
+  EXPECT_LT(encode(kBase, withEdits(kBase, 997)).size(), 2000u);
+  EXPECT_LT(encode({}, kBase).size(), kBase.size() / 4);
+  EXPECT_LE(encode({}, kNoise).size(), kNoise.size() + kNoise.size() / 1000 + 32);
+}
+
+TEST(RoundTrip, SameInputsGiveTheSameBytesWhateverTheThreadCount) {
+  Bytes oldData = wordy(3 << 20, 7);
+  Bytes newData = concat({withEdits(slice(oldData, 0, 2 << 20), 1001), randomBytes(1000, 8), slice(oldData, 1 << 20, 3 << 20)});
+  Bytes one = encode(oldData, newData, EncodeOptions{1, 0});
+  EXPECT_EQ(one, encode(oldData, newData, EncodeOptions{1, 0}));
+  EXPECT_EQ(one, encode(oldData, newData, EncodeOptions{7, 0}));
+  EXPECT_EQ(decode(oldData, one), newData);
 }
 
 }  // namespace

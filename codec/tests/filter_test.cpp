@@ -1,0 +1,62 @@
+// The x86 call filter: exact inverse on any bytes, and it turns moved calls to unmoved targets
+// into equal bytes.
+#include <gtest/gtest.h>
+
+#include "codec/code_ranges.h"
+#include "codec/tests/test_data.h"
+#include "codec/x86_filter.h"
+
+namespace vxcodec::test {
+namespace {
+
+TEST(X86Filter, InverseRestoresAnyBytesForAnyRanges) {
+  Bytes data = randomBytes(300000, 11);
+  for (size_t i = 0; i < data.size(); i += 3) data[i] = 0xE8;  // dense, overlapping candidates
+  const format::Ranges rangeSets[] = {{{0, data.size()}}, {{3, 70000}, {131072, 5}, {200001, 99999}}};
+  for (const auto& ranges : rangeSets) {
+    Bytes f = data;
+    filterSpan(f.data(), 0, f.size(), ranges, true);
+    EXPECT_NE(f, data);
+    // Block by block, as the decoder does it.
+    for (size_t at = 0; at < f.size(); at += kFilterBlock)
+      filterSpan(f.data() + at, at, std::min<size_t>(size_t(kFilterBlock), f.size() - at), ranges, false);
+    EXPECT_EQ(f, data);
+  }
+}
+
+TEST(X86Filter, MovedCallsToTheSameTargetsBecomeEqual) {
+  Bytes oldCode = callHeavyCode(100000, 0, 0, 3), newCode = callHeavyCode(100000, 50000, 13, 3);
+  Bytes oldImg = peImage(oldCode), newImg = peImage(newCode);
+  format::Ranges oldRanges = findCodeRanges(oldImg.data(), oldImg.size());
+  ASSERT_EQ(oldRanges.size(), 1u);
+  EXPECT_EQ(oldRanges[0].start, 0x200u);
+  EXPECT_EQ(oldRanges[0].size, oldCode.size());
+  // Tail behind the insertion, compared at its shifted place (whole blocks of the filter aside).
+  auto tailEqualBytes = [&](bool filter) {
+    Bytes a = oldImg, b = newImg;
+    if (filter) {
+      filterSpan(a.data(), 0, a.size(), oldRanges, true);
+      filterSpan(b.data(), 0, b.size(), findCodeRanges(b.data(), b.size()), true);
+    }
+    size_t equal = 0;
+    for (size_t i = 0x200 + 60000; i < 0x200 + 64000; ++i) equal += a[i] == b[i + 13];
+    return equal;
+  };
+  EXPECT_LT(tailEqualBytes(false), 3500u);
+  EXPECT_GT(tailEqualBytes(true), 3950u);
+}
+
+TEST(CodeRanges, IgnoresWhatIsNotAnX86Image) {
+  Bytes notPe = randomBytes(4096, 1);
+  notPe[0] = 'M';
+  notPe[1] = 'Z';
+  EXPECT_TRUE(findCodeRanges(notPe.data(), notPe.size()).empty());
+  Bytes arm = peImage(Bytes(100, 0x90));
+  arm[0x44] = 0x64;  // ARM64 machine
+  arm[0x45] = 0xAA;
+  EXPECT_TRUE(findCodeRanges(arm.data(), arm.size()).empty());
+  EXPECT_TRUE(findCodeRanges(nullptr, 0).empty());
+}
+
+}  // namespace
+}  // namespace vxcodec::test
