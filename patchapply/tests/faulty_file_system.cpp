@@ -26,10 +26,13 @@ class FaultyWritable : public WritableFile {
   void write(const uint8_t* data, size_t n) override {
     fs_.tick("write", path_);
     inner_->write(data, n);
+    size_ += n;
+    fs_.noteWritten(path_, size_, false);
   }
   void flush() override {
     fs_.tick("flush", path_);
     inner_->flush();
+    fs_.noteWritten(path_, size_, true);
   }
   void close() override {
     fs_.tick("close", path_);
@@ -40,9 +43,23 @@ class FaultyWritable : public WritableFile {
   FaultyFileSystem& fs_;
   std::unique_ptr<WritableFile> inner_;
   std::string path_;
+  uint64_t size_ = 0;
 };
 
 }  // namespace
+
+void FaultyFileSystem::noteWritten(const std::string& path, uint64_t size, bool flushed) {
+  Written& w = written_[path];
+  w.size = size;
+  if (flushed) w.durable = size;
+}
+
+std::map<std::string, uint64_t> FaultyFileSystem::unflushedFiles() const {
+  std::map<std::string, uint64_t> files;
+  for (const auto& [path, w] : written_)
+    if (w.durable < w.size) files[path] = w.durable;
+  return files;
+}
 
 void FaultyFileSystem::tick(const char* operation, const std::string& path) {
   ++count_;
@@ -68,15 +85,23 @@ std::unique_ptr<ReadableFile> FaultyFileSystem::openRead(const std::string& path
 }
 std::unique_ptr<WritableFile> FaultyFileSystem::createNew(const std::string& path) {
   tick("create", path);
+  written_[path] = Written{};
   return std::make_unique<FaultyWritable>(*this, inner_.createNew(path), path);
 }
 void FaultyFileSystem::move(const std::string& from, const std::string& to) {
   tick("move", from);
   inner_.move(from, to);
+  auto it = written_.find(from);
+  if (it != written_.end()) {
+    Written w = it->second;
+    written_.erase(it);
+    written_[to] = w;
+  }
 }
 void FaultyFileSystem::removeFile(const std::string& path) {
   tick("remove", path);
   inner_.removeFile(path);
+  written_.erase(path);
 }
 void FaultyFileSystem::makeFolder(const std::string& path) {
   tick("make folder", path);

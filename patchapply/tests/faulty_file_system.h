@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <optional>
 
 #include "patchapply/file_system.h"
@@ -31,6 +32,10 @@ class FaultyFileSystem : public FileSystem {
 
   // Called by every operation, and by the wrapped files.
   void tick(const char* operation, const std::string& path);
+  // Files made through this object whose last writes were never flushed, where they are now, and
+  // how much of each a crash is sure to keep. A test cuts them there to play the worst crash.
+  std::map<std::string, uint64_t> unflushedFiles() const;
+  void noteWritten(const std::string& path, uint64_t size, bool flushed);
 
   NodeInfo stat(const std::string& path) override;
   std::vector<std::string> list(const std::string& folder) override;
@@ -48,6 +53,11 @@ class FaultyFileSystem : public FileSystem {
   FileSystem& inner_;
   uint64_t count_ = 0;
   std::vector<std::string> log_;
+  struct Written {
+    uint64_t size = 0;
+    uint64_t durable = 0;
+  };
+  std::map<std::string, Written> written_;  // by current path
   uint64_t failAt_ = 0;
   FsFailure failure_ = FsFailure::Other;
   bool failed_ = false;

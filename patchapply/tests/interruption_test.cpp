@@ -1,6 +1,7 @@
 // Runs broken off at every file-system operation: by an I/O error the applier sees (it must undo
 // everything itself) and by a power loss it does not survive (the next run's recovery must leave
-// the folder wholly old or wholly new, and a new run must then finish the update).
+// the folder wholly old or wholly new, and a new run must then finish the update). A power loss
+// also takes whatever was written but not yet flushed.
 #include <gtest/gtest.h>
 
 #include "apply_fixture.h"
@@ -99,7 +100,7 @@ TEST(Interruption, FailuresMapToTheirResults) {
 
 TEST(Interruption, PowerLossAtAnyOperationIsRecovered) {
   std::vector<std::string> operations = operationsOfARun();
-  size_t rolledBack = 0, completed = 0;
+  size_t rolledBack = 0, completed = 0, cutFiles = 0;
   for (size_t n = 1; n <= operations.size(); ++n) {
     SCOPED_TRACE("power lost at operation " + std::to_string(n) + ": " + operations[n - 1]);
     TempFolder folder;
@@ -110,6 +111,10 @@ TEST(Interruption, PowerLossAtAnyOperationIsRecovered) {
       faulty.losePowerAt(n);
       Recorder recorder;
       EXPECT_THROW(applyTo(folder.path(), gamePatch(), recorder, &faulty), PowerLost);
+      for (const auto& [path, durable] : faulty.unflushedFiles()) {
+        std::filesystem::resize_file(folder.path() / path, durable);
+        ++cutFiles;
+      }
     }
     Recovery outcome = recoverPlainly(folder.path());
     Tree after = readTree(folder.path());
@@ -127,6 +132,7 @@ TEST(Interruption, PowerLossAtAnyOperationIsRecovered) {
   // Both sides of the commit point were hit.
   EXPECT_GT(rolledBack, 10u);
   EXPECT_GT(completed, 3u);
+  EXPECT_GT(cutFiles, 0u);
 }
 
 // A crash in the middle of moving files into place, then crashes during the recoveries that follow.
