@@ -2,6 +2,7 @@
 // and every damaged, cut or hostile variant is refused with the right code.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <sstream>
 
@@ -195,9 +196,10 @@ TEST(Container, SameInputsGiveSameBytes) { EXPECT_EQ(write(sample()), write(samp
 // Behind an executable image and followed by a signature: found at its offset, the tail ignored.
 TEST(Container, ReadsAtAnOffsetWithBytesBehind) {
   Bytes patch = write(sample());
-  Bytes exe(1000, 0x90);
-  exe.insert(exe.end(), patch.begin(), patch.end());
-  exe.insert(exe.end(), 333, 0x30);
+  // Filled in place: GCC 12's -Warray-bounds misreads inserts into a 1000-byte vector on i686.
+  Bytes exe(1000 + patch.size() + 333, 0x30);
+  std::fill(exe.begin(), exe.begin() + 1000, 0x90);
+  std::copy(patch.begin(), patch.end(), exe.begin() + 1000);
   EXPECT_EQ(check(exe, 1000), std::nullopt);
   EXPECT_EQ(check(exe, 999), PatchErrorCode::NotAPatch);
 }
