@@ -17,11 +17,12 @@ void addRange(format::Ranges& out, uint64_t start, uint64_t len, uint64_t size) 
   out.push_back({start, std::min(len, size - start)});
 }
 
-void scanPe(const uint8_t* d, uint64_t size, format::Ranges& out) {
+void scanPe(const uint8_t* d, uint64_t size, format::Ranges& out, bool& x64) {
   uint64_t pe = load(d, size, 0x3C, 4);
   if (load(d, size, pe, 4) != 0x4550) return;
   uint64_t machine = load(d, size, pe + 4, 2);
   if (machine != 0x14C && machine != 0x8664) return;
+  x64 = machine == 0x8664;
   uint64_t sections = load(d, size, pe + 6, 2), optional = load(d, size, pe + 20, 2);
   uint64_t table = pe + 24 + optional;
   for (uint64_t i = 0; i < sections; ++i) {
@@ -32,11 +33,12 @@ void scanPe(const uint8_t* d, uint64_t size, format::Ranges& out) {
   }
 }
 
-void scanElf(const uint8_t* d, uint64_t size, format::Ranges& out) {
+void scanElf(const uint8_t* d, uint64_t size, format::Ranges& out, bool& x64) {
   bool wide = d[4] == 2;
   if (d[5] != 1) return;
   uint64_t machine = load(d, size, 0x12, 2);
   if (machine != 3 && machine != 62) return;
+  x64 = machine == 62;
   uint64_t shoff = wide ? load(d, size, 0x28, 8) : load(d, size, 0x20, 4);
   uint64_t entsize = load(d, size, wide ? 0x3A : 0x2E, 2), count = load(d, size, wide ? 0x3C : 0x30, 2);
   for (uint64_t i = 0; i < count; ++i) {
@@ -51,12 +53,14 @@ void scanElf(const uint8_t* d, uint64_t size, format::Ranges& out) {
 
 }  // namespace
 
-format::Ranges findCodeRanges(const uint8_t* data, uint64_t size) {
+format::CodeMap findCodeRanges(const uint8_t* data, uint64_t size) {
   format::Ranges found;
-  if (size >= 64 && data[0] == 'M' && data[1] == 'Z') scanPe(data, size, found);
-  if (size >= 64 && data[0] == 0x7F && data[1] == 'E' && data[2] == 'L' && data[3] == 'F') scanElf(data, size, found);
+  format::CodeMap map;
+  if (size >= 64 && data[0] == 'M' && data[1] == 'Z') scanPe(data, size, found, map.x64);
+  if (size >= 64 && data[0] == 0x7F && data[1] == 'E' && data[2] == 'L' && data[3] == 'F')
+    scanElf(data, size, found, map.x64);
   std::sort(found.begin(), found.end(), [](auto& a, auto& b) { return a.start < b.start; });
-  format::Ranges merged;
+  format::Ranges& merged = map.ranges;
   for (const auto& r : found) {
     if (!merged.empty() && r.start <= merged.back().start + merged.back().size) {
       uint64_t end = std::max(merged.back().start + merged.back().size, r.start + r.size);
@@ -65,7 +69,7 @@ format::Ranges findCodeRanges(const uint8_t* data, uint64_t size) {
       merged.push_back(r);
     }
   }
-  return merged;
+  return map;
 }
 
 }  // namespace vxcodec

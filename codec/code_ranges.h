@@ -6,7 +6,7 @@
 
 namespace vxcodec {
 
-// File ranges of executable sections, ascending and disjoint; empty for anything else.
-format::Ranges findCodeRanges(const uint8_t* data, uint64_t size);
+// File ranges of executable sections, ascending and disjoint; no ranges for anything else.
+format::CodeMap findCodeRanges(const uint8_t* data, uint64_t size);
 
 }  // namespace vxcodec

@@ -51,10 +51,14 @@ class DeltaReader {
   InputStream& in_;
 };
 
-format::Ranges readRanges(DeltaReader& r, uint64_t fileSize) {
+format::CodeMap readCodeMap(DeltaReader& r, uint64_t fileSize) {
+  format::CodeMap map;
+  uint64_t kind = r.varint();
+  if (kind > 1) throw DecodeError("delta names an unknown kind of code");
+  map.x64 = kind == 1;
   uint64_t count = r.varint();
   if (count > format::kMaxRanges) throw DecodeError("delta lists too many code ranges");
-  format::Ranges ranges;
+  format::Ranges& ranges = map.ranges;
   uint64_t floor = 0;
   for (uint64_t i = 0; i < count; ++i) {
     uint64_t start = r.varint(), size = r.varint();
@@ -63,13 +67,13 @@ format::Ranges readRanges(DeltaReader& r, uint64_t fileSize) {
     ranges.push_back({start, size});
     floor = start + size;
   }
-  return ranges;
+  return map;
 }
 
 // Old content, filtered like the encoder filtered it, read in aligned blocks.
 class OldCache {
  public:
-  OldCache(OldSource& src, const format::Ranges& ranges) : src_(src), ranges_(ranges), size_(src.size()) {}
+  OldCache(OldSource& src, const format::CodeMap& code) : src_(src), code_(code), size_(src.size()) {}
 
   uint8_t at(uint64_t pos) { return block(pos / kFilterBlock)[pos % kFilterBlock]; }
 
@@ -108,7 +112,7 @@ class OldCache {
     size_t n = size_t(std::min(kFilterBlock, size_ - start));
     victim->data.resize(size_t(kFilterBlock));
     src_.readAt(start, victim->data.data(), n);
-    if (!ranges_.empty()) filterSpan(victim->data.data(), start, n, ranges_, true);
+    if (!code_.ranges.empty()) filterSpan(victim->data.data(), start, n, code_, true);
     victim->index = index;
     victim->lastUse = clock_;
     recent_ = victim;
@@ -116,7 +120,7 @@ class OldCache {
   }
 
   OldSource& src_;
-  const format::Ranges& ranges_;
+  const format::CodeMap& code_;
   uint64_t size_;
   std::array<Slot, kCacheBlocks> slots_;
   Slot* recent_ = &slots_[0];
@@ -126,10 +130,10 @@ class OldCache {
 // The new content as it is produced: kept for matches, written out in aligned, unfiltered pieces.
 class NewRing {
  public:
-  NewRing(uint64_t newSize, const format::Ranges& ranges, OutputStream& out)
-      : ranges_(ranges), out_(out),
+  NewRing(uint64_t newSize, const format::CodeMap& code, OutputStream& out)
+      : code_(code), out_(out),
         capacity_(size_t(std::min(newSize, format::kHistory + kRingSlack))), ring_(capacity_) {
-    if (!ranges_.empty()) staging_.resize(size_t(kFlushUnit));
+    if (!code_.ranges.empty()) staging_.resize(size_t(kFlushUnit));
   }
 
   uint64_t produced() const { return produced_; }
@@ -190,20 +194,20 @@ class NewRing {
     while (produced_ - flushed_ >= kFlushUnit || (all && produced_ > flushed_)) {
       size_t n = size_t(std::min(kFlushUnit, produced_ - flushed_));
       size_t at = size_t(flushed_ % capacity_);
-      if (ranges_.empty()) {
+      if (code_.ranges.empty()) {
         size_t first = std::min(n, capacity_ - at);
         out_.write(&ring_[at], first);
         if (first < n) out_.write(&ring_[0], n - first);
       } else {
         for (size_t i = 0; i < n; ++i) staging_[i] = ring_[(at + i) % capacity_];
-        filterSpan(staging_.data(), flushed_, n, ranges_, false);
+        filterSpan(staging_.data(), flushed_, n, code_, false);
         out_.write(staging_.data(), n);
       }
       flushed_ += n;
     }
   }
 
-  const format::Ranges& ranges_;
+  const format::CodeMap& code_;
   OutputStream& out_;
   size_t capacity_;
   std::vector<uint8_t> ring_;
@@ -319,11 +323,11 @@ void decodeDelta(OldSource& old, InputStream& delta, OutputStream& out) {
   uint64_t oldSize = in.varint(), newSize = in.varint();
   if (oldSize != old.size()) throw DecodeError("delta was made for old content of another size");
   if (oldSize > format::kMaxSize || newSize > format::kMaxSize) throw DecodeError("delta sizes out of range");
-  format::Ranges oldRanges = readRanges(in, oldSize);
-  format::Ranges newRanges = readRanges(in, newSize);
+  format::CodeMap oldCode = readCodeMap(in, oldSize);
+  format::CodeMap newCode = readCodeMap(in, newSize);
 
-  OldCache cache(old, oldRanges);
-  NewRing ring(newSize, newRanges, out);
+  OldCache cache(old, oldCode);
+  NewRing ring(newSize, newCode, out);
   ChunkDecoder decoder(oldSize, cache, ring);
   while (ring.produced() < newSize) {
     uint64_t raw = in.varint();

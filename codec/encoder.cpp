@@ -22,6 +22,7 @@ namespace {
 
 constexpr uint64_t kStretch = uint64_t(1) << 20;
 constexpr uint64_t kDefaultMatchWindow = uint64_t(1) << 30;
+constexpr unsigned kOldHashWidth = 8;  // old content is large: longer keys keep its chains useful
 
 struct Window {
   uint64_t newBegin, newEnd, oldBegin, oldEnd;
@@ -50,9 +51,9 @@ void parseWindow(const uint8_t* oldData, uint64_t oldSize, const uint8_t* newDat
   uint64_t newBase = w.newBegin > format::kHistory ? w.newBegin - format::kHistory : 0;
   std::unique_ptr<HashChains> oldChains, newChains;
   std::thread oldBuilder([&] {
-    if (w.oldEnd > w.oldBegin) oldChains.reset(new HashChains(oldData + w.oldBegin, w.oldEnd - w.oldBegin));
+    if (w.oldEnd > w.oldBegin) oldChains.reset(new HashChains(oldData + w.oldBegin, w.oldEnd - w.oldBegin, kOldHashWidth));
   });
-  newChains.reset(new HashChains(newData + newBase, w.newEnd - newBase));
+  newChains.reset(new HashChains(newData + newBase, w.newEnd - newBase, 4));
   oldBuilder.join();
 
   MatchContext ctx{oldData, oldSize, newData, newSize, oldChains.get(), w.oldBegin, w.oldEnd - w.oldBegin,
@@ -163,19 +164,20 @@ class ChunkCoder {
   CoderState state_;
 };
 
-void putRanges(std::vector<uint8_t>& buf, const format::Ranges& ranges) {
-  putVarint(buf, ranges.size());
-  for (const auto& r : ranges) {
+void putCodeMap(std::vector<uint8_t>& buf, const format::CodeMap& code) {
+  putVarint(buf, code.x64 ? 1 : 0);
+  putVarint(buf, code.ranges.size());
+  for (const auto& r : code.ranges) {
     putVarint(buf, r.start);
     putVarint(buf, r.size);
   }
 }
 
 // The filtered copy of a file, or the file itself when it has no code to filter.
-const uint8_t* filtered(const uint8_t* data, uint64_t size, const format::Ranges& ranges, std::vector<uint8_t>& copy) {
-  if (ranges.empty()) return data;
+const uint8_t* filtered(const uint8_t* data, uint64_t size, const format::CodeMap& code, std::vector<uint8_t>& copy) {
+  if (code.ranges.empty()) return data;
   copy.assign(data, data + size);
-  filterSpan(copy.data(), 0, size_t(size), ranges, true);
+  filterSpan(copy.data(), 0, size_t(size), code, true);
   return copy.data();
 }
 
@@ -188,10 +190,10 @@ void encodeDelta(const uint8_t* oldData, uint64_t oldSize, const uint8_t* newDat
   uint64_t span = options.matchWindow ? options.matchWindow : kDefaultMatchWindow;
   span = std::min<uint64_t>(span, HashChains::kMaxSpan - format::kHistory);
 
-  format::Ranges oldRanges = findCodeRanges(oldData, oldSize), newRanges = findCodeRanges(newData, newSize);
+  format::CodeMap oldCode = findCodeRanges(oldData, oldSize), newCode = findCodeRanges(newData, newSize);
   std::vector<uint8_t> oldCopy, newCopy;
-  const uint8_t* oldT = filtered(oldData, oldSize, oldRanges, oldCopy);
-  const uint8_t* newT = filtered(newData, newSize, newRanges, newCopy);
+  const uint8_t* oldT = filtered(oldData, oldSize, oldCode, oldCopy);
+  const uint8_t* newT = filtered(newData, newSize, newCode, newCopy);
 
   std::vector<Command> commands;
   for (const Window& w : planWindows(oldSize, newSize, span))
@@ -200,8 +202,8 @@ void encodeDelta(const uint8_t* oldData, uint64_t oldSize, const uint8_t* newDat
   std::vector<uint8_t> buf(format::kMagic, format::kMagic + 4);
   putVarint(buf, oldSize);
   putVarint(buf, newSize);
-  putRanges(buf, oldRanges);
-  putRanges(buf, newRanges);
+  putCodeMap(buf, oldCode);
+  putCodeMap(buf, newCode);
   out.write(buf.data(), buf.size());
 
   ChunkCoder coder(oldT, oldSize, newT);

@@ -1,7 +1,8 @@
 // Layout of a delta and the limits every reader checks.
 //
-// header: "VXD1", varint oldSize, varint newSize, code ranges of old, code ranges of new
-//         (varint count, then varint start and length each, ascending and disjoint);
+// header: "VXD1", varint oldSize, varint newSize, code map of old, code map of new
+//         (varint kind: 0 x86, 1 x86-64; varint count, then varint start and length of each code
+//         range, ascending and disjoint);
 // chunks until newSize bytes are described: varint rawLength, type byte, varint payloadLength, payload.
 //   coded chunk: one range-coded stream; symbol models carry over from chunk to chunk.
 //   stored chunk: the bytes themselves; models and positions stay as they were.
@@ -27,5 +28,11 @@ struct Range {
   uint64_t size;
 };
 using Ranges = std::vector<Range>;
+
+// Where a file holds x86 code, and which flavour.
+struct CodeMap {
+  bool x64 = false;
+  Ranges ranges;
+};
 
 }  // namespace vxcodec::format

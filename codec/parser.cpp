@@ -78,7 +78,7 @@ struct Parser {
     }
     if (limit < kMinChainMatch || pos + 4 > c.newSize) return best;
     const uint8_t* here = c.newData + pos;
-    if (c.oldChains) {
+    if (c.oldChains && pos + c.oldChains->width() <= c.newSize) {
       uint32_t cand = c.oldChains->head(c.oldChains->bucket(here));
       int64_t expected = int64_t(pos) + oldShift;
       for (unsigned depth = 0; cand != HashChains::kNone && depth < kOldDepth; ++depth, cand = c.oldChains->prev(cand)) {

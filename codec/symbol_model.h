@@ -143,12 +143,10 @@ struct DistanceModel {
   }
 };
 
-// Literal bytes, in the context of the previous byte's top bits. After a match, the byte the
-// last distance points at predicts the literal: bits are coded against it until they differ.
+// Literal bytes, in the context of the previous byte's top bits.
 struct LiteralModel {
   static constexpr unsigned kContexts = 8;
   Prob plain[kContexts][256];
-  Prob matched[kContexts][2][256];
 
   template <class C>
   void codePlain(C& c, unsigned& byte, unsigned ctx) {
@@ -157,19 +155,6 @@ struct LiteralModel {
       unsigned b = (byte >> i) & 1;
       c.bit(plain[ctx][m], b);
       m = (m << 1) | b;
-    }
-    byte = m - 256;
-  }
-
-  template <class C>
-  void codeMatched(C& c, unsigned& byte, unsigned predicted, unsigned ctx) {
-    unsigned m = 1;
-    bool same = true;
-    for (int i = 7; i >= 0; --i) {
-      unsigned b = (byte >> i) & 1, pb = (predicted >> i) & 1;
-      c.bit(same ? matched[ctx][pb][m] : plain[ctx][m], b);
-      m = (m << 1) | b;
-      same = same && b == pb;
     }
     byte = m - 256;
   }
@@ -225,6 +210,7 @@ struct SymbolModel {
   Prob isRep1[kStates], isRep2[kStates];
   Prob sameDiff[kPosStates];
   LiteralModel literal;
+  BitTree<8> diffTree;
   LengthModel matchLength, repLength;
   DistanceModel oldOffset, newDistance;
 
@@ -282,10 +268,13 @@ struct SymbolModel {
       same = byte == uint8_t(predicted + s.lastDiff);
       c.bit(sameDiff[ps], same);
     }
-    if (same)
+    if (same) {
       byte = uint8_t(predicted + s.lastDiff);
-    else
-      literal.codeMatched(c, byte, predicted, ctx);
+    } else {
+      unsigned d = uint8_t(byte - predicted);
+      diffTree.code(c, d);
+      byte = uint8_t(predicted + d);
+    }
     if (byte != predicted) s.lastDiff = uint8_t(byte - predicted);
   }
 

@@ -11,15 +11,26 @@ namespace {
 
 TEST(X86Filter, InverseRestoresAnyBytesForAnyRanges) {
   Bytes data = randomBytes(300000, 11);
-  for (size_t i = 0; i < data.size(); i += 3) data[i] = 0xE8;  // dense, overlapping candidates
-  const format::Ranges rangeSets[] = {{{0, data.size()}}, {{3, 70000}, {131072, 5}, {200001, 99999}}};
-  for (const auto& ranges : rangeSets) {
+  // Dense, overlapping candidates of both kinds, operands near and far.
+  for (size_t i = 0; i + 3 < data.size(); i += 3 + data[i] % 5) {
+    if (data[i + 1] & 1) {
+      data[i] = 0xE8;
+    } else {
+      data[i] = 0x48;
+      data[i + 1] = 0x8D;
+      data[i + 2] = 0x05;
+    }
+  }
+  const format::CodeMap maps[] = {{false, {{0, data.size()}}},
+                                  {true, {{0, data.size()}}},
+                                  {true, {{3, 70000}, {131072, 5}, {200001, 99999}}}};
+  for (const auto& map : maps) {
     Bytes f = data;
-    filterSpan(f.data(), 0, f.size(), ranges, true);
+    filterSpan(f.data(), 0, f.size(), map, true);
     EXPECT_NE(f, data);
     // Block by block, as the decoder does it.
     for (size_t at = 0; at < f.size(); at += kFilterBlock)
-      filterSpan(f.data() + at, at, std::min<size_t>(size_t(kFilterBlock), f.size() - at), ranges, false);
+      filterSpan(f.data() + at, at, std::min<size_t>(size_t(kFilterBlock), f.size() - at), map, false);
     EXPECT_EQ(f, data);
   }
 }
@@ -27,15 +38,16 @@ TEST(X86Filter, InverseRestoresAnyBytesForAnyRanges) {
 TEST(X86Filter, MovedCallsToTheSameTargetsBecomeEqual) {
   Bytes oldCode = callHeavyCode(100000, 0, 0, 3), newCode = callHeavyCode(100000, 50000, 13, 3);
   Bytes oldImg = peImage(oldCode), newImg = peImage(newCode);
-  format::Ranges oldRanges = findCodeRanges(oldImg.data(), oldImg.size());
-  ASSERT_EQ(oldRanges.size(), 1u);
-  EXPECT_EQ(oldRanges[0].start, 0x200u);
-  EXPECT_EQ(oldRanges[0].size, oldCode.size());
+  format::CodeMap oldMap = findCodeRanges(oldImg.data(), oldImg.size());
+  EXPECT_FALSE(oldMap.x64);
+  ASSERT_EQ(oldMap.ranges.size(), 1u);
+  EXPECT_EQ(oldMap.ranges[0].start, 0x200u);
+  EXPECT_EQ(oldMap.ranges[0].size, oldCode.size());
   // Tail behind the insertion, compared at its shifted place (whole blocks of the filter aside).
   auto tailEqualBytes = [&](bool filter) {
     Bytes a = oldImg, b = newImg;
     if (filter) {
-      filterSpan(a.data(), 0, a.size(), oldRanges, true);
+      filterSpan(a.data(), 0, a.size(), oldMap, true);
       filterSpan(b.data(), 0, b.size(), findCodeRanges(b.data(), b.size()), true);
     }
     size_t equal = 0;
@@ -50,12 +62,12 @@ TEST(CodeRanges, IgnoresWhatIsNotAnX86Image) {
   Bytes notPe = randomBytes(4096, 1);
   notPe[0] = 'M';
   notPe[1] = 'Z';
-  EXPECT_TRUE(findCodeRanges(notPe.data(), notPe.size()).empty());
+  EXPECT_TRUE(findCodeRanges(notPe.data(), notPe.size()).ranges.empty());
   Bytes arm = peImage(Bytes(100, 0x90));
   arm[0x44] = 0x64;  // ARM64 machine
   arm[0x45] = 0xAA;
-  EXPECT_TRUE(findCodeRanges(arm.data(), arm.size()).empty());
-  EXPECT_TRUE(findCodeRanges(nullptr, 0).empty());
+  EXPECT_TRUE(findCodeRanges(arm.data(), arm.size()).ranges.empty());
+  EXPECT_TRUE(findCodeRanges(nullptr, 0).ranges.empty());
 }
 
 }  // namespace
