@@ -82,6 +82,12 @@ HWND focusOfThread(DWORD threadId) {
     return GetGUIThreadInfo(threadId, &info) ? info.hwndFocus : nullptr;
 }
 
+HWND waitForFocus(DWORD threadId, DWORD timeoutMs) {
+    HWND focus = nullptr;
+    pollUntil([&] { return (focus = focusOfThread(threadId)) != nullptr; }, timeoutMs);
+    return focus;
+}
+
 bool answersMessages(HWND window, DWORD timeoutMs) {
     DWORD_PTR result = 0;
     return SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, timeoutMs, &result) != 0;

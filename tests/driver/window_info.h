@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "driver/polling.h"
+
 namespace vxdriver {
 
 DWORD processOf(HWND window);
@@ -33,6 +35,9 @@ HWND ownerOf(HWND window);
 
 // The window with the keyboard focus in the given thread's input state, or null.
 HWND focusOfThread(DWORD threadId);
+// Polls until the thread has a focus window. Under Wine a dialog can be visible a moment before
+// the dialog manager has focused its first control, so wait for this before keys or focus checks.
+HWND waitForFocus(DWORD threadId, DWORD timeoutMs = kDefaultTimeoutMs);
 // Whether the window's thread dispatches a sent message within the time-out.
 bool answersMessages(HWND window, DWORD timeoutMs = 5000);
 // The default push button id a dialog reports (DM_GETDEFID); 0 when it reports none.

@@ -26,12 +26,15 @@ bool postQuit(DWORD threadId, WPARAM code) {
 }
 
 bool postKey(HWND window, WORD virtualKey) {
-    return PostMessageA(window, WM_KEYDOWN, virtualKey, keyData(virtualKey, false)) &&
-           PostMessageA(window, WM_KEYUP, virtualKey, keyData(virtualKey, true));
+    if (!PostMessageA(window, WM_KEYDOWN, virtualKey, keyData(virtualKey, false))) return false;
+    // The key-down may already have closed the window (Enter on a dialog's button), so the
+    // key-up may find no window: that is no failure.
+    PostMessageA(window, WM_KEYUP, virtualKey, keyData(virtualKey, true));
+    return true;
 }
 
 bool postKeyToFocus(DWORD threadId, WORD virtualKey) {
-    HWND focus = focusOfThread(threadId);
+    HWND focus = waitForFocus(threadId);
     return focus && postKey(focus, virtualKey);
 }
 

@@ -20,9 +20,11 @@ enum class CloseRequest {
 bool requestClose(HWND window, CloseRequest how);
 // WM_QUIT with the code as wParam, posted to the thread's queue.
 bool postQuit(DWORD threadId, WPARAM code);
-// WM_KEYDOWN then WM_KEYUP of the virtual key, posted to the window.
+// WM_KEYDOWN then WM_KEYUP of the virtual key, posted to the window; true when the key-down
+// was posted.
 bool postKey(HWND window, WORD virtualKey);
-// As postKey, to the window that has the focus in the thread; false when none has it.
+// As postKey, to the window that has the focus in the thread; waits for one to have it (see
+// waitForFocus) and returns false when none does within the time-out.
 bool postKeyToFocus(DWORD threadId, WORD virtualKey);
 // WM_COMMAND for a button of the dialog (BN_CLICKED, with the button's handle when there is one).
 bool postCommand(HWND dialog, int id);

@@ -56,6 +56,7 @@ protected:
         proceed = childWithId(intro, e2e::kIntroProceed);
         ASSERT_TRUE(quit);
         ASSERT_TRUE(proceed);
+        ASSERT_TRUE(waitForFocus(launcher->threadId()));
     }
 
     // Tab moves the focus between the two buttons, which shows that everything posted before it

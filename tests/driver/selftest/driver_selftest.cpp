@@ -158,6 +158,7 @@ protected:
         ASSERT_TRUE(dialog);
         left = childWithId(dialog, IDC_SAMPLE_LEFT);
         right = childWithId(dialog, IDC_SAMPLE_RIGHT);
+        ASSERT_TRUE(waitForFocus(sample.threadId()));
     }
 
     // Tab moves the focus, which shows that everything posted before it has been handled.
