@@ -90,6 +90,7 @@ TEST_P(CloseWhileWaiting, EndsWithZeroAndNoIntro) {
     ASSERT_TRUE(ended);
     EXPECT_EQ(launcher.process().exitCode(), DWORD{0});
     EXPECT_FALSE(introSeen);
+    EXPECT_EQ(launcher.process().processesEverStarted(), DWORD{1});
     EXPECT_FALSE(IsWindow(main));
     EXPECT_TRUE(IsWindow(game.window()));
 }
