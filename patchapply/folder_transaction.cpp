@@ -142,11 +142,18 @@ bool FolderTransaction::commit() {
 
 void FolderTransaction::rollback() {
   if (!createdWorkFolder_) return;
-  // Closed unflushed: whatever it says on disk is what recovery would go by, too.
+  if (phase_ == Phase::Moving && journal_) {
+    try {
+      journal_->mark(Phase::RollingBack);
+    } catch (const FsError&) {
+      // The disk is failing; undo all the same, as recovery would from the moving mark.
+    }
+  }
   journal_.reset();
   switch (phase_) {
     case Phase::Staging: discardWorkFolder(fs_, false); break;
-    case Phase::Moving: undoAll(fs_, steps_); break;
+    case Phase::Moving:
+    case Phase::RollingBack: undoAll(fs_, steps_); break;
     case Phase::Committed: discardWorkFolder(fs_, true); break;
   }
   createdWorkFolder_ = false;
@@ -168,7 +175,7 @@ Recovery recoverFolder(FileSystem& fs) {
     discardWorkFolder(fs, false);
     return Recovery::RolledBack;
   }
-  if (journal.phase == Phase::Moving) {
+  if (journal.phase == Phase::Moving || journal.phase == Phase::RollingBack) {
     undoAll(fs, journal.steps);
     return Recovery::RolledBack;
   }

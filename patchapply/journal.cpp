@@ -118,7 +118,7 @@ JournalContents readJournal(FileSystem& fs, const std::string& path) {
       contents.steps.push_back(std::move(step));
       contents.planComplete = contents.steps.size() == expectedSteps;
     } else {
-      if (type != kPhaseRecord || payload.size() != 1 || static_cast<uint8_t>(payload[0]) > 2) break;
+      if (type != kPhaseRecord || payload.size() != 1 || static_cast<uint8_t>(payload[0]) > 3) break;
       Phase phase = static_cast<Phase>(payload[0]);
       if (phase > contents.phase) contents.phase = phase;
     }
@@ -128,7 +128,7 @@ JournalContents readJournal(FileSystem& fs, const std::string& path) {
 }
 
 uint64_t journalSize(const std::vector<Step>& steps) {
-  uint64_t size = kRecordOverhead + 12 + 2 * (kRecordOverhead + 1);
+  uint64_t size = kRecordOverhead + 12 + 3 * (kRecordOverhead + 1);  // the plan and up to three marks
   for (const Step& step : steps) size += kRecordOverhead + 2 + step.path.size();
   return size;
 }

@@ -32,6 +32,9 @@ enum class Phase : uint8_t {
   Staging = 0,    // the game folder is untouched; only our work folder holds anything
   Moving = 1,     // steps are being carried out: roll back
   Committed = 2,  // every step is done: finish by discarding what was kept aside
+  // A run that failed while moving is undoing itself. Ranks above Committed, so an undo that a
+  // crash cuts short is continued even if the committed mark reached the disk before its flush failed.
+  RollingBack = 3,
 };
 
 class JournalWriter {

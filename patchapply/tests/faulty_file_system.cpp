@@ -31,7 +31,7 @@ class FaultyWritable : public WritableFile {
   }
   void flush() override {
     fs_.tick("flush", path_);
-    inner_->flush();
+    if (fs_.forwardsFlushes()) inner_->flush();
     fs_.noteWritten(path_, size_, true);
   }
   void close() override {
@@ -117,7 +117,7 @@ void FaultyFileSystem::setReadOnly(const std::string& path, bool readOnly) {
 }
 void FaultyFileSystem::flushFolder(const std::string& folder) {
   tick("flush folder", folder);
-  inner_.flushFolder(folder);
+  if (forwardFlushes_) inner_.flushFolder(folder);
 }
 uint64_t FaultyFileSystem::freeSpace() {
   tick("query free space", "");

@@ -25,6 +25,10 @@ class FaultyFileSystem : public FileSystem {
   }
   void losePowerAt(uint64_t operation) { powerAt_ = operation; }
   void reportFreeSpace(uint64_t bytes) { freeSpace_ = bytes; }
+  // Flushes are still counted (and can fail) but not passed on: the crash model here decides what
+  // survives, and a long loop of runs need not wait for the disk.
+  void keepFlushesToItself() { forwardFlushes_ = false; }
+  bool forwardsFlushes() const { return forwardFlushes_; }
   uint64_t operations() const { return count_; }
   // "move game.exe", one per operation so far, to find the number of a kind of operation.
   const std::vector<std::string>& log() const { return log_; }
@@ -63,6 +67,7 @@ class FaultyFileSystem : public FileSystem {
   bool failed_ = false;
   uint64_t powerAt_ = std::numeric_limits<uint64_t>::max();
   std::optional<uint64_t> freeSpace_;
+  bool forwardFlushes_ = true;
 };
 
 }  // namespace vxapply::testing

@@ -45,6 +45,7 @@ TEST(Interruption, AnIoErrorAtAnyOperationIsUndone) {
     writeTree(folder.path(), oldGame());
     PosixFileSystem posix(folder.path().string());
     FaultyFileSystem faulty(posix);
+    faulty.keepFlushesToItself();
     faulty.failAt(n, FsFailure::Other);
     Recorder recorder;
     ApplyResult result = applyTo(folder.path(), gamePatch(), recorder, &faulty);
@@ -108,6 +109,7 @@ TEST(Interruption, PowerLossAtAnyOperationIsRecovered) {
     {
       PosixFileSystem posix(folder.path().string());
       FaultyFileSystem faulty(posix);
+      faulty.keepFlushesToItself();
       faulty.losePowerAt(n);
       Recorder recorder;
       EXPECT_THROW(applyTo(folder.path(), gamePatch(), recorder, &faulty), PowerLost);
@@ -160,6 +162,7 @@ TEST(Interruption, RecoveryItselfMayBeInterrupted) {
       writeTree(folder.path(), crashed);
       PosixFileSystem posix(folder.path().string());
       FaultyFileSystem faulty(posix);
+      faulty.keepFlushesToItself();
       faulty.losePowerAt(m);
       bool finished = true;
       try {

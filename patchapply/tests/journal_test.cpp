@@ -35,7 +35,19 @@ TEST(Journal, ReadsBackPlanAndLastPhase) {
   EXPECT_TRUE(read.planComplete);
   EXPECT_EQ(read.steps, kSteps);
   EXPECT_EQ(read.phase, Phase::Committed);
-  EXPECT_EQ(journalSize(kSteps), fs.stat("j").size);
+}
+
+TEST(Journal, RollingBackOutranksCommitted) {
+  TempFolder temp;
+  PosixFileSystem fs(temp.path().string());
+  JournalWriter writer(fs, "j");
+  writer.writePlan(kSteps);
+  writer.mark(Phase::Moving);
+  writer.mark(Phase::Committed);
+  writer.mark(Phase::RollingBack);
+  writer.close();
+  EXPECT_EQ(readJournal(fs, "j").phase, Phase::RollingBack);
+  EXPECT_EQ(journalSize(kSteps), fs.stat("j").size);  // the most a journal takes
 }
 
 TEST(Journal, MissingJournalIsAnIncompletePlan) {
