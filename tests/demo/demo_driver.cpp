@@ -1,10 +1,12 @@
-// Drives one update run as a player would: Proceed in the release notes, OK in the result box, and
-// takes screenshots of the release notes, of the progress dialog half-way through a file, and of
-// the result box. Exits 0 when the update reported success, ended with 0 and started the game.
-// Usage: demo_driver UPDATE_EXE SHOTS_FOLDER
+// Drives one update run as a player would: Proceed in the release notes, OK in every box that
+// follows, and takes screenshots of the release notes, of the progress dialog half-way through a
+// file, and of the boxes. Exits 0 when the run went as the expected outcome says: the boxes' texts
+// in order, the exit code, and whether the game was started.
+// Usage: demo_driver UPDATE_EXE SHOTS_FOLDER [success|corrupt]   (default: success)
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "dialogs/dialog_ids.h"
 #include "driver/driver.h"
@@ -16,6 +18,34 @@ namespace {
 int Fail(const char* what) {
   std::printf("demo driver: %s\n", what);
   return 1;
+}
+
+struct Outcome {
+  const char* name;
+  std::vector<std::vector<std::string>> boxes;  // the boxes in order, each with the texts it may show
+  DWORD exitCode;
+  bool startsGame;
+};
+
+// Damaged patch data may be found by either of the engine's two checks.
+const Outcome kOutcomes[] = {
+    {"success", {{"Patch Successful!"}}, 0, true},
+    {"corrupt",
+     {{"Callback 0x0d:  Patch is corrupt.", "Callback 0x0e:  Patch is corrupt."}, {"Update Aborted"}},
+     1,
+     false},
+};
+
+const Outcome* OutcomeNamed(const std::string& name) {
+  for (const Outcome& o : kOutcomes)
+    if (name == o.name) return &o;
+  return nullptr;
+}
+
+bool OneOf(const std::string& text, const std::vector<std::string>& texts) {
+  for (const std::string& t : texts)
+    if (text == t) return true;
+  return false;
 }
 
 // The share of the bar's interior that is red, from 0 to 1.
@@ -48,11 +78,43 @@ void CaptureHalfWay(const ChildProcess& update, HWND dialog, const std::string& 
   std::printf("progress screenshot at %.0f%% of a file\n", best < 0 ? 0 : best * 100);
 }
 
+// Answers every box with OK, once read and captured, until the update ends (or a time-out passes);
+// true when they came as expected, in number and text.
+bool AnswerBoxes(ChildProcess& update, const Outcome& expected, const std::string& shots) {
+  size_t count = 0;
+  bool asExpected = true;
+  for (;;) {
+    HWND box = nullptr;
+    if (!pollUntil([&] { return update.hasExited() || (box = findMessageBox(update.processId())); }, 120000))
+      break;
+    if (!box) break;
+    const MessageBoxView view = readMessageBox(box);
+    ++count;
+    const std::string name = count == 1 ? "result" : "result" + std::to_string(count);
+    saveBitmap(captureWindow(box), shots + name + ".bmp");
+    std::printf("result box: \"%s\"\n", view.text.c_str());
+    if (count > expected.boxes.size() || !OneOf(view.text, expected.boxes[count - 1])) asExpected = false;
+    answerMessageBox(box, IDOK);
+    // The next box must not be this one again, on its way out.
+    pollUntil([&] { return !IsWindow(box) || !IsWindowVisible(box); });
+  }
+  if (count != expected.boxes.size()) {
+    std::printf("demo driver: %zu boxes, expected %zu\n", count, expected.boxes.size());
+    return false;
+  }
+  return asExpected;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) return Fail("usage: demo_driver UPDATE_EXE SHOTS_FOLDER");
+  if (argc != 3 && argc != 4) return Fail("usage: demo_driver UPDATE_EXE SHOTS_FOLDER [success|corrupt]");
+  const Outcome* expected = OutcomeNamed(argc == 4 ? argv[3] : "success");
+  if (!expected) return Fail("no such outcome");
   const std::string shots = std::string(argv[2]) + "\\";
+  // Wine starts its desktop process when a program of the session first needs it; started now,
+  // it is not counted among the programs the update started.
+  GetDesktopWindow();
   try {
     ChildProcess update(argv[1]);
     HWND intro = waitForTopLevelWindow(dialogWithControl(update.processId(), IDC_PROCEED));
@@ -64,25 +126,30 @@ int main(int argc, char** argv) {
     HWND progress = waitForTopLevelWindow(dialogWithControl(update.processId(), IDC_PROGRESS_BAR));
     if (progress) CaptureHalfWay(update, progress, shots + "progress.bmp");
 
-    HWND box = waitForMessageBox(update.processId(), 120000);
-    if (!box) return Fail("no result box appeared");
-    const MessageBoxView view = readMessageBox(box);
-    saveBitmap(captureWindow(box), shots + "result.bmp");
-    std::printf("result box: \"%s\"\n", view.text.c_str());
-    answerMessageBox(box, IDOK);
+    const bool boxesAsExpected = AnswerBoxes(update, *expected, shots);
     const auto code = update.exitCodeWithin(60000);
     if (!code) return Fail("the update did not end");
     std::printf("exit code: %lu\n", static_cast<unsigned long>(*code));
 
-    WindowMatch game;
-    game.title = "Vantorix";
-    HWND gameWindow = waitForTopLevelWindow(game, 30000);
-    std::printf("game window: %s\n", gameWindow ? "shown" : "not shown");
-    if (gameWindow) {
-      requestClose(gameWindow, CloseRequest::Message);
-      waitUntilNoWindow(game);
+    bool gameAsExpected;
+    if (expected->startsGame) {
+      WindowMatch game;
+      game.title = "Vantorix";
+      HWND gameWindow = waitForTopLevelWindow(game, 30000);
+      std::printf("game window: %s\n", gameWindow ? "shown" : "not shown");
+      gameAsExpected = gameWindow != nullptr;
+      if (gameWindow) {
+        requestClose(gameWindow, CloseRequest::Message);
+        waitUntilNoWindow(game);
+      }
+    } else {
+      // The launcher starts the game before it ends, so by now any start has been counted.
+      const DWORD programs = update.processesEverStarted() - 1;
+      std::printf("programs the update started: %lu\n", static_cast<unsigned long>(programs));
+      gameAsExpected = programs == 0;
     }
-    if (view.text != "Patch Successful!" || *code != 0 || !gameWindow) return Fail("the update did not succeed");
+    if (!boxesAsExpected || *code != expected->exitCode || !gameAsExpected)
+      return Fail("the update did not end as expected");
     return 0;
   } catch (const std::exception& e) {
     return Fail(e.what());

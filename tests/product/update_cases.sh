@@ -1,0 +1,170 @@
+#!/usr/bin/env bash
+# The product end to end, as a publisher makes an update and a player runs it: the sample game's
+# releases, patchkit's patch and update .exe, the update run under Wine in a fresh prefix on its own
+# Xvfb display with the demo driver clicking through, then the game folder, the registry and the
+# game's start log checked. Exits non-zero when any check fails.
+# Usage: update_cases.sh CASE WORK_DIR   (VX_BUILD_DIR: the folder holding native/ and win32/)
+#   signed     the update .exe signed with a throwaway certificate updates the game
+#   tampered   a byte of its patch data changed after signing: refused before anything is touched
+#   two-olds   one update made from two old releases updates each of them
+#   twice      the same update run again after a success succeeds again and changes nothing
+set -euo pipefail
+top=$(cd "$(dirname "$0")/../.." && pwd)
+build=${VX_BUILD_DIR:-$top/build}
+case_name=$1
+work=$2
+patchkit=$build/native/bin/patchkit
+. "$top/tests/product/wine-game.sh"
+
+rm -rf "$work"
+mkdir -p "$work"
+sample=$work/sample
+
+# make_update PATCH EXE OLD_DIR...: the patch from the old releases to the sample's new one, and the
+# update .exe carrying it.
+make_update() {
+  local patch=$1 exe=$2
+  shift 2
+  local olds=() o
+  for o in "$@"; do olds+=(--old "$o"); done
+  "$patchkit" build "${olds[@]}" --new "$sample/new" --out "$patch" >/dev/null
+  if "$patchkit" package --help >/dev/null 2>&1; then
+    "$patchkit" package --launcher "$build/win32/bin/launcher.exe" --patch "$patch" --out "$exe" >/dev/null
+  else
+    # Until the builder has its package command: the same bytes, the launcher then the patch.
+    cat "$build/win32/bin/launcher.exe" "$patch" > "$exe"
+  fi
+}
+
+# sign UNSIGNED SIGNED: signs as a publisher would, with a certificate made for this run.
+sign() {
+  mkdir -p "$work/signing"
+  cp "$1" "$work/signing/plain.exe"
+  "$top/tests/engine/make_signed_update.sh" "$work/signing"
+  cp "$work/signing/signed.exe" "$2"
+}
+
+signature_holds() { osslsigncode verify -CAfile "$work/signing/cert.pem" -in "$1" >/dev/null 2>&1; }
+
+# What the player's temporary folder holds, but for the game's own start log.
+temp_listing() {
+  (cd "$WINEPREFIX/drive_c/users" && find . -path '*/Temp/*' ! -name vantorix-started.log | sort)
+}
+
+# run_and_check_success EXE SHOTS OLD_VERSION: one run that must update the game to the new release.
+run_and_check_success() {
+  vx_run_update "$1" "$2" 1 success
+  vx_check "the update ended with exit code 0" "[ $vx_rc -eq 0 ]"
+  vx_check_updated "$sample/new" "$3"
+}
+
+# A release between the sample's two, as a hotfix leaves a game: one data file edited in place,
+# a map with half of the new release's changes, the new shell library already, the file the new
+# release drops already gone, its own release notes.
+make_hotfix_release() {
+  local old=$sample/old new=$sample/new out=$sample/hotfix
+  rm -rf "$out"
+  cp -a "$old" "$out"
+  head -c 65536 < <(yes 'hotfix 1.02 texture record') |
+    dd of="$out/data/textures.pak" bs=4096 seek=300 conv=notrunc status=none
+  local half=$(($(stat -c %s "$new/maps/level1.map") / 2))
+  { head -c "$half" "$new/maps/level1.map"; tail -c +"$((half + 1))" "$old/maps/level1.map"; } > "$out/maps/level1.map"
+  cp "$new/vxshell.dll" "$out/vxshell.dll"
+  rm "$out/data/intro_old.vid"
+  printf 'Vantorix 1.02\r\nFirst release.\r\nFixed a crash when a network game is joined.\r\n' > "$out/relnotes.txt"
+}
+
+case_signed() {
+  vx_step "signed update .exe"
+  make_update "$work/update.patch" "$work/unsigned.exe" "$sample/old"
+  sign "$work/unsigned.exe" "$work/signed.exe"
+  vx_check "osslsigncode verifies the signature" "signature_holds '$work/signed.exe'"
+  vx_step "running it on the old release"
+  vx_new_prefix "$work/run" 1
+  vx_install_game "$sample/old"
+  run_and_check_success "$work/signed.exe" "$work/shots" 1.0
+}
+
+# Each place is an offset into the patch data: its first byte, one in the middle, its last byte.
+case_tampered() {
+  vx_step "signed update .exe"
+  make_update "$work/update.patch" "$work/unsigned.exe" "$sample/old"
+  sign "$work/unsigned.exe" "$work/signed.exe"
+  local patch_size patch_at
+  patch_size=$(stat -c %s "$work/update.patch")
+  patch_at=$(($(stat -c %s "$work/unsigned.exe") - patch_size))
+  vx_check "the patch lies at the end of the unsigned .exe" \
+    "cmp -s -i '$patch_at:0' '$work/unsigned.exe' '$work/update.patch'"
+  vx_new_prefix "$work/run" 1
+  vx_install_game "$sample/old"
+  vx_registry "$work/registry-before.txt"
+  temp_listing > "$work/temp-before.txt"
+  local place offset
+  for place in first middle last; do
+    case $place in
+      first) offset=$patch_at ;;
+      middle) offset=$((patch_at + patch_size / 2)) ;;
+      last) offset=$((patch_at + patch_size - 1)) ;;
+    esac
+    vx_step "the patch data's $place byte changed after signing (offset $offset)"
+    cp "$work/signed.exe" "$work/tampered.exe"
+    local byte
+    byte=$(od -An -tu1 -j "$offset" -N1 "$work/tampered.exe" | tr -d ' ')
+    printf "\\$(printf '%03o' $((byte ^ 0x20)))" |
+      dd of="$work/tampered.exe" bs=1 seek="$offset" conv=notrunc status=none
+    vx_check "exactly one byte differs from the signed .exe" \
+      "[ \"\$(cmp -l '$work/signed.exe' '$work/tampered.exe' | wc -l)\" -eq 1 ]"
+    vx_check "osslsigncode no longer verifies the signature" "! signature_holds '$work/tampered.exe'"
+    vx_run_update "$work/tampered.exe" "$work/shots-$place" 1 corrupt
+    vx_check "the update said the patch is corrupt, then aborted, ended with exit code 1" "[ $vx_rc -eq 0 ]"
+    vx_check "the game folder is byte-identical to the old release" \
+      "diff -r '$sample/old' '$vx_game' >/dev/null"
+    vx_registry "$work/registry-after.txt"
+    vx_check "the registry is unchanged" "cmp -s '$work/registry-before.txt' '$work/registry-after.txt'"
+    vx_check "the game was not started" "[ -z \"\$(vx_game_starts)\" ]"
+    vx_check "nothing was left in the temporary folder" "temp_listing | cmp -s - '$work/temp-before.txt'"
+  done
+}
+
+# Each old release in a fresh prefix of its own, with its own version subkey.
+case_two_olds() {
+  vx_step "one update .exe from two old releases"
+  make_hotfix_release
+  make_update "$work/update.patch" "$work/update.exe" "$sample/old" "$sample/hotfix"
+  vx_check "the two old releases differ" "! diff -r '$sample/old' '$sample/hotfix' >/dev/null"
+  local release version
+  for release in old:1.0 hotfix:1.02; do
+    version=${release#*:}
+    release=${release%%:*}
+    vx_step "running it on the $release release ($version)"
+    vx_new_prefix "$work/run-$release" 1
+    vx_install_game "$sample/$release" "$version"
+    run_and_check_success "$work/update.exe" "$work/shots-$release" "$version"
+  done
+}
+
+case_twice() {
+  vx_step "update .exe"
+  make_update "$work/update.patch" "$work/update.exe" "$sample/old"
+  vx_new_prefix "$work/run" 1
+  vx_install_game "$sample/old"
+  temp_listing > "$work/temp-before.txt"
+  vx_step "first run"
+  run_and_check_success "$work/update.exe" "$work/shots-first" 1.0
+  vx_step "second run of the same .exe"
+  vx_forget_game_starts
+  run_and_check_success "$work/update.exe" "$work/shots-second" 1.0
+  vx_check "nothing was left in the temporary folder" "temp_listing | cmp -s - '$work/temp-before.txt'"
+}
+
+vx_step "sample releases"
+"$top/scripts/make-sample.sh" "$sample"
+case $case_name in
+  signed) case_signed ;;
+  tampered) case_tampered ;;
+  two-olds) case_two_olds ;;
+  twice) case_twice ;;
+  *) echo "no case '$case_name'" >&2; exit 2 ;;
+esac
+if [ $vx_failed = 0 ]; then echo "passed: $case_name"; else echo "FAILED: $case_name"; fi
+exit $vx_failed
