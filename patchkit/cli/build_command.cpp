@@ -22,7 +22,7 @@ unsigned parseThreads(const CommandLine& line) {
 }  // namespace
 
 int runBuild(const Args& args) {
-  CommandLine line(args, {"--old", "--new", "--out", "--threads"}, {"--help"});
+  CommandLine line(args, {"--old", "--new", "--out", "--threads", "--launcher", "--exe"}, {"--help"});
   if (line.has("--help")) {
     std::fputs(helpText("build").c_str(), stdout);
     return kExitOk;
@@ -32,7 +32,14 @@ int runBuild(const Args& args) {
   if (line.all("--old").empty()) throw UsageError("--old is required");
   for (const std::string& dir : line.all("--old")) options.oldFolders.push_back(std::filesystem::u8path(dir));
   options.newFolder = std::filesystem::u8path(line.one("--new"));
-  options.out = std::filesystem::u8path(line.one("--out"));
+  const bool makeExe = line.has("--exe") || line.has("--launcher");
+  if (makeExe && !(line.has("--exe") && line.has("--launcher")))
+    throw UsageError("--launcher and --exe go together");
+  if (!makeExe && !line.has("--out")) throw UsageError("--out is required");
+  const std::filesystem::path exe = makeExe ? std::filesystem::u8path(line.one("--exe")) : std::filesystem::path();
+  // Without --out the patch lives beside the .exe only until it is packaged.
+  const bool keepPatch = line.has("--out");
+  options.out = keepPatch ? std::filesystem::u8path(line.one("--out")) : std::filesystem::path(exe.string() + ".patch");
   options.threads = parseThreads(line);
   ProgressBar bar;
   options.progress = [&](const std::string& phase, uint64_t done, uint64_t total) {
@@ -47,7 +54,16 @@ int runBuild(const Args& args) {
   for (size_t r = 0; r < manifest.oldReleases.size(); ++r)
     std::printf("from %s to %s: %s\n", manifest.oldReleases[r].c_str(), manifest.newRelease.c_str(),
                 vxbuild::describeChanges(vxbuild::countChanges(manifest, r)).c_str());
-  return kExitOk;
+  if (!makeExe) return kExitOk;
+  int code = kExitFailed;
+  try {
+    code = writeUpdateExe(std::filesystem::u8path(line.one("--launcher")), options.out, exe);
+  } catch (...) {
+    if (!keepPatch) std::filesystem::remove(options.out);
+    throw;
+  }
+  if (!keepPatch) std::filesystem::remove(options.out);
+  return code;
 }
 
 }  // namespace vxcli

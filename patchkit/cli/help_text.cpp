@@ -19,9 +19,11 @@ const char kProgram[] =
     "\n"
     "Commands:\n"
     "  build --old DIR [--old DIR]... --new DIR --out PATCH   make a patch\n"
+    "        ... [--launcher EXE --exe OUT]                   and/or the update .exe\n"
     "  info PATCH                                             say what a patch holds\n"
     "  verify PATCH DIR                                       is DIR an old release, the new one, or neither?\n"
     "  apply PATCH DIR                                        update DIR, as one transaction\n"
+    "  package --launcher EXE --patch PATCH --out EXE         the update .exe: launcher + patch\n"
     "  help [COMMAND]                                         show this help, or a command's\n"
     "\n"
     "PATCH may also be an update .exe that carries a patch behind its image.\n"
@@ -30,6 +32,7 @@ const char kProgram[] =
 
 const char kBuild[] =
     "Usage: patchkit build --old DIR [--old DIR]... --new DIR --out PATCH [--threads N]\n"
+    "       patchkit build --old DIR [--old DIR]... --new DIR --launcher EXE --exe OUT [--out PATCH]\n"
     "Makes a patch that brings a folder from any of the old releases to the new one.\n"
     "Every file and folder of the new release is covered; a changed or added file carries one\n"
     "delta per distinct old content, which may read any old files (renamed, moved, split or\n"
@@ -38,6 +41,9 @@ const char kBuild[] =
     "  --old DIR      an old release; repeat for each (at most 64)\n"
     "  --new DIR      the new release\n"
     "  --out PATCH    the patch file to write; it is replaced only by a complete, checked patch\n"
+    "  --launcher EXE the unsigned launcher to carry the patch (with --exe)\n"
+    "  --exe OUT      also write the update .exe, as 'patchkit package' does; --out is then\n"
+    "                 optional (without it the patch is kept only inside the .exe)\n"
     "  --threads N    threads to use (default: all cores); the output does not depend on it\n"
     "  -h, --help     show this help\n";
 
@@ -55,6 +61,17 @@ const char kVerify[] =
     "and lists every path that is not as in the new release with what it is instead. Files the\n"
     "patch does not know of are not looked at. Reads only.\n"
     "\n"
+    "  -h, --help     show this help\n";
+
+const char kPackage[] =
+    "Usage: patchkit package --launcher EXE --patch PATCH --out EXE\n"
+    "Writes the update .exe that a player runs: the launcher's image with the patch right behind\n"
+    "it. The launcher must be unsigned and carry nothing behind its image; the patch is checked\n"
+    "whole first. Sign the .exe afterwards: the engine still finds and checks its patch.\n"
+    "\n"
+    "  --launcher EXE the launcher (build/win32/bin/launcher.exe)\n"
+    "  --patch PATCH  a patch made by 'patchkit build'\n"
+    "  --out EXE      the update .exe to write; replaced only by a complete one\n"
     "  -h, --help     show this help\n";
 
 const char kApply[] =
@@ -78,6 +95,7 @@ std::string helpText(const std::string& command) {
   else if (command == "info") text = kInfo;
   else if (command == "verify") text = kVerify;
   else if (command == "apply") text = kApply;
+  else if (command == "package") text = kPackage;
   else return "";
   return text + "\n" + kExitCodes;
 }
