@@ -9,10 +9,11 @@ constexpr uint8_t kMagic[8] = {'V', 'X', 'P', 'A', 'T', 'C', 'H', 0x1A};
 constexpr uint8_t kTrailerMagic[8] = {'V', 'X', 'P', 'A', 'T', 'E', 'N', 'D'};
 constexpr uint32_t kFormatVersion = 1;
 
-// Header: magic, version, header size, total length, manifest size, manifest hash, header hash.
-constexpr size_t kHeaderSize = 96;
+// Header: magic, version, header size, total length, the manifest's stored (compressed) size and
+// its size once decoded, the stored manifest's hash, the header's hash.
+constexpr size_t kHeaderSize = 104;
 constexpr size_t kVersionAt = 8, kHeaderSizeAt = 12, kTotalLengthAt = 16, kManifestSizeAt = 24;
-constexpr size_t kManifestHashAt = 32, kHeaderHashAt = 64;
+constexpr size_t kManifestRawSizeAt = 32, kManifestHashAt = 40, kHeaderHashAt = 72;
 
 // Trailer: magic, total length again, hash of every byte before the trailer.
 constexpr size_t kTrailerSize = 48;
@@ -20,6 +21,7 @@ constexpr size_t kTrailerLengthAt = 8, kTrailerHashAt = 16;
 
 // The manifest is held in memory by every reader; a larger one is refused rather than allocated.
 constexpr uint64_t kMaxManifestSize = uint64_t(256) << 20;
+constexpr size_t kMinTotalLength = kHeaderSize + kTrailerSize;
 
 inline void putU32(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));

@@ -92,13 +92,20 @@ std::vector<uint8_t> encodeManifest(const Manifest& m) {
   w.str(m.newRelease);
   w.u32(uint32_t(m.blobs.size()));
   for (const BlobInfo& b : m.blobs) {
-    w.u64(b.offset);
     w.u64(b.size);
     w.hash(b.hash);
   }
   w.u32(uint32_t(m.entries.size()));
+  const std::string* previous = nullptr;
   for (const Entry& e : m.entries) {
-    w.str(e.path);
+    // Sorted paths share long prefixes with the one before: store the count and the rest.
+    size_t shared = 0;
+    if (previous)
+      while (shared < previous->size() && shared < e.path.size() && (*previous)[shared] == e.path[shared])
+        ++shared;
+    w.u32(uint32_t(shared));
+    w.str(e.path.substr(shared));
+    previous = &e.path;
     w.u8(uint8_t(e.newKind));
     if (e.newKind == NodeKind::File) {
       w.u64(e.newSize);
@@ -127,25 +134,33 @@ std::vector<uint8_t> encodeManifest(const Manifest& m) {
   return w.take();
 }
 
-Manifest decodeManifest(const uint8_t* data, size_t size) {
+Manifest decodeManifest(const uint8_t* data, size_t size, uint64_t blobsBegin) {
   Reader r(data, size);
   Manifest m;
   uint32_t releases = r.count(4, kMaxOldReleases, "release count");
   if (releases == 0) r.fail("no old release");
   for (uint32_t i = 0; i < releases; ++i) m.oldReleases.push_back(r.str(kMaxLabelBytes));
   m.newRelease = r.str(kMaxLabelBytes);
-  uint32_t blobs = r.count(48, UINT32_MAX, "blob count");
+  uint32_t blobs = r.count(40, UINT32_MAX, "blob count");
   m.blobs.resize(blobs);
+  uint64_t at = blobsBegin;
   for (BlobInfo& b : m.blobs) {
-    b.offset = r.u64();
     b.size = r.u64();
     b.hash = r.hash();
+    if (b.size > UINT64_MAX - at) r.fail("blob sizes that overflow");
+    b.offset = at;
+    at += b.size;
   }
-  // An entry is at least a path length, a kind, a state count, one state and one release index.
-  uint32_t entries = r.count(4 + 1 + 4 + 2 + 4 * size_t(releases), UINT32_MAX, "entry count");
+  // An entry is at least a prefix and a path length, a kind, a state count, one state and one
+  // release index.
+  uint32_t entries = r.count(4 + 4 + 1 + 4 + 2 + 4 * size_t(releases), UINT32_MAX, "entry count");
   m.entries.resize(entries);
-  for (Entry& e : m.entries) {
-    e.path = r.str(kMaxStringBytes);
+  for (size_t i = 0; i < m.entries.size(); ++i) {
+    Entry& e = m.entries[i];
+    uint32_t shared = r.u32();
+    if (shared > (i ? m.entries[i - 1].path.size() : 0)) r.fail("a path prefix longer than the path before");
+    e.path = (i ? m.entries[i - 1].path.substr(0, shared) : std::string()) + r.str(kMaxStringBytes);
+    if (e.path.size() > kMaxStringBytes) r.fail("a path longer than " + std::to_string(kMaxStringBytes) + " bytes");
     e.newKind = r.kind();
     if (e.newKind == NodeKind::File) {
       e.newSize = r.u64();

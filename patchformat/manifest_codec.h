@@ -11,10 +11,13 @@ namespace vxpatch {
 constexpr uint32_t kMaxOldReleases = 64;
 constexpr uint32_t kMaxDeltaSources = 64;
 
+// Blob offsets are not stored: blobs lie back to back from the end of the manifest, so their
+// offsets follow from their sizes and the manifest never depends on its own length.
 std::vector<uint8_t> encodeManifest(const Manifest& manifest);
 
-// Parses the structure only; throws PatchError(Malformed). validateManifest checks the meaning.
-Manifest decodeManifest(const uint8_t* data, size_t size);
+// Parses the structure only and sets blob offsets from blobsBegin; throws PatchError(Malformed).
+// validateManifest checks the meaning.
+Manifest decodeManifest(const uint8_t* data, size_t size, uint64_t blobsBegin);
 
 // The rules a manifest obeys beyond its encoding: safe and unique paths, sorted entries, parents
 // present, states distinct and used, deltas exactly where needed, sources that exist in every

@@ -16,6 +16,57 @@ constexpr size_t kStreamChunk = 64 << 10;  // per open blob stream
 
 [[noreturn]] void fail(PatchErrorCode code, const std::string& what) { throw PatchError(code, what); }
 
+class BytesInput : public vxcodec::InputStream {
+ public:
+  explicit BytesInput(const std::vector<uint8_t>& bytes) : bytes_(bytes) {}
+  size_t read(uint8_t* out, size_t n) override {
+    n = std::min(n, bytes_.size() - at_);
+    if (n) std::memcpy(out, bytes_.data() + at_, n);
+    at_ += n;
+    return n;
+  }
+
+ private:
+  const std::vector<uint8_t>& bytes_;
+  size_t at_ = 0;
+};
+
+class NoOldContent : public vxcodec::OldSource {
+ public:
+  uint64_t size() const override { return 0; }
+  void readAt(uint64_t, uint8_t*, size_t) override {}
+};
+
+// Collects decoded bytes up to the size the header declared, and not one more.
+class BoundedSink : public vxcodec::OutputStream {
+ public:
+  explicit BoundedSink(size_t limit) : limit_(limit) { bytes.reserve(limit); }
+  void write(const uint8_t* data, size_t n) override {
+    if (n > limit_ - bytes.size()) fail(PatchErrorCode::Malformed, "the manifest is longer than its header says");
+    bytes.insert(bytes.end(), data, data + n);
+  }
+  std::vector<uint8_t> bytes;
+
+ private:
+  size_t limit_;
+};
+
+// The manifest is stored compressed (a delta from nothing); its checksum has been checked already.
+std::vector<uint8_t> unpackManifest(const std::vector<uint8_t>& stored, size_t rawSize) {
+  NoOldContent nothing;
+  BytesInput in(stored);
+  BoundedSink out(rawSize);
+  try {
+    vxcodec::decodeDelta(nothing, in, out);
+  } catch (const vxcodec::DecodeError& e) {
+    fail(PatchErrorCode::Malformed, std::string("the manifest does not decompress: ") + e.what());
+  }
+  if (out.bytes.size() != rawSize) fail(PatchErrorCode::Malformed, "the manifest is shorter than its header says");
+  uint8_t extra;
+  if (in.read(&extra, 1) != 0) fail(PatchErrorCode::Malformed, "bytes after the compressed manifest");
+  return std::move(out.bytes);
+}
+
 Hash256 hashAt(const uint8_t* p) {
   Hash256 h;
   std::memcpy(h.bytes.data(), p, 32);
@@ -77,10 +128,11 @@ PatchReader::PatchReader(ByteSource& source, uint64_t offset) : source_(source),
   if (sha256(header, kHeaderHashAt) != hashAt(header + kHeaderHashAt))
     fail(PatchErrorCode::Corrupt, "the header checksum does not match");
   totalLength_ = getU64(header + kTotalLengthAt);
-  uint64_t manifestSize = getU64(header + kManifestSizeAt);
-  if (getU32(header + kHeaderSizeAt) != kHeaderSize || manifestSize > kMaxManifestSize ||
-      totalLength_ < kHeaderSize + kTrailerSize ||
-      manifestSize > totalLength_ - kHeaderSize - kTrailerSize)
+  uint64_t storedSize = getU64(header + kManifestSizeAt);
+  uint64_t rawSize = getU64(header + kManifestRawSizeAt);
+  if (getU32(header + kHeaderSizeAt) != kHeaderSize || storedSize > kMaxManifestSize ||
+      rawSize > kMaxManifestSize || totalLength_ < kMinTotalLength ||
+      storedSize > totalLength_ - kMinTotalLength)
     fail(PatchErrorCode::Malformed, "the header's sizes do not fit together");
   if (totalLength_ > have)
     fail(PatchErrorCode::Truncated, "the patch claims " + std::to_string(totalLength_) +
@@ -92,12 +144,13 @@ PatchReader::PatchReader(ByteSource& source, uint64_t offset) : source_(source),
       getU64(trailer + kTrailerLengthAt) != totalLength_)
     fail(PatchErrorCode::Corrupt, "the trailer does not match the header");
 
-  std::vector<uint8_t> manifest(static_cast<size_t>(manifestSize));
-  source.readAt(offset + kHeaderSize, manifest.data(), manifest.size());
-  if (sha256(manifest.data(), manifest.size()) != hashAt(header + kManifestHashAt))
+  std::vector<uint8_t> stored(static_cast<size_t>(storedSize));
+  source.readAt(offset + kHeaderSize, stored.data(), stored.size());
+  if (sha256(stored.data(), stored.size()) != hashAt(header + kManifestHashAt))
     fail(PatchErrorCode::Corrupt, "the manifest checksum does not match");
-  manifest_ = decodeManifest(manifest.data(), manifest.size());
-  blobsBegin_ = kHeaderSize + manifestSize;
+  std::vector<uint8_t> raw = unpackManifest(stored, static_cast<size_t>(rawSize));
+  blobsBegin_ = kHeaderSize + storedSize;
+  manifest_ = decodeManifest(raw.data(), raw.size(), blobsBegin_);
   validateManifest(manifest_, blobsBegin_, totalLength_ - kTrailerSize);
 }
 

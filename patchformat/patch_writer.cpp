@@ -31,6 +31,11 @@ class BlobSink : public vxcodec::OutputStream {
   uint64_t size_ = 0;
 };
 
+struct BytesSink : vxcodec::OutputStream {
+  void write(const uint8_t* data, size_t n) override { bytes.insert(bytes.end(), data, data + n); }
+  std::vector<uint8_t> bytes;
+};
+
 void writeAll(std::ostream& out, Sha256* whole, const uint8_t* data, size_t n) {
   out.write(reinterpret_cast<const char*>(data), std::streamsize(n));
   if (!out) throw std::runtime_error("writing the patch failed");
@@ -42,15 +47,16 @@ void writeAll(std::ostream& out, Sha256* whole, const uint8_t* data, size_t n) {
 void writePatch(const Manifest& manifestIn, const BlobWriter& writeBlob, std::ostream& out) {
   using namespace layout;
   Manifest manifest = manifestIn;
-  // The manifest's size depends only on counts and strings, not on the offsets it holds.
-  uint64_t blobsBegin = kHeaderSize + encodeManifest(manifest).size();
+  std::vector<uint8_t> raw = encodeManifest(manifest);
+  BytesSink stored;
+  vxcodec::encodeDelta(nullptr, 0, raw.data(), raw.size(), stored);
+  uint64_t blobsBegin = kHeaderSize + stored.bytes.size();
   uint64_t at = blobsBegin;
   for (BlobInfo& b : manifest.blobs) {
     b.offset = at;
     at += b.size;
   }
   validateManifest(manifest, blobsBegin, at);
-  std::vector<uint8_t> manifestBytes = encodeManifest(manifest);
   uint64_t totalLength = at + kTrailerSize;
 
   uint8_t header[kHeaderSize] = {};
@@ -58,15 +64,16 @@ void writePatch(const Manifest& manifestIn, const BlobWriter& writeBlob, std::os
   putU32(header + kVersionAt, kFormatVersion);
   putU32(header + kHeaderSizeAt, kHeaderSize);
   putU64(header + kTotalLengthAt, totalLength);
-  putU64(header + kManifestSizeAt, manifestBytes.size());
-  Hash256 manifestHash = sha256(manifestBytes.data(), manifestBytes.size());
+  putU64(header + kManifestSizeAt, stored.bytes.size());
+  putU64(header + kManifestRawSizeAt, raw.size());
+  Hash256 manifestHash = sha256(stored.bytes.data(), stored.bytes.size());
   std::memcpy(header + kManifestHashAt, manifestHash.bytes.data(), 32);
   Hash256 headerHash = sha256(header, kHeaderHashAt);
   std::memcpy(header + kHeaderHashAt, headerHash.bytes.data(), 32);
 
   Sha256 whole;
   writeAll(out, &whole, header, kHeaderSize);
-  writeAll(out, &whole, manifestBytes.data(), manifestBytes.size());
+  writeAll(out, &whole, stored.bytes.data(), stored.bytes.size());
   for (uint32_t i = 0; i < manifest.blobs.size(); ++i) {
     BlobSink sink(out, whole);
     writeBlob(i, sink);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <sstream>
 
 #include "patchformat/container_layout.h"
@@ -94,22 +95,30 @@ Bytes write(const Sample& s) {
   return Bytes(str.begin(), str.end());
 }
 
-// Seals manifest bytes and blobs into a container with valid checksums, bypassing the writer's
-// checks, as a hostile builder would.
-Bytes seal(const Bytes& manifest, const Bytes& blobArea) {
+struct BytesSink : vxcodec::OutputStream {
+  void write(const uint8_t* data, size_t n) override { bytes.insert(bytes.end(), data, data + n); }
+  Bytes bytes;
+};
+
+// Seals raw manifest bytes and blobs into a container with valid checksums, bypassing the
+// writer's checks, as a hostile builder would. rawSize: what the header declares.
+Bytes seal(const Bytes& manifest, const Bytes& blobArea, std::optional<uint64_t> rawSize = {}) {
   using namespace layout;
+  BytesSink stored;
+  vxcodec::encodeDelta(nullptr, 0, manifest.data(), manifest.size(), stored);
   Bytes p(kHeaderSize);
   std::memcpy(p.data(), kMagic, 8);
   putU32(&p[kVersionAt], kFormatVersion);
   putU32(&p[kHeaderSizeAt], kHeaderSize);
-  uint64_t total = kHeaderSize + manifest.size() + blobArea.size() + kTrailerSize;
+  uint64_t total = kHeaderSize + stored.bytes.size() + blobArea.size() + kTrailerSize;
   putU64(&p[kTotalLengthAt], total);
-  putU64(&p[kManifestSizeAt], manifest.size());
-  Hash256 mh = sha256(manifest.data(), manifest.size());
+  putU64(&p[kManifestSizeAt], stored.bytes.size());
+  putU64(&p[kManifestRawSizeAt], rawSize ? *rawSize : manifest.size());
+  Hash256 mh = sha256(stored.bytes.data(), stored.bytes.size());
   std::memcpy(&p[kManifestHashAt], mh.bytes.data(), 32);
   Hash256 hh = sha256(p.data(), kHeaderHashAt);
   std::memcpy(&p[kHeaderHashAt], hh.bytes.data(), 32);
-  p.insert(p.end(), manifest.begin(), manifest.end());
+  p.insert(p.end(), stored.bytes.begin(), stored.bytes.end());
   p.insert(p.end(), blobArea.begin(), blobArea.end());
   Hash256 whole = sha256(p.data(), p.size());
   Bytes trailer(kTrailerSize);
@@ -120,14 +129,9 @@ Bytes seal(const Bytes& manifest, const Bytes& blobArea) {
   return p;
 }
 
-Bytes sealSample(Sample s) {
-  uint64_t at = layout::kHeaderSize + encodeManifest(s.manifest).size();
+Bytes sealSample(const Sample& s) {
   Bytes area;
-  for (size_t i = 0; i < s.blobs.size(); ++i) {
-    if (i < s.manifest.blobs.size() && s.manifest.blobs[i].offset == 0) s.manifest.blobs[i].offset = at;
-    at += s.blobs[i].size();
-    area.insert(area.end(), s.blobs[i].begin(), s.blobs[i].end());
-  }
+  for (const Bytes& b : s.blobs) area.insert(area.end(), b.begin(), b.end());
   return seal(encodeManifest(s.manifest), area);
 }
 
@@ -251,6 +255,8 @@ TEST(Container, HeaderSizesThatWouldOverflowAreRefused) {
       {kManifestSizeAt, UINT64_MAX, PatchErrorCode::Malformed},
       {kManifestSizeAt, UINT64_MAX - kHeaderSize + 1, PatchErrorCode::Malformed},
       {kManifestSizeAt, kMaxManifestSize + 1, PatchErrorCode::Malformed},
+      {kManifestRawSizeAt, UINT64_MAX, PatchErrorCode::Malformed},
+      {kManifestRawSizeAt, kMaxManifestSize + 1, PatchErrorCode::Malformed},
   };
   for (const Case& c : cases) {
     Bytes bad = good;
@@ -290,7 +296,10 @@ TEST(Container, HostileManifestsAreRefused) {
        PatchErrorCode::Malformed},
       {"blob size overflow", [](Sample& s) { s.manifest.blobs[3].size = UINT64_MAX; },
        PatchErrorCode::Malformed},
-      {"blobs overlap", [](Sample& s) { s.manifest.blobs[1].offset -= 1; }, PatchErrorCode::Malformed},
+      {"blobs shorter than their area", [](Sample& s) { s.manifest.blobs[1].size -= 1; },
+       PatchErrorCode::Malformed},
+      {"blobs longer than their area", [](Sample& s) { s.manifest.blobs[0].size += 1; },
+       PatchErrorCode::Malformed},
       {"delta missing", [](Sample& s) { s.manifest.entries[1].oldStates[0] = fileState("a1"); },
        PatchErrorCode::Malformed},
       {"delta where none is needed",
@@ -331,6 +340,28 @@ TEST(Container, ImpossibleCountsAreRefused) {
   Bytes trailing = manifest;
   trailing.push_back(0);
   EXPECT_EQ(check(seal(trailing, {})), PatchErrorCode::Malformed);
+}
+
+// The header declares the manifest's decoded size; decoding never goes past it, nor stops short.
+TEST(Container, ManifestSizeMustBeExact) {
+  Sample s = sample();
+  Bytes manifest = encodeManifest(s.manifest);
+  Bytes area;
+  for (const Bytes& b : s.blobs) area.insert(area.end(), b.begin(), b.end());
+  EXPECT_EQ(check(seal(manifest, area, manifest.size())), std::nullopt);
+  EXPECT_EQ(check(seal(manifest, area, manifest.size() - 1)), PatchErrorCode::Malformed);
+  EXPECT_EQ(check(seal(manifest, area, manifest.size() + 1)), PatchErrorCode::Malformed);
+  EXPECT_EQ(check(seal(manifest, area, 0)), PatchErrorCode::Malformed);
+}
+
+// Paths are stored as a shared prefix and the rest; a prefix longer than the path before is refused.
+TEST(Container, PathPrefixesAreChecked) {
+  Bytes manifest = encodeManifest(sample().manifest);
+  // The first entry follows the labels, the blob table and the entry count.
+  size_t firstEntryAt = 4 + (4 + 3) * 2 + (4 + 3) + 4 + 4 * 40 + 4;
+  ASSERT_EQ(layout::getU32(&manifest[firstEntryAt]), 0u);
+  layout::putU32(&manifest[firstEntryAt], 1);
+  EXPECT_EQ(check(seal(manifest, {})), PatchErrorCode::Malformed);
 }
 
 // A source whose bytes change after verification: the blob stream refuses to deliver the end.
