@@ -6,9 +6,10 @@
 namespace vxapply {
 
 namespace {
-constexpr uint64_t kReportEvery = 16u << 20;
-}  // namespace
 
+constexpr uint64_t kReportEvery = 16u << 20;
+
+// Reads a whole file through the file system and hashes it; `chunk` hears of each piece read.
 vxpatch::Hash256 hashFile(FileSystem& fs, const std::string& path, const std::function<void(size_t)>& chunk) {
   std::unique_ptr<ReadableFile> file = fs.openRead(path);
   std::vector<uint8_t> buffer(1 << 20);
@@ -22,6 +23,8 @@ vxpatch::Hash256 hashFile(FileSystem& fs, const std::string& path, const std::fu
   }
   return sha.finish();
 }
+
+}  // namespace
 
 NodeInfo FolderSurvey::node(const std::string& path) {
   auto it = nodes_.find(path);

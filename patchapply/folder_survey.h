@@ -45,8 +45,4 @@ class FolderSurvey {
   std::map<std::string, vxpatch::Hash256> hashes_;
 };
 
-// Reads a whole file through the file system and hashes it; `chunk` hears of each piece read.
-vxpatch::Hash256 hashFile(FileSystem& fs, const std::string& path,
-                          const std::function<void(size_t bytes)>& chunk = {});
-
 }  // namespace vxapply

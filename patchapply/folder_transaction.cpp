@@ -159,15 +159,6 @@ void FolderTransaction::rollback() {
   createdWorkFolder_ = false;
 }
 
-const char* recoveryName(Recovery recovery) {
-  switch (recovery) {
-    case Recovery::NothingPending: return "nothing pending";
-    case Recovery::RolledBack: return "rolled back";
-    case Recovery::Completed: return "completed";
-  }
-  return "?";
-}
-
 Recovery recoverFolder(FileSystem& fs) {
   if (!exists(fs, kWorkFolder)) return Recovery::NothingPending;
   JournalContents journal = readJournal(fs, journalPath());

@@ -29,8 +29,6 @@ class FolderTransaction {
   FolderTransaction(const FolderTransaction&) = delete;
   FolderTransaction& operator=(const FolderTransaction&) = delete;
 
-  const std::vector<Step>& steps() const { return steps_; }
-
   // Makes the work folder and writes the plan. Must precede everything else.
   void begin();
   // The file that a PutFile step will put in place, to be written, flushed and closed by the caller.
@@ -51,7 +49,6 @@ class FolderTransaction {
 };
 
 enum class Recovery { NothingPending, RolledBack, Completed };
-const char* recoveryName(Recovery recovery);
 
 // Brings a folder left by an interrupted run back to a consistent state: the old one if the
 // interruption came before the commit point, the new one after it. Throws FsError on failure;

@@ -18,10 +18,6 @@ struct Intent {
   size_t oldState = 0;
 };
 
-Warning makeWarning(const WarningKind& kind, const std::string& path, const std::string& text) {
-  return Warning{kind, path, text};
-}
-
 Intent intentFor(vxpatch::Change change, const PathState& state) {
   using vxpatch::Change;
   Intent intent;
@@ -71,21 +67,21 @@ UpdatePlan planUpdate(const vxpatch::Manifest& manifest, FileSystem& fs, FolderS
         if (entry.newKind == vxpatch::NodeKind::Directory)
           intents[k].makeFolder = true;
         else
-          plan.warnings.push_back(makeWarning(kFileMissing, entry.path,
-              "The file " + entry.path + " is missing, so it cannot be updated; it stays missing."));
+          plan.warnings.push_back(Warning{kFileMissing, entry.path,
+              "The file " + entry.path + " is missing, so it cannot be updated; it stays missing."});
         break;
       case Found::Unknown:
-        plan.warnings.push_back(makeWarning(kUnknownState, entry.path,
-            "The file " + entry.path + " is not a version this update knows; it is left unchanged."));
+        plan.warnings.push_back(Warning{kUnknownState, entry.path,
+            "The file " + entry.path + " is not a version this update knows; it is left unchanged."});
         break;
       case Found::Old: {
         const vxpatch::OldState& old = entry.oldStates[state.oldState];
         Intent intent = intentFor(vxpatch::changeFrom(entry, old), state);
         if (intent.put) {
           if (const vxpatch::DeltaSource* source = unusableSource(old, survey)) {
-            plan.warnings.push_back(makeWarning(kSourceUnusable, entry.path,
+            plan.warnings.push_back(Warning{kSourceUnusable, entry.path,
                 "The file " + entry.path + " cannot be updated because " + source->path +
-                    ", which it is made from, is missing or changed; it is left unchanged."));
+                    ", which it is made from, is missing or changed; it is left unchanged."});
             break;
           }
         }
@@ -119,11 +115,11 @@ UpdatePlan planUpdate(const vxpatch::Manifest& manifest, FileSystem& fs, FolderS
     intent.removeFolder = false;
     if (intent.put) {
       intent.put = false;
-      plan.warnings.push_back(makeWarning(kUnknownState, path,
-          "The folder " + path + " still holds files, so it cannot become a file; it is left unchanged."));
+      plan.warnings.push_back(Warning{kUnknownState, path,
+          "The folder " + path + " still holds files, so it cannot become a file; it is left unchanged."});
     } else if (foreign) {
-      plan.warnings.push_back(makeWarning(kFolderKept, path,
-          "The folder " + path + " holds files this update does not know; it is kept."));
+      plan.warnings.push_back(Warning{kFolderKept, path,
+          "The folder " + path + " holds files this update does not know; it is kept."});
     }
   }
 
