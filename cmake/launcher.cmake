@@ -25,6 +25,8 @@ function(vx_add_launcher exe)
   set_target_properties(${exe} PROPERTIES VX_ENGINE ${arg_ENGINE})
   # WinMain lives in launcher_lib; the C runtime asks for it only after the library has been searched.
   target_link_options(${exe} PRIVATE -Wl,--undefined=_WinMain@16)
+  # No symbol table behind the image: an update .exe carries its patch right at the image's end.
+  target_link_options(${exe} PRIVATE -s)
 endfunction()
 
 # vx_add_launcher_test(<name> <source>...)
