@@ -51,6 +51,10 @@ temp_listing() {
   (cd "$WINEPREFIX/drive_c/users" && find . -path '*/Temp/*' ! -name vantorix-started.log | sort)
 }
 
+# Every file in the game folder with its size, modification time and inode: a file rewritten or
+# replaced, even by the same bytes, shows.
+folder_snapshot() { (cd "$vx_game" && find . -type f -printf '%p %s %T@ %i\n' | sort); }
+
 # run_and_check_success EXE SHOTS OLD_VERSION: one run that must update the game to the new release.
 run_and_check_success() {
   vx_run_update "$1" "$2" 1 success
@@ -151,9 +155,11 @@ case_twice() {
   temp_listing > "$work/temp-before.txt"
   vx_step "first run"
   run_and_check_success "$work/update.exe" "$work/shots-first" 1.0
+  folder_snapshot > "$work/folder-after-first.txt"
   vx_step "second run of the same .exe"
   vx_forget_game_starts
   run_and_check_success "$work/update.exe" "$work/shots-second" 1.0
+  vx_check "no file of the game was written again" "folder_snapshot | cmp -s - '$work/folder-after-first.txt'"
   vx_check "nothing was left in the temporary folder" "temp_listing | cmp -s - '$work/temp-before.txt'"
 }
 

@@ -1,7 +1,9 @@
 # The game as a player has it, under Wine: a fresh prefix (on an Xvfb display of its own when
 # headless), a release installed at C:\Games\Vantorix with its registry entries, one run of an
 # update .exe, and the checks of what the run left. Sourced by scripts/demo.sh and the product's
-# tests; they set $build (the folder holding native/ and win32/) and run with set -euo pipefail.
+# tests; they set $top (the source tree) and $build (the folder holding native/ and win32/) and
+# run with set -euo pipefail.
+# shellcheck shell=bash disable=SC2034,SC2154
 
 vx_product_key='HKLM\SOFTWARE\Quorvane\Vantorix'
 vx_xvfb_pid=
