@@ -58,7 +58,12 @@ TEST_F(ApplyTest, EveryOldReleaseUpdates) {
   middle.erase("gone.dll");
   middle["données/新しい.bin"] = file("an earlier cut of it");
   std::vector<uint8_t> twoReleases = buildPatch({oldGame(), middle}, newGame());
-  for (const Tree& release : {oldGame(), middle}) {
+  // Files of both old releases and of the new one side by side: each file is judged on its own.
+  Tree mixed = oldGame();
+  mixed["game.exe"] = middle["game.exe"];
+  mixed["readonly.dat"] = newGame()["readonly.dat"];
+  mixed.erase("gone.dll");
+  for (const Tree& release : {oldGame(), middle, mixed}) {
     TempFolder folder;
     writeTree(folder.path(), release);
     Recorder recorder;

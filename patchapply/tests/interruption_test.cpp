@@ -137,6 +137,31 @@ TEST(Interruption, PowerLossAtAnyOperationIsRecovered) {
   EXPECT_GT(cutFiles, 0u);
 }
 
+// The next apply after a crash resolves the crash by itself before it starts.
+TEST(Interruption, ApplyAfterACrashFinishesTheUpdate) {
+  std::vector<std::string> operations = operationsOfARun();
+  size_t moves = 0;
+  for (size_t n = 1; n <= operations.size(); ++n) {
+    if (operations[n - 1].rfind("move ", 0) != 0) continue;
+    ++moves;
+    SCOPED_TRACE("power lost at operation " + std::to_string(n) + ": " + operations[n - 1]);
+    TempFolder folder;
+    writeTree(folder.path(), oldGame());
+    {
+      PosixFileSystem posix(folder.path().string());
+      FaultyFileSystem faulty(posix);
+      faulty.losePowerAt(n);
+      Recorder recorder;
+      EXPECT_THROW(applyTo(folder.path(), gamePatch(), recorder, &faulty), PowerLost);
+    }
+    Recorder again;
+    ApplyResult result = applyTo(folder.path(), gamePatch(), again);
+    EXPECT_EQ(result.code, ResultCode::Ok) << result.message;
+    EXPECT_EQ(readTree(folder.path()), withParents(newGame()));
+  }
+  EXPECT_GT(moves, 10u);
+}
+
 // A crash in the middle of moving files into place, then crashes during the recoveries that follow.
 TEST(Interruption, RecoveryItselfMayBeInterrupted) {
   std::vector<std::string> operations = operationsOfARun();
