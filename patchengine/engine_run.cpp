@@ -33,6 +33,9 @@ DWORD run(const EngineArguments& arguments, CallbackObserver& observer) {
   } catch (const vxapply::FsError& e) {
     return reportFailure(observer, ResultCode::IoError, e.what());
   }
+  if (folder->stat("").type != vxapply::NodeType::Folder)
+    return reportFailure(observer, ResultCode::IoError,
+                         "the game folder " + wideToUtf8(arguments.gameFolder) + " does not exist");
   // An interrupted earlier run is resolved before anything else, even before the patch is read.
   ApplyResult recovered = vxapply::recoverInterruptedUpdate(*folder);
   if (!recovered.ok()) return reportFailure(observer, recovered.code, recovered.message);

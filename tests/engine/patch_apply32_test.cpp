@@ -20,6 +20,7 @@ using namespace engine_test;
 constexpr DWORD kAborted = 0x8001;
 constexpr DWORD kCorrupt = 0x8101;
 constexpr DWORD kFileInUse = 0x8103;
+constexpr DWORD kIoError = 0x8106;
 constexpr DWORD kBadArguments = 0x8110;
 
 // The name the launcher gets for a patch path: backslashes, OEM code page.
@@ -227,6 +228,28 @@ TEST(PatchApply32, RefusesAnythingButTheLaunchersCommandLine) {
     EXPECT_EQ(callEngine(nullptr, &Recorder::callback), kBadArguments);
   }
   EXPECT_EQ(callEngine(good.c_str(), nullptr), kBadArguments);
+  EXPECT_TREE(oldRelease(), game);
+}
+
+TEST(PatchApply32, AMissingUpdateFileOrGameFolderIsAnError) {
+  TempFolder temp;
+  std::wstring game = gameFolderIn(temp, oldRelease());
+  struct Case {
+    const char* name;
+    std::wstring updateExe, folder;
+  };
+  const Case cases[] = {
+      {"no update file", temp / L"no-such-update.exe", game},
+      {"no game folder", standardUpdateExe(), temp / L"no-such-game"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Recorder recorder;
+    EXPECT_EQ(runEngine(c.updateExe, c.folder), kIoError);
+    EXPECT_EQ(recorder.count(4), 1u);
+    EXPECT_EQ(recorder.count(7), 0u);
+  }
+  EXPECT_EQ(GetFileAttributesW((temp / L"no-such-game").c_str()), INVALID_FILE_ATTRIBUTES);
   EXPECT_TREE(oldRelease(), game);
 }
 
