@@ -28,12 +28,7 @@ make_update() {
   local olds=() o
   for o in "$@"; do olds+=(--old "$o"); done
   "$patchkit" build "${olds[@]}" --new "$sample/new" --out "$patch" >/dev/null
-  if "$patchkit" package --help >/dev/null 2>&1; then
-    "$patchkit" package --launcher "$build/win32/bin/launcher.exe" --patch "$patch" --out "$exe" >/dev/null
-  else
-    # Until the builder has its package command: the same bytes, the launcher then the patch.
-    cat "$build/win32/bin/launcher.exe" "$patch" > "$exe"
-  fi
+  "$patchkit" package --launcher "$build/win32/bin/launcher.exe" --patch "$patch" --out "$exe" >/dev/null
 }
 
 # sign UNSIGNED SIGNED: signs as a publisher would, with a certificate made for this run.
