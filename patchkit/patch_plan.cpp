@@ -4,6 +4,7 @@
 #include <set>
 #include <unordered_map>
 
+#include "patchapply/folder_transaction.h"
 #include "patchformat/manifest_codec.h"
 #include "patchformat/patch_path.h"
 #include "patchkit/build_error.h"
@@ -41,6 +42,14 @@ void refuseCaseRenames(const std::set<std::string>& paths) {
                      "' differ only in case between releases; rename one so the spelling is the same in all");
 }
 
+// The applier keeps its journal and staged files in a folder of this name inside the game folder.
+void refuseReservedNames(const std::set<std::string>& paths) {
+  std::string reserved = vxpatch::caseFoldKey(vxapply::kWorkFolder);
+  for (const std::string& p : paths)
+    if (vxpatch::caseFoldKey(p.substr(0, p.find('/'))) == reserved)
+      throw BuildError("'" + p + "': the name " + vxapply::kWorkFolder + " is reserved for the updater");
+}
+
 std::string jobKey(const DeltaJob& job) {
   std::string key(job.newHash.bytes.begin(), job.newHash.bytes.end());
   for (const vxpatch::DeltaSource& s : job.sources) {
@@ -66,6 +75,7 @@ PatchPlan planPatch(const std::vector<FolderScan>& olds, const std::vector<std::
   PathIndex newIndex = indexOf(newer);
   for (const ScannedNode& n : newer.nodes) paths.insert(n.path);
   refuseCaseRenames(paths);
+  refuseReservedNames(paths);
 
   SourcePicker picker(olds);
   PatchPlan plan;

@@ -88,14 +88,14 @@ int runApply(const Args& args) {
   const std::string& folderPath = line.operands()[1];
   PatchFile patch;
   try {
-    patch = openPatchFile(std::filesystem::u8path(patchPath));
+    patch = openPatchFile(pathArgument(patchPath));
   } catch (const vxpatch::PatchError& e) {
     std::fprintf(stderr, "patchkit apply: %s: %s\n", patchPath.c_str(), e.what());
     return e.code() == vxpatch::PatchErrorCode::Io ? kExitFailed : kExitBadPatch;
   }
   std::unique_ptr<vxapply::FileSystem> folder;
   try {
-    folder = openFolder(std::filesystem::u8path(folderPath));
+    folder = openFolder(pathArgument(folderPath));
   } catch (const vxapply::FsError& e) {
     std::fprintf(stderr, "patchkit apply: %s\n", e.what());
     return kExitFailed;

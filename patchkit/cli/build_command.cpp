@@ -30,16 +30,16 @@ int runBuild(const Args& args) {
   if (!line.operands().empty()) throw UsageError("build takes no operand '" + line.operands()[0] + "'");
   vxbuild::BuildOptions options;
   if (line.all("--old").empty()) throw UsageError("--old is required");
-  for (const std::string& dir : line.all("--old")) options.oldFolders.push_back(std::filesystem::u8path(dir));
-  options.newFolder = std::filesystem::u8path(line.one("--new"));
+  for (const std::string& dir : line.all("--old")) options.oldFolders.push_back(pathArgument(dir));
+  options.newFolder = pathArgument(line.one("--new"));
   const bool makeExe = line.has("--exe") || line.has("--launcher");
   if (makeExe && !(line.has("--exe") && line.has("--launcher")))
     throw UsageError("--launcher and --exe go together");
   if (!makeExe && !line.has("--out")) throw UsageError("--out is required");
-  const std::filesystem::path exe = makeExe ? std::filesystem::u8path(line.one("--exe")) : std::filesystem::path();
+  const std::filesystem::path exe = makeExe ? pathArgument(line.one("--exe")) : std::filesystem::path();
   // Without --out the patch lives beside the .exe only until it is packaged.
   const bool keepPatch = line.has("--out");
-  options.out = keepPatch ? std::filesystem::u8path(line.one("--out")) : std::filesystem::path(exe.string() + ".patch");
+  options.out = keepPatch ? pathArgument(line.one("--out")) : std::filesystem::path(exe.string() + ".patch");
   options.threads = parseThreads(line);
   ProgressBar bar;
   options.progress = [&](const std::string& phase, uint64_t done, uint64_t total) {
@@ -57,7 +57,7 @@ int runBuild(const Args& args) {
   if (!makeExe) return kExitOk;
   int code = kExitFailed;
   try {
-    code = writeUpdateExe(std::filesystem::u8path(line.one("--launcher")), options.out, exe);
+    code = writeUpdateExe(pathArgument(line.one("--launcher")), options.out, exe);
   } catch (...) {
     if (!keepPatch) std::filesystem::remove(options.out);
     throw;

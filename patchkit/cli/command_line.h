@@ -1,5 +1,6 @@
 // The words after the command name, taken apart: options with their values, then operands.
 #pragma once
+#include <filesystem>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -11,6 +12,10 @@ namespace vxcli {
 struct UsageError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
+
+// A path given on the command line: UTF-8 natively; on Windows, in the ANSI code page the
+// program's arguments arrive in.
+std::filesystem::path pathArgument(const std::string& arg);
 
 class CommandLine {
  public:

@@ -62,7 +62,7 @@ int runInfo(const Args& args) {
   if (line.operands().size() != 1) throw UsageError("info takes one patch file");
   std::string path = line.operands()[0];
   try {
-    PatchFile patch = openPatchFile(std::filesystem::u8path(path));
+    PatchFile patch = openPatchFile(pathArgument(path));
     vxpatch::PatchReader reader(*patch.source, patch.offset);
     ProgressBar bar;
     reader.verifyAll([&](uint64_t done, uint64_t total) { bar.update("checking", done, total); });

@@ -28,8 +28,8 @@ int runPackage(const Args& args) {
     return kExitOk;
   }
   if (!line.operands().empty()) throw UsageError("package takes no operand '" + line.operands()[0] + "'");
-  return writeUpdateExe(std::filesystem::u8path(line.one("--launcher")),
-                        std::filesystem::u8path(line.one("--patch")), std::filesystem::u8path(line.one("--out")));
+  return writeUpdateExe(pathArgument(line.one("--launcher")),
+                        pathArgument(line.one("--patch")), pathArgument(line.one("--out")));
 }
 
 }  // namespace vxcli

@@ -46,13 +46,13 @@ int runVerify(const Args& args) {
   vxapply::FolderVerdict verdict;
   vxpatch::Manifest manifest;
   try {
-    PatchFile patch = openPatchFile(std::filesystem::u8path(patchPath));
+    PatchFile patch = openPatchFile(pathArgument(patchPath));
     vxpatch::PatchReader reader(*patch.source, patch.offset);
     ProgressBar bar;
     reader.verifyAll([&](uint64_t done, uint64_t total) { bar.update("checking the patch", done, total); });
     bar.update("comparing files", 0, 1);
     manifest = reader.manifest();
-    verdict = vxapply::verifyFolder(manifest, *openFolder(std::filesystem::u8path(folderPath)));
+    verdict = vxapply::verifyFolder(manifest, *openFolder(pathArgument(folderPath)));
   } catch (const vxpatch::PatchError& e) {
     std::fprintf(stderr, "patchkit verify: %s: %s: %s\n", patchPath.c_str(),
                  vxpatch::patchErrorCodeName(e.code()), e.what());

@@ -61,6 +61,8 @@ TEST(BuilderRefuses, FoldersAPatchCannotCarry) {
        "differ only in case"},
       {"renamed in case only", [](const TempTree& t) { t.file("old/Data/x", "x"); },
        [](const TempTree& t) { t.file("new/data/x", "x"); }, "differ only in case between releases"},
+      {"the updater's own folder", nothing, [](const TempTree& t) { t.file("new/.VXUPDATE-work/x", "x"); },
+       "reserved"},
       {"symbolic link", nothing,
        [](const TempTree& t) {
          t.file("new/target", "x");
