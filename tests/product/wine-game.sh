@@ -5,6 +5,8 @@
 # run with set -euo pipefail.
 # shellcheck shell=bash disable=SC2034,SC2154
 
+. "$top/tests/wine/xvfb.sh"
+
 vx_product_key='HKLM\SOFTWARE\Quorvane\Vantorix'
 vx_xvfb_pid=
 vx_failed=0
@@ -34,14 +36,7 @@ vx_new_prefix() {
   cp -a "$build/win32/wine-template/prefix" "$WINEPREFIX"
   trap vx_end_prefix EXIT
   if [ "$headless" = 1 ]; then
-    # -displayfd picks a free display number itself, so parallel runs never share one.
-    rm -f "$dir/display"
-    exec 3> "$dir/display"
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -auth /dev/null >/dev/null 2>&1 &
-    vx_xvfb_pid=$!
-    for _ in $(seq 1 200); do [ -s "$dir/display" ] && break; sleep 0.05; done
-    exec 3>&-
-    export DISPLAY=:$(tr -dc 0-9 < "$dir/display")
+    vx_start_xvfb "$dir"
   fi
   vx_dir=$dir
   vx_game=$WINEPREFIX/drive_c/Games/Vantorix

@@ -15,22 +15,17 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/vxwine.XXXXXX")
 export WINEPREFIX=$work/prefix WINEARCH=win32 WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES="mscoree,mshtml="
 cp -a "$template/prefix" "$WINEPREFIX"
 
-xvfb_pid=
+. "$here/xvfb.sh"
+vx_xvfb_pid=
 cleanup() {
   wineserver -k >/dev/null 2>&1 || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  [ -n "$vx_xvfb_pid" ] && kill "$vx_xvfb_pid" 2>/dev/null || true
   if [ "${VX_KEEP_PREFIX:-0}" = 1 ]; then echo "prefix kept: $WINEPREFIX" >&2; else rm -rf "$work"; fi
 }
 trap cleanup EXIT
 
 if [ "${VX_USE_DISPLAY:-0}" != 1 ] || [ -z "${DISPLAY:-}" ]; then
-  # -displayfd picks a free display number itself; xvfb-run -a races for numbers in parallel runs.
-  exec 3> "$work/display"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -auth /dev/null >/dev/null 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 1 200); do [ -s "$work/display" ] && break; sleep 0.05; done
-  exec 3>&-
-  export DISPLAY=:$(tr -dc 0-9 < "$work/display")
+  vx_start_xvfb "$work"
 fi
 
 set +e
