@@ -16,8 +16,8 @@ namespace vxcodec {
 namespace {
 
 constexpr size_t kIoPiece = 1 << 16;
-constexpr size_t kCacheBlocks = 32;
-constexpr uint64_t kFlushUnit = kFilterBlock;
+constexpr size_t kCacheSlots = 512, kWays = 4;
+constexpr uint64_t kFlushUnit = uint64_t(1) << 16;
 constexpr uint64_t kRingSlack = 2 * kFlushUnit;
 
 class DeltaReader {
@@ -70,19 +70,20 @@ format::CodeMap readCodeMap(DeltaReader& r, uint64_t fileSize) {
   return map;
 }
 
-// Old content, filtered like the encoder filtered it, read in aligned blocks.
+// Old content, read in big blocks kept in a set-associative cache (copies hop around the old
+// content), and filtered like the encoder filtered it one small filter block at a time, on first use.
 class OldCache {
  public:
-  OldCache(OldSource& src, const format::CodeMap& code) : src_(src), code_(code), size_(src.size()) {}
+  OldCache(OldSource& src, const format::CodeMap& code)
+      : src_(src), code_(code), size_(src.size()), tags_(kCacheSlots, ~uint64_t(0)), ages_(kCacheSlots, 0),
+        filtered_(kCacheSlots, 0) {}
 
-  uint8_t at(uint64_t pos) { return block(pos / kFilterBlock)[pos % kFilterBlock]; }
+  uint8_t at(uint64_t pos) { return *span(pos, 1); }
 
   void read(uint64_t pos, uint8_t* out, size_t n) {
     while (n) {
-      uint64_t index = pos / kFilterBlock;
-      size_t off = size_t(pos % kFilterBlock);
-      size_t part = std::min<size_t>(n, size_t(kFilterBlock) - off);
-      std::memcpy(out, block(index) + off, part);
+      size_t part = std::min<size_t>(n, size_t(kReadBlock - pos % kReadBlock));
+      std::memcpy(out, span(pos, part), part);
       out += part;
       pos += part;
       n -= part;
@@ -90,41 +91,56 @@ class OldCache {
   }
 
  private:
-  struct Slot {
-    uint64_t index = ~uint64_t(0);
-    uint64_t lastUse = 0;
-    std::vector<uint8_t> data;
-  };
+  static constexpr uint64_t kReadBlock = kFilterBlock * 8;  // one bit of `filtered_` per filter block
 
-  const uint8_t* block(uint64_t index) {
-    ++clock_;
-    if (recent_->index == index) return recent_->data.data();
-    Slot* victim = &slots_[0];
-    for (auto& s : slots_) {
-      if (s.index == index) {
-        s.lastUse = clock_;
-        recent_ = &s;
-        return s.data.data();
+  // n bytes from pos, within one read block.
+  const uint8_t* span(uint64_t pos, size_t n) {
+    uint64_t index = pos / kReadBlock;
+    size_t way = index == recentTag_ ? recentWay_ : lookup(index);
+    uint8_t* base = &data_[way * size_t(kReadBlock)];
+    size_t off = size_t(pos % kReadBlock);
+    if (!code_.ranges.empty()) {
+      for (size_t f = off / kFilterBlock; f <= (off + n - 1) / kFilterBlock; ++f) {
+        if (filtered_[way] >> f & 1) continue;
+        uint64_t start = index * kReadBlock + f * kFilterBlock;
+        filterSpan(base + f * kFilterBlock, start, size_t(std::min(kFilterBlock, size_ - start)), code_, true);
+        filtered_[way] |= uint64_t(1) << f;
       }
-      if (s.lastUse < victim->lastUse) victim = &s;
     }
-    uint64_t start = index * kFilterBlock;
-    size_t n = size_t(std::min(kFilterBlock, size_ - start));
-    victim->data.resize(size_t(kFilterBlock));
-    src_.readAt(start, victim->data.data(), n);
-    if (!code_.ranges.empty()) filterSpan(victim->data.data(), start, n, code_, true);
-    victim->index = index;
-    victim->lastUse = clock_;
-    recent_ = victim;
-    return victim->data.data();
+    return base + off;
+  }
+
+  size_t lookup(uint64_t index) {
+    size_t set = size_t(index % (kCacheSlots / kWays)) * kWays, way = set;
+    while (way < set + kWays && tags_[way] != index) ++way;
+    if (way == set + kWays) {
+      way = set;
+      for (size_t w = set + 1; w < set + kWays; ++w)
+        if (ages_[w] < ages_[way]) way = w;
+      load(index, way);
+    }
+    ages_[way] = ++clock_;
+    recentTag_ = index;
+    recentWay_ = way;
+    return way;
+  }
+
+  void load(uint64_t index, size_t way) {
+    if (data_.empty()) data_.resize(kCacheSlots * size_t(kReadBlock));
+    uint64_t start = index * kReadBlock;
+    src_.readAt(start, &data_[way * size_t(kReadBlock)], size_t(std::min(kReadBlock, size_ - start)));
+    tags_[way] = index;
+    filtered_[way] = 0;
   }
 
   OldSource& src_;
   const format::CodeMap& code_;
   uint64_t size_;
-  std::array<Slot, kCacheBlocks> slots_;
-  Slot* recent_ = &slots_[0];
+  std::vector<uint64_t> tags_, ages_, filtered_;
+  std::vector<uint8_t> data_;
   uint64_t clock_ = 0;
+  uint64_t recentTag_ = ~uint64_t(0);
+  size_t recentWay_ = 0;
 };
 
 // The new content as it is produced: kept for matches, written out in aligned, unfiltered pieces.
@@ -199,7 +215,9 @@ class NewRing {
         out_.write(&ring_[at], first);
         if (first < n) out_.write(&ring_[0], n - first);
       } else {
-        for (size_t i = 0; i < n; ++i) staging_[i] = ring_[(at + i) % capacity_];
+        size_t first = std::min(n, capacity_ - at);
+        std::memcpy(staging_.data(), &ring_[at], first);
+        if (first < n) std::memcpy(staging_.data() + first, &ring_[0], n - first);
         filterSpan(staging_.data(), flushed_, n, code_, false);
         out_.write(staging_.data(), n);
       }
@@ -312,7 +330,7 @@ class ChunkDecoder {
 
 }  // namespace
 
-const size_t kDecodeMemoryBound = size_t(format::kHistory + kRingSlack) + kCacheBlocks * size_t(kFilterBlock) +
+const size_t kDecodeMemoryBound = size_t(format::kHistory + kRingSlack) + kCacheSlots * (size_t(kFilterBlock) * 64 + 24) +
                                   size_t(kFlushUnit) + kIoPiece + sizeof(SymbolModel) + (1u << 16);
 
 void decodeDelta(OldSource& old, InputStream& delta, OutputStream& out) {

@@ -38,7 +38,7 @@ class OutputStream {
 struct EncodeOptions {
   unsigned threads = 0;  // 0: all cores
   // Most old and new bytes indexed at once; larger inputs are matched in windows. 0: the default
-  // (1 GiB). Small values are for tests.
+  // (512 MiB). Small values are for tests.
   uint64_t matchWindow = 0;
 };
 

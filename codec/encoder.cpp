@@ -13,6 +13,7 @@
 #include "codec/hash_chains.h"
 #include "codec/parser.h"
 #include "codec/range_coder.h"
+#include "codec/suffix_array.h"
 #include "codec/symbol_model.h"
 #include "codec/varint.h"
 #include "codec/x86_filter.h"
@@ -21,8 +22,7 @@ namespace vxcodec {
 namespace {
 
 constexpr uint64_t kStretch = uint64_t(1) << 20;
-constexpr uint64_t kDefaultMatchWindow = uint64_t(1) << 30;
-constexpr unsigned kOldHashWidth = 8;  // old content is large: longer keys keep its chains useful
+constexpr uint64_t kDefaultMatchWindow = uint64_t(1) << 29;
 
 struct Window {
   uint64_t newBegin, newEnd, oldBegin, oldEnd;
@@ -49,15 +49,15 @@ std::vector<Window> planWindows(uint64_t oldSize, uint64_t newSize, uint64_t spa
 void parseWindow(const uint8_t* oldData, uint64_t oldSize, const uint8_t* newData, uint64_t newSize,
                  const Window& w, unsigned threads, std::vector<Command>& commands) {
   uint64_t newBase = w.newBegin > format::kHistory ? w.newBegin - format::kHistory : 0;
-  std::unique_ptr<HashChains> oldChains, newChains;
+  std::unique_ptr<SuffixArray> oldIndex;
+  std::unique_ptr<HashChains> newChains;
   std::thread oldBuilder([&] {
-    if (w.oldEnd > w.oldBegin) oldChains.reset(new HashChains(oldData + w.oldBegin, w.oldEnd - w.oldBegin, kOldHashWidth));
+    if (w.oldEnd > w.oldBegin) oldIndex.reset(new SuffixArray(oldData + w.oldBegin, w.oldEnd - w.oldBegin));
   });
   newChains.reset(new HashChains(newData + newBase, w.newEnd - newBase, 4));
   oldBuilder.join();
 
-  MatchContext ctx{oldData, oldSize, newData, newSize, oldChains.get(), w.oldBegin, w.oldEnd - w.oldBegin,
-                   newChains.get(), newBase};
+  MatchContext ctx{oldData, oldSize, newData, newSize, oldIndex.get(), w.oldBegin, newChains.get(), newBase};
   uint64_t count = (w.newEnd - w.newBegin + kStretch - 1) / kStretch;
   std::vector<std::vector<Command>> parts(static_cast<size_t>(count));
   std::atomic<uint64_t> next{0};
@@ -188,7 +188,7 @@ void encodeDelta(const uint8_t* oldData, uint64_t oldSize, const uint8_t* newDat
   if (oldSize > format::kMaxSize || newSize > format::kMaxSize) throw std::length_error("input too large");
   unsigned threads = options.threads ? options.threads : std::max(1u, std::thread::hardware_concurrency());
   uint64_t span = options.matchWindow ? options.matchWindow : kDefaultMatchWindow;
-  span = std::min<uint64_t>(span, HashChains::kMaxSpan - format::kHistory);
+  span = std::min<uint64_t>(span, SuffixArray::kMaxSpan);
 
   format::CodeMap oldCode = findCodeRanges(oldData, oldSize), newCode = findCodeRanges(newData, newSize);
   std::vector<uint8_t> oldCopy, newCopy;

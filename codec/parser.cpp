@@ -11,7 +11,8 @@ namespace vxcodec {
 namespace {
 
 constexpr int kLiteralBits = 6;
-constexpr unsigned kOldDepth = 48, kNewDepth = 24;
+constexpr unsigned kNewDepth = 24;
+constexpr int kOldNeighbours = 8;  // suffixes either side of the longest match, for closer ones
 constexpr uint64_t kNiceLength = 512;
 constexpr uint64_t kMinChainMatch = 4;
 
@@ -78,19 +79,20 @@ struct Parser {
     }
     if (limit < kMinChainMatch || pos + 4 > c.newSize) return best;
     const uint8_t* here = c.newData + pos;
-    if (c.oldChains && pos + c.oldChains->width() <= c.newSize) {
-      uint32_t cand = c.oldChains->head(c.oldChains->bucket(here));
+    if (c.oldIndex) {
+      uint64_t longest = 0;
+      uint64_t rank = c.oldIndex->find(here, limit, longest);
       int64_t expected = int64_t(pos) + oldShift;
-      for (unsigned depth = 0; cand != HashChains::kNone && depth < kOldDepth; ++depth, cand = c.oldChains->prev(cand)) {
-        uint64_t at = c.oldBase + cand;
-        uint64_t lim = std::min(limit, c.oldSize - at);
-        if (best.length >= lim || c.oldData[at + best.length] != here[best.length]) continue;
-        uint64_t len = commonLength(c.oldData + at, here, lim);
+      int64_t ranks = int64_t(c.oldIndex->size());
+      for (int64_t r = std::max<int64_t>(0, int64_t(rank) - kOldNeighbours);
+           longest >= kMinChainMatch && r <= std::min(ranks - 1, int64_t(rank) + kOldNeighbours); ++r) {
+        uint64_t at = c.oldBase + c.oldIndex->at(uint64_t(r));
+        uint64_t len = commonLength(c.oldData + at, here, std::min(limit, c.oldSize - at));
         if (len < kMinChainMatch) continue;
         consider(best, len, c.oldSize + pos - at,
                  6 + distanceBits(zigzag(int64_t(at) - expected)) + lengthBits(len));
-        if (len >= kNiceLength) return best;
       }
+      if (best.length >= kNiceLength) return best;
     }
     if (pos > c.newBase) {
       uint32_t cand = c.newChains->prev(pos - c.newBase);

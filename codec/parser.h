@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "codec/hash_chains.h"
+#include "codec/suffix_array.h"
 
 namespace vxcodec {
 
@@ -19,8 +20,8 @@ struct MatchContext {
   uint64_t oldSize;
   const uint8_t* newData;
   uint64_t newSize;
-  const HashChains* oldChains;  // over old [oldBase, oldBase + oldSpan), or null
-  uint64_t oldBase, oldSpan;
+  const SuffixArray* oldIndex;  // over old [oldBase, oldBase + oldIndex->size()), or null
+  uint64_t oldBase;
   const HashChains* newChains;  // over new from newBase on
   uint64_t newBase;
 };

@@ -1,4 +1,6 @@
-// Binary adaptive range coder (carry-propagating, 32-bit range, 11-bit probabilities).
+// Binary adaptive range coder (carry-propagating, 32-bit range, 11-bit probabilities). Adaptation
+// keeps every probability at least 31/2048 from either end, so one byte of renormalisation per bit
+// is always enough.
 // Symbol models are written once against `bit`/`direct`: the encoder passes the value in, the
 // decoder gets it back through the same reference, so both sides cannot drift apart.
 #pragma once
@@ -30,7 +32,7 @@ class RangeEncoder {
       range_ -= bound;
       p = Prob(p - (p >> kAdaptShift));
     }
-    while (range_ < kTopValue) {
+    if (range_ < kTopValue) {
       range_ <<= 8;
       shiftLow();
     }
@@ -41,7 +43,7 @@ class RangeEncoder {
     for (int i = n - 1; i >= 0; --i) {
       range_ >>= 1;
       if ((v >> i) & 1) low_ += range_;
-      while (range_ < kTopValue) {
+      if (range_ < kTopValue) {
         range_ <<= 8;
         shiftLow();
       }
@@ -126,7 +128,7 @@ class RangeDecoder {
 
  private:
   void normalize() {
-    while (range_ < kTopValue) {
+    if (range_ < kTopValue) {
       range_ <<= 8;
       code_ = (code_ << 8) | feed_.next();
     }

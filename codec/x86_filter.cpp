@@ -39,6 +39,8 @@ void rewrite(uint8_t* operand, uint32_t next, bool forward) {
 void filterSegment(uint8_t* p, size_t n, uint64_t offset, bool x64, bool forward) {
   size_t i = 0;
   while (i + 5 <= n) {
+    while (i + 5 <= n && (p[i] & 0xFE) != 0xE8 && !(x64 && (p[i] & 0xF8) == 0x48)) ++i;
+    if (i + 5 > n) break;
     if ((p[i] & 0xFE) == 0xE8) {
       if (!nearOperand(p[i + 4])) {
         i += 4;

@@ -10,7 +10,7 @@
 
 namespace vxcodec {
 
-constexpr uint64_t kFilterBlock = uint64_t(1) << 16;
+constexpr uint64_t kFilterBlock = uint64_t(1) << 10;
 
 // buf holds the bytes [offset, offset + n) of a file whose code `map` describes. offset must be a
 // multiple of kFilterBlock; n too, unless the span ends where the file ends.

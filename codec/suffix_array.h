@@ -1,0 +1,27 @@
+// Suffix array of a byte span below 2 GiB (induced sorting, SA-IS), and longest-match queries.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace vxcodec {
+
+class SuffixArray {
+ public:
+  static constexpr uint64_t kMaxSpan = (uint64_t(1) << 31) - 1;
+
+  SuffixArray(const uint8_t* data, uint64_t size);
+
+  uint64_t size() const { return sa_.size(); }
+  uint64_t at(uint64_t rank) const { return uint64_t(sa_[size_t(rank)]); }
+  // Rank of a suffix sharing the longest prefix with q[0, qlen), and that prefix's length.
+  uint64_t find(const uint8_t* q, uint64_t qlen, uint64_t& length) const;
+
+ private:
+  uint64_t commonWith(uint64_t rank, const uint8_t* q, uint64_t qlen, uint64_t from) const;
+
+  const uint8_t* data_;
+  std::vector<int32_t> sa_;
+};
+
+}  // namespace vxcodec
