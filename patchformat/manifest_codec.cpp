@@ -161,6 +161,10 @@ Manifest decodeManifest(const uint8_t* data, size_t size, uint64_t blobsBegin) {
     if (shared > (i ? m.entries[i - 1].path.size() : 0)) r.fail("a path prefix longer than the path before");
     e.path = (i ? m.entries[i - 1].path.substr(0, shared) : std::string()) + r.str(kMaxStringBytes);
     if (e.path.size() > kMaxStringBytes) r.fail("a path longer than " + std::to_string(kMaxStringBytes) + " bytes");
+    // Only the longest shared prefix is allowed, so each manifest has exactly one encoding.
+    if (i && shared < e.path.size() && shared < m.entries[i - 1].path.size() &&
+        e.path[shared] == m.entries[i - 1].path[shared])
+      r.fail("a path prefix shorter than the one shared");
     e.newKind = r.kind();
     if (e.newKind == NodeKind::File) {
       e.newSize = r.u64();

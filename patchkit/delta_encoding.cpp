@@ -7,6 +7,7 @@
 #include <numeric>
 
 #include "patchkit/build_error.h"
+#include "patchkit/file_bytes.h"
 #include "patchkit/parallel_for.h"
 
 namespace vxbuild {
@@ -15,28 +16,44 @@ namespace {
 // Files this large are encoded with all cores each; smaller ones one per core.
 constexpr uint64_t kLargeJob = uint64_t(64) << 20;
 
-void appendFile(const std::filesystem::path& root, const std::string& path, uint64_t size,
-                const vxpatch::Hash256& hash, std::vector<uint8_t>& out) {
+std::unique_ptr<FileBytes> checkedFile(const std::filesystem::path& root, const std::string& path,
+                                       uint64_t size, const vxpatch::Hash256& hash) {
   std::filesystem::path file = nativePath(root, path);
-  std::ifstream in(file, std::ios::binary);
-  size_t at = out.size();
-  out.resize(at + size_t(size));
-  in.read(reinterpret_cast<char*>(out.data() + at), std::streamsize(size));
-  if (!in || uint64_t(in.gcount()) != size || in.peek() != std::char_traits<char>::eof() ||
-      vxpatch::sha256(out.data() + at, size_t(size)) != hash)
+  auto bytes = std::make_unique<FileBytes>(file, size);
+  if (vxpatch::sha256(bytes->data(), size_t(size)) != hash)
     throw BuildError("'" + file.u8string() + "' changed while the patch was being built");
+  return bytes;
 }
+
+// The old content of a delta: one source as it is, several one after another in one buffer.
+class OldContent {
+ public:
+  OldContent(const std::filesystem::path& root, const std::vector<vxpatch::DeltaSource>& sources) {
+    if (sources.size() == 1) {
+      single_ = checkedFile(root, sources[0].path, sources[0].size, sources[0].hash);
+      return;
+    }
+    for (const vxpatch::DeltaSource& s : sources) {
+      auto part = checkedFile(root, s.path, s.size, s.hash);
+      joined_.insert(joined_.end(), part->data(), part->data() + part->size());
+    }
+  }
+  const uint8_t* data() const { return single_ ? single_->data() : joined_.data(); }
+  uint64_t size() const { return single_ ? single_->size() : joined_.size(); }
+
+ private:
+  std::unique_ptr<FileBytes> single_;
+  std::vector<uint8_t> joined_;
+};
 
 class MemorySource : public vxcodec::OldSource {
  public:
-  explicit MemorySource(const std::vector<uint8_t>& bytes) : bytes_(bytes) {}
-  uint64_t size() const override { return bytes_.size(); }
-  void readAt(uint64_t offset, uint8_t* out, size_t n) override {
-    std::memcpy(out, bytes_.data() + offset, n);
-  }
+  explicit MemorySource(const OldContent& old) : old_(old) {}
+  uint64_t size() const override { return old_.size(); }
+  void readAt(uint64_t offset, uint8_t* out, size_t n) override { std::memcpy(out, old_.data() + offset, n); }
 
  private:
-  const std::vector<uint8_t>& bytes_;
+  const OldContent& old_;
 };
 
 class HashingSink : public vxcodec::OutputStream {
@@ -90,14 +107,11 @@ class Scheduler {
 
 void runJob(const DeltaJob& job, const std::vector<FolderScan>& olds, const FolderScan& newer,
             BlobSpool& spool, unsigned codecThreads) {
-  std::vector<uint8_t> old;
-  for (const vxpatch::DeltaSource& s : job.sources)
-    appendFile(olds[job.sourceRelease].root, s.path, s.size, s.hash, old);
-  std::vector<uint8_t> now;
-  appendFile(newer.root, job.newPath, job.newSize, job.newHash, now);
+  OldContent old(olds[job.sourceRelease].root, job.sources);
+  auto now = checkedFile(newer.root, job.newPath, job.newSize, job.newHash);
   vxcodec::EncodeOptions options;
   options.threads = codecThreads;
-  vxcodec::encodeDelta(old.data(), old.size(), now.data(), now.size(), spool, options);
+  vxcodec::encodeDelta(old.data(), old.size(), now->data(), now->size(), spool, options);
   spool.finish();
 
   MemorySource source(old);

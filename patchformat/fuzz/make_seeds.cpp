@@ -1,0 +1,79 @@
+// Writes a few valid manifests into a folder, as the fuzzer's starting corpus.
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "patchformat/manifest_codec.h"
+
+namespace {
+
+using namespace vxpatch;
+
+Entry folder(const std::string& path, size_t releases) {
+  Entry e;
+  e.path = path;
+  e.newKind = NodeKind::Directory;
+  OldState s;
+  s.kind = NodeKind::Directory;
+  e.oldStates = {s};
+  e.releaseStates.assign(releases, 0);
+  return e;
+}
+
+Entry file(const std::string& path, uint8_t content, size_t releases, uint32_t blob, bool moved) {
+  Entry e;
+  e.path = path;
+  e.newKind = NodeKind::File;
+  e.newSize = 10;
+  e.newHash = sha256(&content, 1);
+  OldState old;
+  old.kind = moved ? NodeKind::Absent : NodeKind::File;
+  if (!moved) {
+    old.size = 9;
+    uint8_t before = uint8_t(content + 1);
+    old.hash = sha256(&before, 1);
+  }
+  old.hasDelta = true;
+  old.blob = blob;
+  if (!moved) old.sources = {{path, old.size, old.hash}};
+  OldState same;
+  same.kind = NodeKind::File;
+  same.size = e.newSize;
+  same.hash = e.newHash;
+  e.oldStates = {old, same};
+  e.releaseStates.assign(releases, 0);
+  if (releases > 1) e.releaseStates.back() = 1;
+  return e;
+}
+
+Manifest sample(size_t releases) {
+  Manifest m;
+  for (size_t r = 0; r < releases; ++r) m.oldReleases.push_back("1." + std::to_string(r));
+  m.newRelease = "2.0";
+  m.entries = {folder("data", releases), file("data/a.bin", 1, releases, 0, false),
+               file("data/ab.bin", 2, releases, 1, true), file("game.exe", 3, releases, 2, false)};
+  uint64_t at = 104;
+  for (uint32_t i = 0; i < 3; ++i) {
+    BlobInfo b;
+    b.offset = at;
+    b.size = 5 + i;
+    at += b.size;
+    m.blobs.push_back(b);
+  }
+  return m;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+    return 2;
+  }
+  for (size_t releases : {1, 2, 5}) {
+    std::vector<uint8_t> bytes = encodeManifest(sample(releases));
+    std::ofstream(std::string(argv[1]) + "/seed-" + std::to_string(releases), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  }
+  return 0;
+}
