@@ -14,11 +14,14 @@ struct Outcome {
   std::string out, err;
 };
 
-Outcome patchkit(const TempTree& dir, const std::string& args) {
-  std::string command = std::string(PATCHKIT_EXE) + " " + args + " >" + (dir / "stdout").string() +
-                        " 2>" + (dir / "stderr").string();
+Outcome shell(const TempTree& dir, const std::string& line) {
+  std::string command = line + " >" + (dir / "stdout").string() + " 2>" + (dir / "stderr").string();
   int raw = std::system(command.c_str());
   return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readFile(dir / "stdout"), readFile(dir / "stderr")};
+}
+
+Outcome patchkit(const TempTree& dir, const std::string& args) {
+  return shell(dir, std::string(PATCHKIT_EXE) + " " + args);
 }
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
@@ -73,6 +76,21 @@ TEST(PatchkitCli, BuildThenInfo) {
   EXPECT_TRUE(contains(info.out, "game.exe (file, 5007 bytes")) << info.out;
   EXPECT_TRUE(contains(info.out, "from 1: changed, delta 1")) << info.out;
   EXPECT_TRUE(contains(info.out, "reading game.exe\n")) << info.out;
+}
+
+// On a terminal the same build draws a progress bar on stderr (util-linux `script` gives it one).
+TEST(PatchkitCli, ProgressBarOnATerminalOnly) {
+  if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1) here";
+  TempTree dir;
+  dir.file("v1/big.bin", noise(200000, 7));
+  dir.file("v2/big.bin", noise(100000, 7) + noise(100000, 8));
+  std::string build = std::string(PATCHKIT_EXE) + " build --old " + (dir / "v1").string() + " --new " +
+                      (dir / "v2").string() + " --out " + (dir / "u.vxp").string();
+  Outcome onTerminal = shell(dir, "script -qec '" + build + "' /dev/null");
+  EXPECT_EQ(onTerminal.status, 0) << onTerminal.err;
+  EXPECT_TRUE(contains(onTerminal.out, "encoding")) << onTerminal.out;
+  EXPECT_TRUE(contains(onTerminal.out, "100.0%")) << onTerminal.out;
+  EXPECT_TRUE(contains(onTerminal.out, "wrote ")) << onTerminal.out;
 }
 
 TEST(PatchkitCli, InfoOnBadInput) {
