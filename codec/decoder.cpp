@@ -300,13 +300,15 @@ class ChunkDecoder {
         if (u >= pos || u >= format::kHistory) throw DecodeError("match distance out of range");
         state_.pushRep(u + 1);
       }
-    } else {
-      if (kind >= kRep0) {
-        state_.useRep(kind - kRep0);
-        uint64_t v = 0;
-        model_.repLength.code(rc, v, ps);
-        len = v + kMinMatch;
-      }
+    } else if (kind == kDiffRun) {
+      uint64_t v = 0;
+      model_.diffRunLength.code(rc, v, ps);
+      return diffRun(rc, pos, v + kMinMatch, end);
+    } else if (kind >= kRep0) {
+      state_.useRep(kind - kRep0);
+      uint64_t v = 0;
+      model_.repLength.code(rc, v, ps);
+      len = v + kMinMatch;
     }
     if (len > end - pos) throw DecodeError("match runs past its chunk");
     Source src = locate(state_.reps[0], pos, oldSize_);
@@ -319,6 +321,21 @@ class ChunkDecoder {
       ring_.copyFromNew(state_.reps[0], len);
     }
     state_.advance(kind);
+  }
+
+  void diffRun(RangeDecoder& rc, uint64_t pos, uint64_t len, uint64_t end) {
+    if (len > end - pos) throw DecodeError("difference run past its chunk");
+    Source src = locate(state_.reps[0], pos, oldSize_);
+    if (!src.valid) throw DecodeError("difference run points outside the content");
+    if (src.inOld && len > oldSize_ - src.at) throw DecodeError("difference run past the old content");
+    for (uint64_t i = 0; i < len; ++i) {
+      unsigned byte = 0;
+      unsigned predicted = src.inOld ? old_.at(src.at + i) : ring_.at(src.at + i);
+      model_.codeRunByte(rc, byte, predicted, unsigned(ring_.last()), state_.runSince, state_.runDiff);
+      ring_.put(uint8_t(byte));
+    }
+    if (src.inOld) state_.oldShift = int64_t(src.at) - int64_t(pos);
+    state_.advance(kDiffRun);
   }
 
   uint64_t oldSize_;

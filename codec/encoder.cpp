@@ -94,7 +94,10 @@ class ChunkCoder {
         done += n;
       } else if (done < c.literals + c.length) {
         uint64_t n = std::min(c.literals + c.length - done, end - pos);
-        match(rc, pos, n, c.dist);
+        if (c.diffRun)
+          diffRun(rc, pos, n, c.dist);
+        else
+          match(rc, pos, n, c.dist);
         pos += n;
         done += n;
       }
@@ -126,6 +129,25 @@ class ChunkCoder {
     unsigned ps = unsigned(pos % kPosStates);
     model_.codeKind(rc, kind, state_.state, ps);
     model_.codeLiteral(rc, byte, pos ? new_[pos - 1] : 0, pred.valid ? byteAt(pred) : 0, ps, state_);
+    state_.advance(kind);
+  }
+
+  void diffRun(RangeEncoder& rc, uint64_t pos, uint64_t len, uint64_t dist) {
+    // A run needs its distance in front; where a stored chunk took it away, literals stand in.
+    if (dist != state_.reps[0] || len < kMinMatch) {
+      for (uint64_t i = 0; i < len; ++i) literal(rc, pos + i);
+      return;
+    }
+    unsigned ps = unsigned(pos % kPosStates), kind = kDiffRun;
+    model_.codeKind(rc, kind, state_.state, ps);
+    uint64_t v = len - kMinMatch;
+    model_.diffRunLength.code(rc, v, ps);
+    Source src = locate(dist, pos, oldSize_);
+    for (uint64_t i = 0; i < len; ++i) {
+      unsigned byte = new_[pos + i];
+      model_.codeRunByte(rc, byte, src.inOld ? old_[src.at + i] : new_[src.at + i], unsigned(new_[pos + i - 1]), state_.runSince, state_.runDiff);
+    }
+    if (src.inOld) state_.oldShift = int64_t(src.at) - int64_t(pos);
     state_.advance(kind);
   }
 

@@ -15,6 +15,13 @@ constexpr unsigned kNewDepth = 24;
 constexpr int kOldNeighbours = 8;  // suffixes either side of the longest match, for closer ones
 constexpr uint64_t kNiceLength = 512;
 constexpr uint64_t kMinChainMatch = 4;
+constexpr unsigned kRunMaxDiffering = 5;  // of any 16 bytes in a difference run
+
+unsigned bitCount(uint32_t v) {
+  unsigned n = 0;
+  for (; v; v &= v - 1) ++n;
+  return n;
+}
 
 uint64_t commonLength(const uint8_t* a, const uint8_t* b, uint64_t limit) {
   uint64_t n = 0;
@@ -43,13 +50,38 @@ struct Candidate {
   uint64_t length = 0;
   uint64_t dist = 0;
   int gain = 0;  // bits saved against literals
+  bool diffRun = false;
 };
+
+// Bytes of a difference run ending on an equal byte, and how many of them differ.
+struct Run {
+  uint64_t length = 0, differing = 0;
+};
+
+Run approximateRun(const uint8_t* src, const uint8_t* here, uint64_t limit) {
+  Run run;
+  uint32_t recent = 0;  // one bit per byte of the last 32, set where they differ
+  uint64_t differing = 0;
+  for (uint64_t k = 0; k < limit; ++k) {
+    bool equal = src[k] == here[k];
+    recent = (recent << 1) | !equal;
+    if (bitCount(recent & 0xFFFF) > kRunMaxDiffering) break;
+    if (equal) {
+      run.length = k + 1;
+      run.differing = differing;
+    } else {
+      ++differing;
+    }
+  }
+  return run;
+}
 
 struct Parser {
   const MatchContext& c;
   uint64_t end;
   uint64_t reps[4];
   int64_t oldShift = 0;
+  bool anchored = false;
 
   // Length of the match at virtual distance d from pos, within the stretch and the old content.
   uint64_t matchAt(uint64_t d, uint64_t pos, uint64_t limit) const {
@@ -59,9 +91,19 @@ struct Parser {
     return commonLength(c.newData + s.at, c.newData + pos, limit);
   }
 
-  void consider(Candidate& best, uint64_t len, uint64_t dist, int cost) const {
+  void consider(Candidate& best, uint64_t len, uint64_t dist, int cost, bool diffRun = false) const {
     int gain = int(std::min<uint64_t>(len, 1u << 20)) * kLiteralBits - cost;
-    if (gain > best.gain || (gain == best.gain && len > best.length)) best = {len, dist, gain};
+    if (gain > best.gain || (gain == best.gain && len > best.length)) best = {len, dist, gain, diffRun};
+  }
+
+  // A difference run from the last distance, once this stretch has set one.
+  void considerRun(Candidate& best, uint64_t pos, uint64_t limit) const {
+    Source s = locate(reps[0], pos, c.oldSize);
+    if (!anchored || !s.valid) return;
+    const uint8_t* src = s.inOld ? c.oldData + s.at : c.newData + s.at;
+    Run run = approximateRun(src, c.newData + pos, s.inOld ? std::min(limit, c.oldSize - s.at) : limit);
+    if (run.differing == 0 || run.length < 8) return;
+    consider(best, run.length, reps[0], 8 + lengthBits(run.length) + 12 * int(run.differing) + int(run.length / 16), true);
   }
 
   Candidate find(uint64_t pos) const {
@@ -77,6 +119,7 @@ struct Parser {
       consider(best, len, reps[k], (k == 0 ? 3 : 5) + lengthBits(len));
       if (len >= kNiceLength) return best;
     }
+    if (matchAt(reps[0], pos, std::min<uint64_t>(limit, 32)) < 32) considerRun(best, pos, limit);
     if (limit < kMinChainMatch || pos + 4 > c.newSize) return best;
     const uint8_t* here = c.newData + pos;
     if (c.oldIndex) {
@@ -117,6 +160,7 @@ struct Parser {
     reps[0] = m.dist;
     Source s = locate(m.dist, pos, c.oldSize);
     if (s.inOld) oldShift = int64_t(s.at) - int64_t(pos);
+    anchored = true;
   }
 };
 
@@ -139,12 +183,12 @@ std::vector<Command> parseStretch(const MatchContext& ctx, uint64_t begin, uint6
         continue;
       }
     }
-    out.push_back({pos - litStart, m.length, m.dist});
+    out.push_back({pos - litStart, m.length, m.dist, m.diffRun});
     p.take(m, pos);
     pos += m.length;
     litStart = pos;
   }
-  if (pos > litStart || out.empty()) out.push_back({pos - litStart, 0, 0});
+  if (pos > litStart || out.empty()) out.push_back({pos - litStart, 0, 0, false});
   return out;
 }
 

@@ -8,11 +8,13 @@
 
 namespace vxcodec {
 
-// `literals` bytes as they are, then `length` bytes copied from virtual distance `dist`.
+// `literals` bytes as they are, then `length` bytes copied from virtual distance `dist`, or,
+// for a difference run, predicted from there (always the last distance used).
 struct Command {
   uint64_t literals;
   uint64_t length;
   uint64_t dist;
+  bool diffRun;
 };
 
 struct MatchContext {

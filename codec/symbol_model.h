@@ -14,7 +14,7 @@
 
 namespace vxcodec {
 
-enum Kind : unsigned { kLiteral, kOldMatch, kNewMatch, kShortRep, kRep0, kRep1, kRep2, kRep3 };
+enum Kind : unsigned { kLiteral, kOldMatch, kNewMatch, kShortRep, kRep0, kRep1, kRep2, kRep3, kDiffRun };
 
 constexpr uint64_t kMinMatch = 2;
 
@@ -163,7 +163,7 @@ struct LiteralModel {
 constexpr unsigned kStates = 16;
 
 inline unsigned kindClass(unsigned kind) {
-  return kind == kLiteral ? 0 : kind <= kNewMatch ? 1 : kind == kShortRep ? 3 : 2;
+  return kind == kLiteral ? 0 : kind <= kNewMatch ? 1 : kind == kShortRep || kind == kDiffRun ? 3 : 2;
 }
 
 // Everything both sides track besides the models.
@@ -172,6 +172,8 @@ struct CoderState {
   uint64_t reps[4] = {0, 0, 0, 0};
   int64_t oldShift = 0;        // old position minus new position of the last copy from old
   uint8_t lastDiff = 0;        // last nonzero difference of a literal from its prediction
+  uint8_t runDiff = 0;         // the same inside difference runs
+  unsigned runSince = 0;       // bytes of difference runs since their last difference
 
   bool afterMatch() const { return (state & 3) != 0; }
   void advance(unsigned kind) { state = ((state << 2) | kindClass(kind)) & (kStates - 1); }
@@ -207,11 +209,17 @@ inline int64_t unzigzag(uint64_t u) { return (u & 1) ? -int64_t(u >> 1) - 1 : in
 struct SymbolModel {
   Prob isMatch[kStates][kPosStates];
   Prob isRep[kStates], isOld[kStates], isRep0[kStates], isRep0Long[kStates][kPosStates];
-  Prob isRep1[kStates], isRep2[kStates];
+  Prob isRep1[kStates], isRep2[kStates], isDiffRun[kStates];
   Prob sameDiff[kPosStates];
   LiteralModel literal;
   BitTree<8> diffTree;
-  LengthModel matchLength, repLength;
+  LengthModel matchLength, repLength, diffRunLength;
+  // Inside a difference run: whether each byte differs from its prediction, in the context of the
+  // predicted byte, the top bits of the byte before and how far back the last difference was;
+  // then the difference.
+  Prob changed[4][16][256];
+  Prob repeatDiff[4];
+  BitTree<8> runDiff;
   DistanceModel oldOffset, newDistance;
 
   SymbolModel() { reset(); }
@@ -237,12 +245,18 @@ struct SymbolModel {
       kind = b ? kOldMatch : kNewMatch;
       return;
     }
-    b = kind <= kRep0;
+    b = kind <= kRep0 || kind == kDiffRun;
     c.bit(isRep0[st], b);
     if (b) {
-      b = kind == kRep0;
+      b = kind != kShortRep;
       c.bit(isRep0Long[st][ps], b);
-      kind = b ? kRep0 : kShortRep;
+      if (!b) {
+        kind = kShortRep;
+        return;
+      }
+      b = kind == kDiffRun;
+      c.bit(isDiffRun[st], b);
+      kind = b ? kDiffRun : kRep0;
       return;
     }
     b = kind == kRep1;
@@ -276,6 +290,26 @@ struct SymbolModel {
       byte = uint8_t(predicted + d);
     }
     if (byte != predicted) s.lastDiff = uint8_t(byte - predicted);
+  }
+
+  // One byte of a difference run after `prev`; `since` counts bytes since the last difference.
+  template <class C>
+  void codeRunByte(C& c, unsigned& byte, unsigned predicted, unsigned prev, unsigned& since, uint8_t& lastDiff) {
+    unsigned ctx = since < 3 ? since : 3;
+    unsigned differs = byte != predicted;
+    c.bit(changed[ctx][prev >> 4][predicted], differs);
+    if (!differs) {
+      byte = predicted;
+      ++since;
+      return;
+    }
+    unsigned same = byte == uint8_t(predicted + lastDiff);
+    c.bit(repeatDiff[ctx], same);
+    unsigned d = uint8_t(byte - predicted);
+    if (!same) runDiff.code(c, d);
+    byte = uint8_t(predicted + (same ? lastDiff : d));
+    lastDiff = uint8_t(byte - predicted);
+    since = 0;
   }
 
   static unsigned lengthContext(uint64_t len) { return len - kMinMatch < 3 ? unsigned(len - kMinMatch) : 3; }
