@@ -25,7 +25,7 @@ std::string inCodePage(const std::wstring& text, UINT codePage) {
 }  // namespace
 
 void makeUpdateExe(const std::vector<FolderTree>& oldReleases, const FolderTree& newRelease,
-                   const std::wstring& out) {
+                   const std::wstring& out, const std::wstring& image) {
   TempFolder work;
   vxbuild::BuildOptions options;
   for (size_t i = 0; i < oldReleases.size(); ++i) {
@@ -37,7 +37,7 @@ void makeUpdateExe(const std::vector<FolderTree>& oldReleases, const FolderTree&
   writeTree(options.newFolder.wstring(), newRelease);
   options.out = work / L"update.vxpatch";
   vxbuild::buildPatch(options);
-  vxpack::writeUpdateExe(besideTestProgram(L"engine_carrier_stub.exe"), options.out, out);
+  vxpack::writeUpdateExe(image.empty() ? besideTestProgram(L"engine_carrier_stub.exe") : image, options.out, out);
 }
 
 const std::wstring& standardUpdateExe() {

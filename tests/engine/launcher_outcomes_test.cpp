@@ -1,0 +1,184 @@
+// The real update program, the launcher carrying PATCHW32.dll with the patch behind it, driven as a
+// player would drive it: the outcomes that hang on the engine's warnings and on a Cancel, with the
+// launcher's own warning policy deciding, on an installed game in the prefix.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "dialogs/dialog_ids.h"
+#include "driver/driver.h"
+#include "tests/engine/engine_test_files.h"
+#include "tests/engine/folder_tree.h"
+#include "tests/engine/temp_folder.h"
+#include "tests/engine/update_exe.h"
+
+namespace {
+
+using namespace engine_test;
+
+const wchar_t* const kGame = L"C:\\Games\\Vantorix";
+const char* const kProductKey = "SOFTWARE\\Quorvane\\Vantorix";
+const char* const kAppPath = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\VX_exe";
+
+// The releases with a game program, so that the launcher finds the installation and can start it.
+FolderTree withGame(FolderTree tree) {
+  tree.files["vantorix.exe"] = readFile(besideTestProgram(L"engine_carrier_stub.exe"));
+  return tree;
+}
+
+const std::string& updateProgram() {
+  static TempFolder folder;
+  static const std::string path = [] {
+    std::wstring out = folder / L"VantorixUpdate.exe";
+    makeUpdateExe({withGame(oldRelease())}, withGame(newRelease()), out, besideTestProgram(L"launcher.exe"));
+    return std::string(out.begin(), out.end());
+  }();
+  return path;
+}
+
+void install(const FolderTree& tree) {
+  removeTree(kGame);
+  writeTree(kGame, tree);
+  vxdriver::deleteKeyTree(HKEY_LOCAL_MACHINE, kProductKey);
+  vxdriver::writeString(HKEY_LOCAL_MACHINE, kProductKey, "FTP", "NYYHNF51");
+  vxdriver::writeString(HKEY_LOCAL_MACHINE, kProductKey, "EXE", "VX_exe");
+  vxdriver::createKey(HKEY_LOCAL_MACHINE, std::string(kProductKey) + "\\1.0");
+  vxdriver::writeString(HKEY_LOCAL_MACHINE, kAppPath, "", "C:\\Games\\Vantorix\\vantorix.exe");
+}
+
+struct Box {
+  std::string caption, text;
+  std::vector<int> buttons;
+};
+
+// Starts the update, proceeds past the release notes, then answers each box in turn with the given
+// button and records it; `whileRunning` may act on the progress dialog. Returns the exit code.
+DWORD runUpdate(const std::vector<int>& answers, std::vector<Box>& boxes,
+                const std::function<void(vxdriver::ChildProcess&, HWND)>& whileRunning = {}) {
+  vxdriver::ChildProcess update(updateProgram());
+  HWND intro = vxdriver::waitForTopLevelWindow(vxdriver::dialogWithControl(update.processId(), IDC_PROCEED));
+  if (!intro) {
+    ADD_FAILURE() << "the release notes did not appear";
+    return ~0u;
+  }
+  vxdriver::postCommand(intro, IDC_PROCEED);
+  if (whileRunning) {
+    HWND progress = vxdriver::waitForTopLevelWindow(vxdriver::dialogWithControl(update.processId(), IDC_PROGRESS_BAR));
+    if (progress) whileRunning(update, progress);
+  }
+  for (size_t i = 0; i < answers.size(); ++i) {
+    HWND box = vxdriver::waitForMessageBox(update.processId(), 60000);
+    if (!box) {
+      ADD_FAILURE() << "box " << i + 1 << " did not appear";
+      break;
+    }
+    vxdriver::MessageBoxView view = vxdriver::readMessageBox(box);
+    boxes.push_back({view.caption, view.text, view.buttons});
+    vxdriver::answerMessageBox(box, answers[i]);
+    vxdriver::pollUntil([&] { return !IsWindow(box) || !IsWindowVisible(box); });
+  }
+  auto code = update.exitCodeWithin(60000);
+  return code ? *code : ~0u;
+}
+
+void expectFolder(const FolderTree& expected) {
+  FolderTree actual = readTree(kGame);
+  EXPECT_TRUE(actual == expected) << describeDifference(expected, actual);
+}
+
+void expectVersion(const char* version) {
+  EXPECT_TRUE(vxdriver::keyExists(HKEY_LOCAL_MACHINE, std::string(kProductKey) + "\\" + version)) << version;
+}
+
+// A file the launcher's policy does not list, in a state the patch does not know: the player is asked.
+TEST(LauncherOutcomes, AnUnknownUnlistedFileIsPutToThePlayer) {
+  FolderTree installed = withGame(oldRelease());
+  installed.files[kLargeFile] = noise(1000, 42);
+  for (int answer : {IDOK, IDCANCEL}) {
+    SCOPED_TRACE(answer == IDOK ? "OK" : "Cancel");
+    install(installed);
+    std::vector<Box> boxes;
+    DWORD code = runUpdate({answer, IDOK}, boxes);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].caption, "Patch Warning");
+    EXPECT_EQ(boxes[0].buttons, (std::vector<int>{IDOK, IDCANCEL}));
+    if (answer == IDOK) {
+      EXPECT_EQ(boxes[1].text, "Patch Successful!");
+      EXPECT_EQ(code, 0u);
+      FolderTree expected = withGame(newRelease());
+      expected.files[kLargeFile] = installed.files[kLargeFile];
+      expectFolder(expected);
+      expectVersion("1.87");
+    } else {
+      EXPECT_EQ(boxes[1].text, "Update Aborted");
+      EXPECT_EQ(code, 1u);
+      expectFolder(installed);
+      expectVersion("1.0");
+    }
+  }
+}
+
+// vxsim.dll in an unknown state is fatal under the launcher's policy: everything is rolled back.
+TEST(LauncherOutcomes, AnUnknownGameLibraryEndsTheRunAndNothingChanges) {
+  FolderTree installed = withGame(oldRelease());
+  installed.files["vxsim.dll"] = noise(5000, 43);
+  install(installed);
+  std::vector<Box> boxes;
+  DWORD code = runUpdate({IDOK, IDOK}, boxes);
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].caption, "Patch Error - file \"vxsim.dll\"");
+  EXPECT_EQ(boxes[1].text, "Update Aborted");
+  EXPECT_EQ(code, 1u);
+  expectFolder(installed);
+  expectVersion("1.0");
+}
+
+// The progress dialog's status lines, read from the window manager's copy of their texts: no message
+// goes to the launcher, so this works while its thread is held.
+std::wstring statusLines(HWND progress) {
+  std::wstring all;
+  for (int id : {IDC_STATUS_LINE1, IDC_STATUS_LINE2, IDC_STATUS_TEXT}) {
+    wchar_t text[512] = {};
+    InternalGetWindowText(GetDlgItem(progress, id), text, 512);
+    all += text;
+    all += L'\n';
+  }
+  return all;
+}
+
+// The player closes the progress dialog while the large file is being made.
+TEST(LauncherOutcomes, CancelDuringALargeFileRollsEverythingBack) {
+  FolderTree installed = withGame(oldRelease());
+  install(installed);
+  std::string large = kLargeFile;
+  std::replace(large.begin(), large.end(), '/', '\\');
+  bool cancelled = false;
+  auto cancelDuringLargeFile = [&](vxdriver::ChildProcess& update, HWND progress) {
+    // Looked at in short slices with the launcher's thread held, so the moment is not missed.
+    HANDLE thread = OpenThread(THREAD_SUSPEND_RESUME, FALSE, update.threadId());
+    ASSERT_NE(thread, nullptr);
+    vxdriver::pollUntil([&] {
+      SuspendThread(thread);
+      if (statusLines(progress).find(widen(large)) != std::wstring::npos) {
+        cancelled = vxdriver::requestClose(progress, vxdriver::CloseRequest::SystemCommand);
+      }
+      ResumeThread(thread);
+      return cancelled || !IsWindow(progress);
+    }, 60000);
+    CloseHandle(thread);
+  };
+  std::vector<Box> boxes;
+  DWORD code = runUpdate({IDOK}, boxes, cancelDuringLargeFile);
+  EXPECT_TRUE(cancelled) << "the large file was never seen in the progress dialog";
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "Update Aborted");
+  EXPECT_EQ(code, 1u);
+  expectFolder(installed);
+  expectVersion("1.0");
+}
+
+}  // namespace
