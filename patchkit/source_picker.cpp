@@ -14,6 +14,7 @@ constexpr double kCovered = 0.9;        // chosen sources this alike together ne
 constexpr double kWorthReading = 0.1;    // below this an old file is not worth its encoding time
 constexpr double kSameNameBonus = 0.25;  // a file of the same name elsewhere is likely a move
 constexpr size_t kCommonValue = 64;      // a window in more old files than this says little
+constexpr size_t kTinySketch = 8;        // fewer sampled windows than this: a file of a few KiB
 
 std::string foldedName(const std::string& path) {
   size_t slash = path.rfind('/');
@@ -73,12 +74,16 @@ std::vector<vxpatch::DeltaSource> SourcePicker::pick(const ScannedNode& newFile,
   candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
 
   std::string name = foldedName(newFile.path);
+  // A name alone says little when the contents share nothing; it decides only where the file is
+  // too small for its sketch to say much.
+  bool tiny = newFile.sketch.size() < kTinySketch;
   // (-score, path, similarity, id): best first, ties by path.
   std::vector<std::tuple<double, std::string, double, size_t>> scored;
   for (size_t id : candidates) {
     const ScannedNode& old = *files_[id].node;
     double similarity = sketchSimilarity(newFile.sketch, old.sketch);
-    double score = similarity + (foldedName(old.path) == name ? kSameNameBonus : 0);
+    bool sameName = foldedName(old.path) == name && (similarity > 0 || tiny);
+    double score = similarity + (sameName ? kSameNameBonus : 0);
     if (score >= kWorthReading) scored.emplace_back(-score, old.path, similarity, id);
   }
   std::sort(scored.begin(), scored.end());
