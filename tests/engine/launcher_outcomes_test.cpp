@@ -150,6 +150,36 @@ std::wstring statusLines(HWND progress) {
   return all;
 }
 
+// Another program holds a game file without sharing: the engine's error is shown, the run is undone
+// and the launcher reports the failure. A read-only file is updated.
+TEST(LauncherOutcomes, ALockedFileFailsTheRunAndAReadOnlyOneIsUpdated) {
+  FolderTree installed = withGame(oldRelease());
+  install(installed);
+  std::wstring locked = std::wstring(kGame) + L"\\vxsim.dll";
+  HANDLE lock = CreateFileW(locked.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+  std::vector<Box> boxes;
+  DWORD code = runUpdate({IDOK, IDOK}, boxes);
+  CloseHandle(lock);
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].caption, "Patch Error");
+  EXPECT_NE(boxes[0].text.find("vxsim.dll"), std::string::npos) << boxes[0].text;
+  EXPECT_EQ(boxes[1].text, "Patch was unsuccessful.");
+  EXPECT_EQ(code, 0u);
+  expectFolder(installed);
+  expectVersion("1.0");
+
+  std::wstring readOnly = std::wstring(kGame) + L"\\relnotes.txt";
+  ASSERT_TRUE(SetFileAttributesW(readOnly.c_str(), FILE_ATTRIBUTE_READONLY));
+  boxes.clear();
+  code = runUpdate({IDOK}, boxes);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "Patch Successful!");
+  EXPECT_EQ(code, 0u);
+  expectFolder(withGame(newRelease()));
+  expectVersion("1.87");
+}
+
 // The player closes the progress dialog while the large file is being made.
 TEST(LauncherOutcomes, CancelDuringALargeFileRollsEverythingBack) {
   FolderTree installed = withGame(oldRelease());
