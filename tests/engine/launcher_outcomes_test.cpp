@@ -188,17 +188,18 @@ TEST(LauncherOutcomes, CancelDuringALargeFileRollsEverythingBack) {
   std::replace(large.begin(), large.end(), '/', '\\');
   bool cancelled = false;
   auto cancelDuringLargeFile = [&](vxdriver::ChildProcess& update, HWND progress) {
-    // Looked at in short slices with the launcher's thread held, so the moment is not missed.
+    // Looked at every millisecond or so with the launcher's thread held, so that the moment is not
+    // missed and the close request lands while that file is being made.
     HANDLE thread = OpenThread(THREAD_SUSPEND_RESUME, FALSE, update.threadId());
     ASSERT_NE(thread, nullptr);
-    vxdriver::pollUntil([&] {
+    const ULONGLONG deadline = GetTickCount64() + 60000;
+    while (!cancelled && IsWindow(progress) && GetTickCount64() < deadline) {
       SuspendThread(thread);
-      if (statusLines(progress).find(widen(large)) != std::wstring::npos) {
+      if (statusLines(progress).find(widen(large)) != std::wstring::npos)
         cancelled = vxdriver::requestClose(progress, vxdriver::CloseRequest::SystemCommand);
-      }
       ResumeThread(thread);
-      return cancelled || !IsWindow(progress);
-    }, 60000);
+      Sleep(1);
+    }
     CloseHandle(thread);
   };
   std::vector<Box> boxes;
