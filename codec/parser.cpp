@@ -16,6 +16,7 @@ constexpr int kOldNeighbours = 8;  // suffixes either side of the longest match,
 constexpr uint64_t kNiceLength = 512;
 constexpr uint64_t kMinChainMatch = 4;
 constexpr unsigned kRunMaxDiffering = 5;  // of any 16 bytes in a difference run
+constexpr uint64_t kRunEqualBreak = 512;  // equal bytes that end a difference run
 
 unsigned bitCount(uint32_t v) {
   unsigned n = 0;
@@ -61,16 +62,21 @@ struct Run {
 Run approximateRun(const uint8_t* src, const uint8_t* here, uint64_t limit) {
   Run run;
   uint32_t recent = 0;  // one bit per byte of the last 32, set where they differ
-  uint64_t differing = 0;
+  uint64_t differing = 0, equalSince = 0;
   for (uint64_t k = 0; k < limit; ++k) {
     bool equal = src[k] == here[k];
     recent = (recent << 1) | !equal;
     if (bitCount(recent & 0xFFFF) > kRunMaxDiffering) break;
-    if (equal) {
+    if (!equal) {
+      ++differing;
+      equalSince = k + 1;
+    } else if (k + 1 - equalSince >= kRunEqualBreak) {
+      run.length = equalSince;  // a plain match codes what follows for less
+      run.differing = differing;
+      break;
+    } else {
       run.length = k + 1;
       run.differing = differing;
-    } else {
-      ++differing;
     }
   }
   return run;

@@ -11,18 +11,6 @@ void store32(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
 }
 
-// REX.W mov/lea/cmp/add/sub/xor/test/movsxd with a ModRM of [rip + disp32] and no immediate.
-bool ripInstruction(const uint8_t* p) {
-  if ((p[0] & 0xF8) != 0x48) return false;
-  switch (p[1]) {
-    case 0x8B: case 0x8D: case 0x89: case 0x3B: case 0x39: case 0x03: case 0x2B: case 0x33: case 0x85:
-    case 0x63:
-      return (p[2] & 0xC7) == 0x05;
-    default:
-      return false;
-  }
-}
-
 bool nearOperand(uint8_t top) { return top == 0 || top == 0xFF; }
 
 void rewrite(uint8_t* operand, uint32_t next, bool forward) {
@@ -32,31 +20,44 @@ void rewrite(uint8_t* operand, uint32_t next, bool forward) {
   store32(operand, v);
 }
 
+// mov/lea/cmp/add/sub/xor/test with a ModRM byte; [rip + disp32] when ModRM is 00 xxx 101.
+bool ripOpcode(uint8_t op) {
+  switch (op) {
+    case 0x8B: case 0x8D: case 0x89: case 0x3B: case 0x39: case 0x03: case 0x2B: case 0x33: case 0x85:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Where a rel32 operand starts in an instruction at p (3 bytes readable), or 0: call/jmp rel32
+// and, on x86-64, RIP-relative operands of common instructions without an immediate. (Jcc rel32
+// stays relative: its targets move with the function around it.)
+size_t operandAt(const uint8_t* p, bool x64) {
+  if ((p[0] & 0xFE) == 0xE8) return 1;
+  if (!x64) return 0;
+  if ((p[0] & 0xF8) == 0x48 && (ripOpcode(p[1]) || p[1] == 0x63) && (p[2] & 0xC7) == 0x05) return 3;
+  if (ripOpcode(p[0]) && (p[1] & 0xC7) == 0x05) return 2;
+  if (p[0] == 0xFF && (p[1] == 0x15 || p[1] == 0x25)) return 2;
+  return 0;
+}
+
 // Only operands whose top byte is 00 or FF (near targets) are rewritten, and the result keeps that
-// form. Decisions read only bytes no rewrite touches: the opcode bytes, and the operand's top byte,
+// form. Decisions read only bytes no rewrite touches: opcode bytes, and the operand's top byte,
 // which is why after a rejected candidate the parse moves on to that byte and not just one further
-// (a rewrite starting in between would change the byte that was tested).
+// (a rewrite starting in between would change the byte that was tested). No form tests a byte
+// behind a possible E8/E9, the only rewrite whose operand starts right after its first byte.
 void filterSegment(uint8_t* p, size_t n, uint64_t offset, bool x64, bool forward) {
   size_t i = 0;
-  while (i + 5 <= n) {
-    while (i + 5 <= n && (p[i] & 0xFE) != 0xE8 && !(x64 && (p[i] & 0xF8) == 0x48)) ++i;
-    if (i + 5 > n) break;
-    if ((p[i] & 0xFE) == 0xE8) {
-      if (!nearOperand(p[i + 4])) {
-        i += 4;
-        continue;
-      }
-      rewrite(p + i + 1, uint32_t(offset + i + 5), forward);
-      i += 5;
-    } else if (x64 && i + 7 <= n && ripInstruction(p + i)) {
-      if (!nearOperand(p[i + 6])) {
-        i += 6;
-        continue;
-      }
-      rewrite(p + i + 3, uint32_t(offset + i + 7), forward);
-      i += 7;
-    } else {
+  while (i + 3 <= n) {
+    size_t at = operandAt(p + i, x64);
+    if (at == 0 || i + at + 4 > n) {
       ++i;
+    } else if (!nearOperand(p[i + at + 3])) {
+      i += at + 3;
+    } else {
+      rewrite(p + i + at, uint32_t(offset + i + at + 4), forward);
+      i += at + 4;
     }
   }
 }
