@@ -331,7 +331,7 @@ class ChunkDecoder {
     for (uint64_t i = 0; i < len; ++i) {
       unsigned byte = 0;
       unsigned predicted = src.inOld ? old_.at(src.at + i) : ring_.at(src.at + i);
-      model_.codeRunByte(rc, byte, predicted, unsigned(ring_.last()), state_.runSince, state_.runDiff);
+      model_.codeRunByte(rc, byte, predicted, unsigned(ring_.last()), state_.runSince, state_.runDiffs);
       ring_.put(uint8_t(byte));
     }
     if (src.inOld) state_.oldShift = int64_t(src.at) - int64_t(pos);

@@ -145,7 +145,7 @@ class ChunkCoder {
     Source src = locate(dist, pos, oldSize_);
     for (uint64_t i = 0; i < len; ++i) {
       unsigned byte = new_[pos + i];
-      model_.codeRunByte(rc, byte, src.inOld ? old_[src.at + i] : new_[src.at + i], unsigned(new_[pos + i - 1]), state_.runSince, state_.runDiff);
+      model_.codeRunByte(rc, byte, src.inOld ? old_[src.at + i] : new_[src.at + i], unsigned(new_[pos + i - 1]), state_.runSince, state_.runDiffs);
     }
     if (src.inOld) state_.oldShift = int64_t(src.at) - int64_t(pos);
     state_.advance(kind);

@@ -172,7 +172,7 @@ struct CoderState {
   uint64_t reps[4] = {0, 0, 0, 0};
   int64_t oldShift = 0;        // old position minus new position of the last copy from old
   uint8_t lastDiff = 0;        // last nonzero difference of a literal from its prediction
-  uint8_t runDiff = 0;         // the same inside difference runs
+  uint8_t runDiffs[4] = {0, 0, 0, 0};  // most recent first, inside difference runs
   unsigned runSince = 0;       // bytes of difference runs since their last difference
 
   bool afterMatch() const { return (state & 3) != 0; }
@@ -218,8 +218,9 @@ struct SymbolModel {
   // predicted byte, the top bits of the byte before and how far back the last difference was;
   // then the difference.
   Prob changed[4][16][256];
-  Prob repeatDiff[4];
-  BitTree<8> runDiff;
+  Prob recentHit[4];
+  BitTree<2> recentIndex[4];
+  BitTree<8> runDiff[2];
   DistanceModel oldOffset, newDistance;
 
   SymbolModel() { reset(); }
@@ -293,8 +294,9 @@ struct SymbolModel {
   }
 
   // One byte of a difference run after `prev`; `since` counts bytes since the last difference.
+  // A difference is coded as one of the four most recent ones, or in full.
   template <class C>
-  void codeRunByte(C& c, unsigned& byte, unsigned predicted, unsigned prev, unsigned& since, uint8_t& lastDiff) {
+  void codeRunByte(C& c, unsigned& byte, unsigned predicted, unsigned prev, unsigned& since, uint8_t* recent) {
     unsigned ctx = since < 3 ? since : 3;
     unsigned differs = byte != predicted;
     c.bit(changed[ctx][prev >> 4][predicted], differs);
@@ -303,12 +305,23 @@ struct SymbolModel {
       ++since;
       return;
     }
-    unsigned same = byte == uint8_t(predicted + lastDiff);
-    c.bit(repeatDiff[ctx], same);
-    unsigned d = uint8_t(byte - predicted);
-    if (!same) runDiff.code(c, d);
-    byte = uint8_t(predicted + (same ? lastDiff : d));
-    lastDiff = uint8_t(byte - predicted);
+    uint8_t d = uint8_t(byte - predicted);
+    unsigned index = 0;
+    while (index < 4 && recent[index] != d) ++index;
+    unsigned hit = index < 4;
+    c.bit(recentHit[ctx], hit);
+    if (hit) {
+      recentIndex[ctx].code(c, index);
+      d = recent[index];
+    } else {
+      unsigned full = d;
+      runDiff[since == 0].code(c, full);
+      d = uint8_t(full);
+      index = 3;
+    }
+    for (; index > 0; --index) recent[index] = recent[index - 1];
+    recent[0] = d;
+    byte = uint8_t(predicted + d);
     since = 0;
   }
 
