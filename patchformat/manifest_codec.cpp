@@ -155,6 +155,9 @@ Manifest decodeManifest(const uint8_t* data, size_t size, uint64_t blobsBegin) {
   // release index.
   uint32_t entries = r.count(4 + 4 + 1 + 4 + 2 + 4 * size_t(releases), UINT32_MAX, "entry count");
   m.entries.resize(entries);
+  // Shared prefixes let a few bytes stand for a long path; the paths together are bounded so a
+  // hostile manifest cannot make them take far more memory than the manifest itself.
+  uint64_t pathBytes = 0;
   for (size_t i = 0; i < m.entries.size(); ++i) {
     Entry& e = m.entries[i];
     uint32_t shared = r.u32();
@@ -165,6 +168,8 @@ Manifest decodeManifest(const uint8_t* data, size_t size, uint64_t blobsBegin) {
     if (i && shared < e.path.size() && shared < m.entries[i - 1].path.size() &&
         e.path[shared] == m.entries[i - 1].path[shared])
       r.fail("a path prefix shorter than the one shared");
+    pathBytes += e.path.size();
+    if (pathBytes > layout::kMaxManifestSize) r.fail("paths longer than 256 MiB together");
     e.newKind = r.kind();
     if (e.newKind == NodeKind::File) {
       e.newSize = r.u64();

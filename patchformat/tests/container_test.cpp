@@ -354,7 +354,26 @@ TEST(Container, ManifestSizeMustBeExact) {
   EXPECT_EQ(check(seal(manifest, area, 0)), PatchErrorCode::Malformed);
 }
 
-// Paths are stored as a shared prefix and the rest; a prefix longer than the path before is refused.
+// Paths are stored as a shared prefix and the rest: a prefix longer than the path before is
+// refused, and so are paths that a few bytes each would blow up beyond 256 MiB.
+TEST(Container, PathPrefixesCannotBlowUpMemory) {
+  Sample s = sample();
+  Entry top = s.manifest.entries[0];
+  top.path = std::string(4000, 'd');
+  std::vector<Entry> entries{top};
+  // 70000 folders under it, each sharing its 4000-byte prefix: 280 MB of paths from ~2 MB.
+  for (int i = 0; i < 70000; ++i) {
+    Entry e = top;
+    e.path = top.path + "/" + std::to_string(100000 + i);
+    entries.push_back(e);
+  }
+  s.manifest.entries = entries;
+  s.manifest.blobs.clear();
+  s.blobs.clear();
+  EXPECT_EQ(check(sealSample(s)), PatchErrorCode::Malformed);
+}
+
+
 TEST(Container, PathPrefixesAreChecked) {
   Bytes manifest = encodeManifest(sample().manifest);
   // The first entry follows the labels, the blob table and the entry count.
