@@ -328,11 +328,21 @@ class ChunkDecoder {
     Source src = locate(state_.reps[0], pos, oldSize_);
     if (!src.valid) throw DecodeError("difference run points outside the content");
     if (src.inOld && len > oldSize_ - src.at) throw DecodeError("difference run past the old content");
-    for (uint64_t i = 0; i < len; ++i) {
-      unsigned byte = 0;
-      unsigned predicted = src.inOld ? old_.at(src.at + i) : ring_.at(src.at + i);
-      model_.codeRunByte(rc, byte, predicted, unsigned(ring_.last()), state_.runSince, state_.runDiffs);
-      ring_.put(uint8_t(byte));
+    unsigned prev = ring_.last();
+    for (uint64_t done = 0; done < len;) {
+      // Predictions from old come in pieces; from new one by one, as they may be this run's own bytes.
+      size_t n = src.inOld ? size_t(std::min<uint64_t>(len - done, sizeof predicted_)) : 1;
+      if (src.inOld)
+        old_.read(src.at + done, predicted_, n);
+      else
+        predicted_[0] = ring_.at(src.at + done);
+      for (size_t i = 0; i < n; ++i) {
+        unsigned byte = 0;
+        model_.codeRunByte(rc, byte, predicted_[i], prev, state_.runSince, state_.runDiffs);
+        ring_.put(uint8_t(byte));
+        prev = byte;
+      }
+      done += n;
     }
     if (src.inOld) state_.oldShift = int64_t(src.at) - int64_t(pos);
     state_.advance(kDiffRun);
@@ -341,6 +351,7 @@ class ChunkDecoder {
   uint64_t oldSize_;
   OldCache& old_;
   NewRing& ring_;
+  uint8_t predicted_[4096];
   SymbolModel model_;
   CoderState state_;
 };

@@ -21,14 +21,23 @@ void rewrite(uint8_t* operand, uint32_t next, bool forward) {
 }
 
 // mov/lea/cmp/add/sub/xor/test with a ModRM byte; [rip + disp32] when ModRM is 00 xxx 101.
-bool ripOpcode(uint8_t op) {
-  switch (op) {
-    case 0x8B: case 0x8D: case 0x89: case 0x3B: case 0x39: case 0x03: case 0x2B: case 0x33: case 0x85:
-      return true;
-    default:
-      return false;
-  }
+constexpr bool ripOpcode(uint8_t op) {
+  return op == 0x8B || op == 0x8D || op == 0x89 || op == 0x3B || op == 0x39 || op == 0x03 || op == 0x2B ||
+         op == 0x33 || op == 0x85;
 }
+
+// Bytes that may start a rewritten instruction: bit 0 on x86, bit 1 on x86-64.
+struct StartTable {
+  uint8_t bits[256];
+  constexpr StartTable() : bits() {
+    for (unsigned b = 0; b < 256; ++b) {
+      bool call = (b & 0xFE) == 0xE8;
+      bool wide = call || (b & 0xF8) == 0x48 || ripOpcode(uint8_t(b)) || b == 0xFF;
+      bits[b] = uint8_t((call ? 1 : 0) | (wide ? 2 : 0));
+    }
+  }
+};
+constexpr StartTable kStarts;
 
 // Where a rel32 operand starts in an instruction at p (3 bytes readable), or 0: call/jmp rel32
 // and, on x86-64, RIP-relative operands of common instructions without an immediate. (Jcc rel32
@@ -48,8 +57,13 @@ size_t operandAt(const uint8_t* p, bool x64) {
 // (a rewrite starting in between would change the byte that was tested). No form tests a byte
 // behind a possible E8/E9, the only rewrite whose operand starts right after its first byte.
 void filterSegment(uint8_t* p, size_t n, uint64_t offset, bool x64, bool forward) {
+  const unsigned mode = x64 ? 2 : 1;
   size_t i = 0;
   while (i + 3 <= n) {
+    if (!(kStarts.bits[p[i]] & mode)) {
+      ++i;
+      continue;
+    }
     size_t at = operandAt(p + i, x64);
     if (at == 0 || i + at + 4 > n) {
       ++i;
