@@ -3,6 +3,8 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 #include "patchengine/code_page_text.h"
 
@@ -53,6 +55,9 @@ class Handle {
 // ReadFile and WriteFile take 32-bit counts; stay well below.
 constexpr size_t kLargestTransfer = size_t(1) << 30;
 
+// The decoder reads the old content in small pieces, mostly one after another. Under Wine every
+// ReadFile costs round trips to the server, so small reads are served from one window of the file
+// read in a single call; large ones go straight to the file.
 class Win32Readable : public vxapply::ReadableFile {
  public:
   // Takes the handle over, also when it throws.
@@ -63,6 +68,31 @@ class Win32Readable : public vxapply::ReadableFile {
   }
   uint64_t size() const override { return size_; }
   void readAt(uint64_t offset, uint8_t* out, size_t n) override {
+    if (n >= kWindowSize) {
+      readFromFile(offset, out, n);
+      return;
+    }
+    while (n > 0) {
+      if (offset < windowStart_ || offset >= windowStart_ + window_.size()) fillWindow(offset);
+      size_t at = static_cast<size_t>(offset - windowStart_);
+      size_t take = std::min(n, window_.size() - at);
+      std::memcpy(out, window_.data() + at, take);
+      out += take;
+      offset += take;
+      n -= take;
+    }
+  }
+
+ private:
+  static constexpr size_t kWindowSize = size_t(256) << 10;
+
+  void fillWindow(uint64_t offset) {
+    if (offset >= size_) throw FsError(FsFailure::Other, "read", path_, "file ends early");
+    window_.resize(static_cast<size_t>(std::min<uint64_t>(kWindowSize, size_ - offset)));
+    readFromFile(offset, window_.data(), window_.size());
+    windowStart_ = offset;
+  }
+  void readFromFile(uint64_t offset, uint8_t* out, size_t n) {
     while (n > 0) {
       DWORD chunk = static_cast<DWORD>(std::min(n, kLargestTransfer));
       OVERLAPPED at = {};
@@ -77,10 +107,11 @@ class Win32Readable : public vxapply::ReadableFile {
     }
   }
 
- private:
   Handle handle_;
   std::string path_;
   uint64_t size_ = 0;
+  std::vector<uint8_t> window_;
+  uint64_t windowStart_ = 0;
 };
 
 // The applier already writes in large pieces, so every write goes straight to the file.

@@ -150,6 +150,34 @@ TEST(Win32FileSystem, FailuresKeepTheirWindowsMeaning) {
   EXPECT_EQ(fs.stat("x").type, NodeType::Absent);
 }
 
+// Small reads come from a window of the file read at once; any mix of sizes and places gives the
+// file's bytes, and nothing past its end.
+TEST(Win32FileSystem, ReadsOfAnySizeAnywhereGiveTheFilesBytes) {
+  engine_test::TempFolder root;
+  Win32FileSystem fs(root.path());
+  std::vector<uint8_t> content(700 * 1024 + 13);
+  for (size_t i = 0; i < content.size(); ++i) content[i] = uint8_t(i * 2654435761u >> 13);
+  writeNew(fs, "f", content);
+  auto file = fs.openRead("f");
+  ASSERT_EQ(file->size(), content.size());
+  struct Read {
+    uint64_t offset;
+    size_t size;
+  };
+  const uint64_t window = 256 * 1024, end = content.size();
+  const Read reads[] = {
+      {0, 1}, {1, 7}, {window - 3, 6}, {window, 4096}, {5, 300000}, {end - 1, 1}, {end - 100, 100},
+      {window * 2 - 1, 2}, {100, 10}, {end - window - 5, window + 5}, {0, size_t(end)}, {window + 1, 1},
+  };
+  for (const Read& r : reads) {
+    std::vector<uint8_t> got(r.size);
+    file->readAt(r.offset, got.data(), got.size());
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), content.begin() + r.offset)) << r.offset << "+" << r.size;
+  }
+  uint8_t byte;
+  EXPECT_THROW(file->readAt(end, &byte, 1), FsError);
+}
+
 TEST(Win32FileSystem, ReadOnlyIsTheWindowsAttribute) {
   engine_test::TempFolder root;
   Win32FileSystem fs(root.path());
