@@ -142,6 +142,15 @@ Manifest decodeManifest(const uint8_t* data, size_t size, uint64_t blobsBegin) {
   for (uint32_t i = 0; i < releases; ++i) m.oldReleases.push_back(r.str(kMaxLabelBytes));
   m.newRelease = r.str(kMaxLabelBytes);
   uint32_t blobs = r.count(40, UINT32_MAX, "blob count");
+  // What the decoded manifest holds in memory is counted before it is allocated: a hostile
+  // manifest could otherwise make a few bytes stand for far more (shared path prefixes, small
+  // records that decode into large structures) and exhaust a 32-bit engine's address space.
+  uint64_t held = 0;
+  auto hold = [&](uint64_t count, uint64_t bytesEach) {
+    held += count * bytesEach;  // counts are below 2^32 and sizes below 2^13: no overflow
+    if (held > layout::kMaxManifestSize) r.fail("a manifest too large to hold in memory");
+  };
+  hold(blobs, sizeof(BlobInfo));
   m.blobs.resize(blobs);
   uint64_t at = blobsBegin;
   for (BlobInfo& b : m.blobs) {
@@ -154,10 +163,8 @@ Manifest decodeManifest(const uint8_t* data, size_t size, uint64_t blobsBegin) {
   // An entry is at least a prefix and a path length, a kind, a state count, one state and one
   // release index.
   uint32_t entries = r.count(4 + 4 + 1 + 4 + 2 + 4 * size_t(releases), UINT32_MAX, "entry count");
+  hold(entries, sizeof(Entry) + 4 * uint64_t(releases));
   m.entries.resize(entries);
-  // Shared prefixes let a few bytes stand for a long path; the paths together are bounded so a
-  // hostile manifest cannot make them take far more memory than the manifest itself.
-  uint64_t pathBytes = 0;
   for (size_t i = 0; i < m.entries.size(); ++i) {
     Entry& e = m.entries[i];
     uint32_t shared = r.u32();
@@ -168,8 +175,7 @@ Manifest decodeManifest(const uint8_t* data, size_t size, uint64_t blobsBegin) {
     if (i && shared < e.path.size() && shared < m.entries[i - 1].path.size() &&
         e.path[shared] == m.entries[i - 1].path[shared])
       r.fail("a path prefix shorter than the one shared");
-    pathBytes += e.path.size();
-    if (pathBytes > layout::kMaxManifestSize) r.fail("paths longer than 256 MiB together");
+    hold(1, e.path.size());
     e.newKind = r.kind();
     if (e.newKind == NodeKind::File) {
       e.newSize = r.u64();
@@ -177,6 +183,7 @@ Manifest decodeManifest(const uint8_t* data, size_t size, uint64_t blobsBegin) {
     }
     uint32_t states = r.count(2, releases, "old state count");
     if (states == 0) r.fail("an entry without old states");
+    hold(states, sizeof(OldState));
     e.oldStates.resize(states);
     for (OldState& s : e.oldStates) {
       s.kind = r.kind();
@@ -190,9 +197,11 @@ Manifest decodeManifest(const uint8_t* data, size_t size, uint64_t blobsBegin) {
       if (s.hasDelta) {
         s.blob = r.u32();
         uint32_t sources = r.count(4 + 8 + 32, kMaxDeltaSources, "source count");
+        hold(sources, sizeof(DeltaSource));
         s.sources.resize(sources);
         for (DeltaSource& src : s.sources) {
           src.path = r.str(kMaxStringBytes);
+          hold(1, src.path.size());
           src.size = r.u64();
           src.hash = r.hash();
         }

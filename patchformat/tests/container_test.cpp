@@ -147,6 +147,17 @@ std::optional<PatchErrorCode> check(const Bytes& patch, uint64_t offset = 0) {
   }
 }
 
+std::string errorText(const Bytes& patch) {
+  MemoryByteSource src(patch);
+  try {
+    PatchReader reader(src);
+    reader.verifyAll();
+  } catch (const PatchError& e) {
+    return e.what();
+  }
+  return "";
+}
+
 Bytes readBlob(const PatchReader& reader, uint32_t i) {
   auto in = reader.openBlob(i);
   Bytes out;
@@ -354,14 +365,31 @@ TEST(Container, ManifestSizeMustBeExact) {
   EXPECT_EQ(check(seal(manifest, area, 0)), PatchErrorCode::Malformed);
 }
 
+// Small records that decode into large structures are counted too: 55000 entries of 64 states.
+TEST(Container, StatesCannotBlowUpMemory) {
+  Manifest m;
+  m.oldReleases.assign(64, "r");
+  Entry e;
+  e.newKind = NodeKind::Directory;
+  e.oldStates.assign(64, kindState(NodeKind::Absent));
+  e.releaseStates.assign(64, 0);
+  for (int i = 0; i < 55000; ++i) {
+    e.path = "d" + std::to_string(100000 + i);
+    m.entries.push_back(e);
+  }
+  Bytes patch = seal(encodeManifest(m), {});
+  EXPECT_EQ(check(patch), PatchErrorCode::Malformed);
+  EXPECT_NE(errorText(patch).find("too large to hold in memory"), std::string::npos) << errorText(patch);
+}
+
 // Paths are stored as a shared prefix and the rest: a prefix longer than the path before is
 // refused, and so are paths that a few bytes each would blow up beyond 256 MiB.
-TEST(Container, PathPrefixesCannotBlowUpMemory) {
+TEST(Container, PathPrefixesCannotBlowUpMemory) {  // 280 MB of paths from ~2 MB
   Sample s = sample();
   Entry top = s.manifest.entries[0];
   top.path = std::string(4000, 'd');
   std::vector<Entry> entries{top};
-  // 70000 folders under it, each sharing its 4000-byte prefix: 280 MB of paths from ~2 MB.
+  // 70000 folders under it, each sharing its 4000-byte prefix.
   for (int i = 0; i < 70000; ++i) {
     Entry e = top;
     e.path = top.path + "/" + std::to_string(100000 + i);
@@ -370,7 +398,9 @@ TEST(Container, PathPrefixesCannotBlowUpMemory) {
   s.manifest.entries = entries;
   s.manifest.blobs.clear();
   s.blobs.clear();
-  EXPECT_EQ(check(sealSample(s)), PatchErrorCode::Malformed);
+  Bytes patch = sealSample(s);
+  EXPECT_EQ(check(patch), PatchErrorCode::Malformed);
+  EXPECT_NE(errorText(patch).find("too large to hold in memory"), std::string::npos) << errorText(patch);
 }
 
 
