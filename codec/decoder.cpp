@@ -17,6 +17,7 @@ namespace {
 
 constexpr size_t kIoPiece = 1 << 16;
 constexpr size_t kCacheSlots = 512, kWays = 4;
+constexpr uint64_t kReadBlock = kFilterBlock * 8;  // at most 64: one bit per filter block
 constexpr uint64_t kFlushUnit = uint64_t(1) << 16;
 constexpr uint64_t kRingSlack = 2 * kFlushUnit;
 
@@ -91,7 +92,6 @@ class OldCache {
   }
 
  private:
-  static constexpr uint64_t kReadBlock = kFilterBlock * 8;  // one bit of `filtered_` per filter block
 
   // n bytes from pos, within one read block.
   const uint8_t* span(uint64_t pos, size_t n) {
@@ -358,7 +358,7 @@ class ChunkDecoder {
 
 }  // namespace
 
-const size_t kDecodeMemoryBound = size_t(format::kHistory + kRingSlack) + kCacheSlots * (size_t(kFilterBlock) * 64 + 24) +
+const size_t kDecodeMemoryBound = size_t(format::kHistory + kRingSlack) + kCacheSlots * (size_t(kReadBlock) + 24) +
                                   size_t(kFlushUnit) + kIoPiece + sizeof(SymbolModel) + (1u << 16);
 
 void decodeDelta(OldSource& old, InputStream& delta, OutputStream& out) {
