@@ -1,5 +1,5 @@
 // Binary adaptive range coder (carry-propagating, 32-bit range, 11-bit probabilities). Adaptation
-// keeps every probability at least 31/2048 from either end, so one byte of renormalisation per bit
+// keeps every probability at least 15/2048 from either end, so one byte of renormalisation per bit
 // is always enough.
 // Symbol models are written once against `bit`/`direct`: the encoder passes the value in, the
 // decoder gets it back through the same reference, so both sides cannot drift apart.
@@ -15,7 +15,7 @@ namespace vxcodec {
 using Prob = uint16_t;
 constexpr int kProbBits = 11;
 constexpr Prob kProbHalf = 1 << (kProbBits - 1);
-constexpr int kAdaptShift = 5;
+constexpr int kAdaptShift = 4;
 constexpr uint32_t kTopValue = 1u << 24;
 
 class RangeEncoder {
