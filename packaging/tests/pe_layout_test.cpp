@@ -67,6 +67,18 @@ TEST(PeLayout, FindsTheEndOfTheImageAndTheCertificateTable) {
   EXPECT_EQ(vxpack::locatePatchInExe(source), 0x800u);
 }
 
+TEST(PeLayout, CountsASymbolTableLeftBehindTheSections) {
+  Bytes b = MakeImage();
+  b.resize(0x800 + 2 * 18 + 14);  // two symbols, then a string table of 14 bytes
+  Put32(b, kPe + 8, 0x800);
+  Put32(b, kPe + 12, 2);
+  Put32(b, 0x800 + 2 * 18, 14);
+  EXPECT_EQ(Layout(b).imageEnd, b.size());
+  b.push_back(0);  // what follows the string table is data behind the image
+  vxpatch::MemoryByteSource source(b);
+  EXPECT_EQ(vxpack::locatePatchInExe(source), b.size() - 1);
+}
+
 TEST(PeLayout, RefusesDamagedHeaders) {
   struct Case {
     const char* what;
@@ -82,6 +94,7 @@ TEST(PeLayout, RefusesDamagedHeaders) {
       {"certificate inside the image", [](Bytes& b) { b.resize(0x900), Sign(b, 0x700, 0x80); }},
       {"certificate past the end", [](Bytes& b) { b.resize(0x900), Sign(b, 0x880, 0x100); }},
       {"truncated", [](Bytes& b) { b.resize(0x30); }},
+      {"symbol table past the end", [](Bytes& b) { Put32(b, kPe + 8, 0x7f0), Put32(b, kPe + 12, 1); }},
   };
   for (const Case& c : cases) {
     Bytes b = MakeImage();
