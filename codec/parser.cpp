@@ -15,7 +15,7 @@ constexpr unsigned kNewDepth = 24;
 constexpr int kOldNeighbours = 8;  // suffixes either side of the longest match, for closer ones
 constexpr uint64_t kNiceLength = 512;
 constexpr uint64_t kMinChainMatch = 4;
-constexpr unsigned kRunMaxDiffering = 5;  // of any 16 bytes in a difference run
+constexpr unsigned kRunMaxDiffering = 7;  // of any 16 bytes in a difference run
 constexpr uint64_t kRunEqualBreak = 512;  // equal bytes that end a difference run
 
 unsigned bitCount(uint32_t v) {
@@ -109,7 +109,7 @@ struct Parser {
     const uint8_t* src = s.inOld ? c.oldData + s.at : c.newData + s.at;
     Run run = approximateRun(src, c.newData + pos, s.inOld ? std::min(limit, c.oldSize - s.at) : limit);
     if (run.differing == 0 || run.length < 8) return;
-    consider(best, run.length, reps[0], 8 + lengthBits(run.length) + 12 * int(run.differing) + int(run.length / 16), true);
+    consider(best, run.length, reps[0], 8 + lengthBits(run.length) + 15 * int(run.differing) + int(run.length / 16), true);
   }
 
   Candidate find(uint64_t pos) const {
