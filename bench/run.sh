@@ -67,7 +67,8 @@ done
 {
   echo "# Codec benchmark"
   echo
-  echo "Made by \`bench/run.sh\` on $(date -u +%Y-%m-%d), $(nproc) cores. Sizes in bytes; ratios are ours"
+  echo "Made by \`bench/run.sh\` on $(date -u +%Y-%m-%d) at commit $(git -C "$top" rev-parse --short HEAD 2>/dev/null || echo unknown),"
+  echo "$(nproc) cores. Sizes in bytes; ratios are ours"
   echo "divided by the smallest peer patch and by bsdiff's; times in seconds; memory is peak RSS in MiB."
   echo "Folder pairs: peers diff a tar of each tree; ours is a real folder patch (\`patchkit build\`)."
   echo
