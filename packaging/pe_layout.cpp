@@ -63,8 +63,8 @@ PeLayout readPeLayout(vxpatch::ByteSource& file) {
   if (layout.imageEnd > file.size()) throw NotAPortableExecutable("a section ends past the end of the file");
   // A COFF symbol table (and the string table behind it) belongs to the image too: linkers and
   // strip(1) may leave one behind the sections.
-  const uint64_t symbolsAt = Le32(&coff[8]), symbolCount = Le32(&coff[12]);
-  if (symbolsAt) {
+  const uint64_t symbolsAt = Le32(&coff[12]), symbolCount = Le32(&coff[16]);
+  if (symbolsAt && symbolCount) {
     const uint64_t stringsAt = symbolsAt + symbolCount * 18;
     const std::vector<uint8_t> stringsSize = ReadRange(file, stringsAt, 4);
     layout.imageEnd = std::max(layout.imageEnd, stringsAt + std::max<uint64_t>(4, Le32(stringsSize.data())));

@@ -28,6 +28,7 @@ Bytes MakeImage() {
   std::memcpy(&b[kPe], "PE\0\0", 4);
   Put16(b, kPe + 4, 0x14c);
   Put16(b, kPe + 6, 2);
+  Put32(b, kPe + 8, 0x6b2537db);  // the link time stamp, never to be read as a pointer
   Put16(b, kPe + 20, kOptSize);
   Put16(b, kOpt, 0x10b);
   Put32(b, kOpt + 60, 0x400);  // SizeOfHeaders
@@ -70,8 +71,8 @@ TEST(PeLayout, FindsTheEndOfTheImageAndTheCertificateTable) {
 TEST(PeLayout, CountsASymbolTableLeftBehindTheSections) {
   Bytes b = MakeImage();
   b.resize(0x800 + 2 * 18 + 14);  // two symbols, then a string table of 14 bytes
-  Put32(b, kPe + 8, 0x800);
-  Put32(b, kPe + 12, 2);
+  Put32(b, kPe + 12, 0x800);
+  Put32(b, kPe + 16, 2);
   Put32(b, 0x800 + 2 * 18, 14);
   EXPECT_EQ(Layout(b).imageEnd, b.size());
   b.push_back(0);  // what follows the string table is data behind the image
@@ -94,7 +95,7 @@ TEST(PeLayout, RefusesDamagedHeaders) {
       {"certificate inside the image", [](Bytes& b) { b.resize(0x900), Sign(b, 0x700, 0x80); }},
       {"certificate past the end", [](Bytes& b) { b.resize(0x900), Sign(b, 0x880, 0x100); }},
       {"truncated", [](Bytes& b) { b.resize(0x30); }},
-      {"symbol table past the end", [](Bytes& b) { Put32(b, kPe + 8, 0x7f0), Put32(b, kPe + 12, 1); }},
+      {"symbol table past the end", [](Bytes& b) { Put32(b, kPe + 12, 0x7f0), Put32(b, kPe + 16, 1); }},
   };
   for (const Case& c : cases) {
     Bytes b = MakeImage();
