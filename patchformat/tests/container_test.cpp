@@ -385,6 +385,9 @@ TEST(Container, StatesCannotBlowUpMemory) {
 // Paths are stored as a shared prefix and the rest: a prefix longer than the path before is
 // refused, and so are paths that a few bytes each would blow up beyond 256 MiB.
 TEST(Container, PathPrefixesCannotBlowUpMemory) {  // 280 MB of paths from ~2 MB
+  // Making the hostile manifest takes the test itself 280 MB of paths and copies of them, which
+  // thrashes a 32-bit process under Wine; the reader's check is the same code natively.
+  if (sizeof(void*) < 8) GTEST_SKIP() << "needs a 64-bit test process to build its input";
   Sample s = sample();
   Entry top = s.manifest.entries[0];
   top.path = std::string(4000, 'd');
