@@ -1,5 +1,6 @@
 #include "patchapply/apply.h"
 
+#include <map>
 #include <optional>
 
 #include "patchapply/staged_writer.h"
@@ -49,13 +50,24 @@ void refuseWorkFolderPaths(const vxpatch::Manifest& manifest) {
   }
 }
 
+// Where a delta source is read: an old file from the folder; a new file from where this run staged
+// it, or from the folder when it was already new there (the plan allows nothing else).
+std::unique_ptr<vxcodec::OldSource> openSource(const vxpatch::DeltaSource& source,
+                                               const std::map<std::string, size_t>& stagedStepOf, FileSystem& fs) {
+  auto staged = source.from == vxpatch::SourceFrom::New ? stagedStepOf.find(source.path) : stagedStepOf.end();
+  std::unique_ptr<vxcodec::OldSource> file =
+      fs.openRead(staged == stagedStepOf.end() ? source.path : stagedPath(staged->second));
+  if (file->size() != source.size) throw WrongContent(source.path + " is not the size the patch says");
+  return file;
+}
+
 void stageFile(FolderTransaction& transaction, const StagedFile& staged, const vxpatch::PatchReader& reader,
-               FileSystem& fs, ApplyObserver& observer) {
+               const std::map<std::string, size_t>& stagedStepOf, FileSystem& fs, ApplyObserver& observer) {
   const vxpatch::Entry& entry = reader.manifest().entries[staged.entry];
   const vxpatch::OldState& old = entry.oldStates[staged.oldState];
   proceedOrStop(observer.fileBegin(entry.path));
   std::vector<std::unique_ptr<vxcodec::OldSource>> parts;
-  for (const vxpatch::DeltaSource& source : old.sources) parts.push_back(fs.openRead(source.path));
+  for (const vxpatch::DeltaSource& source : old.sources) parts.push_back(openSource(source, stagedStepOf, fs));
   vxpatch::ConcatenatedSource oldContent(std::move(parts));
   std::unique_ptr<vxcodec::InputStream> delta = reader.openBlob(old.blob);
   std::unique_ptr<WritableFile> file = transaction.createStaged(staged.step);
@@ -81,9 +93,11 @@ ApplyResult undo(FolderTransaction& transaction, ApplyResult result) {
 ApplyResult runTransaction(const vxpatch::PatchReader& reader, const UpdatePlan& plan, FileSystem& fs,
                            ApplyObserver& observer) {
   FolderTransaction transaction(fs, plan.steps);
+  std::map<std::string, size_t> stagedStepOf;  // path -> its PutFile step
+  for (const StagedFile& staged : plan.staged) stagedStepOf.emplace(plan.steps[staged.step].path, staged.step);
   try {
     transaction.begin();
-    for (const StagedFile& staged : plan.staged) stageFile(transaction, staged, reader, fs, observer);
+    for (const StagedFile& staged : plan.staged) stageFile(transaction, staged, reader, stagedStepOf, fs, observer);
     // A false result means the update stands and only the tidying is left to the next run.
     (void)transaction.commit();
     return {};

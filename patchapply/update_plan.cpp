@@ -1,5 +1,6 @@
 #include "patchapply/update_plan.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -37,11 +38,23 @@ Intent intentFor(vxpatch::Change change, const PathState& state) {
   return intent;
 }
 
-// The first source of the delta that the folder does not hold as the patch expects, or null.
+// The first old source of the delta that the folder does not hold as the patch expects, or null.
 const vxpatch::DeltaSource* unusableSource(const vxpatch::OldState& old, FolderSurvey& survey) {
   for (const vxpatch::DeltaSource& source : old.sources)
-    if (!survey.holds(source.path, source.size, source.hash)) return &source;
+    if (source.from == vxpatch::SourceFrom::Old && !survey.holds(source.path, source.size, source.hash))
+      return &source;
   return nullptr;
+}
+
+size_t entryIndex(const std::vector<vxpatch::Entry>& entries, const std::string& path) {
+  auto it = std::lower_bound(entries.begin(), entries.end(), path,
+                             [](const vxpatch::Entry& e, const std::string& p) { return e.path < p; });
+  return size_t(it - entries.begin());
+}
+
+std::string unusableMessage(const std::string& path, const std::string& source) {
+  return "The file " + path + " cannot be updated because " + source +
+         ", which it is made from, is missing or changed; it is left unchanged.";
 }
 
 }  // namespace
@@ -50,6 +63,7 @@ UpdatePlan planUpdate(const vxpatch::Manifest& manifest, FileSystem& fs, FolderS
   const std::vector<vxpatch::Entry>& entries = manifest.entries;
   UpdatePlan plan;
   std::vector<Intent> intents(entries.size());
+  std::vector<bool> alreadyNew(entries.size());
 
   // Folders that will not be there for their contents, because they were skipped with a warning.
   std::set<std::string> noFolder;
@@ -60,6 +74,7 @@ UpdatePlan planUpdate(const vxpatch::Manifest& manifest, FileSystem& fs, FolderS
       continue;
     }
     PathState state = survey.identify(entry);
+    alreadyNew[k] = state.found == Found::New;
     switch (state.found) {
       case Found::New: break;
       case Found::Missing:
@@ -79,9 +94,7 @@ UpdatePlan planUpdate(const vxpatch::Manifest& manifest, FileSystem& fs, FolderS
         Intent intent = intentFor(vxpatch::changeFrom(entry, old), state);
         if (intent.put) {
           if (const vxpatch::DeltaSource* source = unusableSource(old, survey)) {
-            plan.warnings.push_back(Warning{kSourceUnusable, entry.path,
-                "The file " + entry.path + " cannot be updated because " + source->path +
-                    ", which it is made from, is missing or changed; it is left unchanged."});
+            plan.warnings.push_back(Warning{kSourceUnusable, entry.path, unusableMessage(entry.path, source->path)});
             break;
           }
         }
@@ -120,6 +133,20 @@ UpdatePlan planUpdate(const vxpatch::Manifest& manifest, FileSystem& fs, FolderS
     } else if (foreign) {
       plan.warnings.push_back(Warning{kFolderKept, path,
           "The folder " + path + " holds files this update does not know; it is kept."});
+    }
+  }
+
+  // A delta that reads new files needs each of them made in this run or already there. Its new
+  // sources are entries before it, so walking forwards finds their fate settled.
+  for (size_t k = 0; k < entries.size(); ++k) {
+    if (!intents[k].put) continue;
+    for (const vxpatch::DeltaSource& source : entries[k].oldStates[intents[k].oldState].sources) {
+      if (source.from != vxpatch::SourceFrom::New) continue;
+      size_t j = entryIndex(entries, source.path);
+      if (intents[j].put || alreadyNew[j]) continue;
+      plan.warnings.push_back(Warning{kSourceUnusable, entries[k].path, unusableMessage(entries[k].path, source.path)});
+      intents[k] = Intent{};
+      break;
     }
   }
 

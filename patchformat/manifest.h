@@ -11,11 +11,18 @@ namespace vxpatch {
 
 enum class NodeKind : uint8_t { Absent = 0, File = 1, Directory = 2 };
 
-// One old file that a delta reads. A delta's sources, in their order, are seen as one byte string.
+// Which folder a delta source is read from.
+enum class SourceFrom : uint8_t {
+  Old = 0,  // the old folder, before anything is applied
+  New = 1,  // the new release's file, made before this delta (an entry earlier in the manifest)
+};
+
+// One file that a delta reads. A delta's sources, in their order, are seen as one byte string.
 struct DeltaSource {
-  std::string path;  // in the old folder, before anything is applied
+  std::string path;
   uint64_t size = 0;
   Hash256 hash;
+  SourceFrom from = SourceFrom::Old;
 };
 
 // One distinct state that a path had in one or more old releases.

@@ -123,6 +123,7 @@ std::vector<uint8_t> encodeManifest(const Manifest& m) {
         w.u32(s.blob);
         w.u32(uint32_t(s.sources.size()));
         for (const DeltaSource& src : s.sources) {
+          w.u8(uint8_t(src.from));
           w.str(src.path);
           w.u64(src.size);
           w.hash(src.hash);
@@ -196,10 +197,13 @@ Manifest decodeManifest(const uint8_t* data, size_t size, uint64_t blobsBegin) {
       s.hasDelta = hasDelta == 1;
       if (s.hasDelta) {
         s.blob = r.u32();
-        uint32_t sources = r.count(4 + 8 + 32, kMaxDeltaSources, "source count");
+        uint32_t sources = r.count(1 + 4 + 8 + 32, kMaxDeltaSources, "source count");
         hold(sources, sizeof(DeltaSource));
         s.sources.resize(sources);
         for (DeltaSource& src : s.sources) {
+          uint8_t from = r.u8();
+          if (from > 1) r.fail("a source origin " + std::to_string(from));
+          src.from = SourceFrom(from);
           src.path = r.str(kMaxStringBytes);
           hold(1, src.path.size());
           src.size = r.u64();

@@ -49,7 +49,9 @@ void checkLabel(const std::string& label) {
     if (static_cast<unsigned char>(c) < 0x20) malformed("a release label with a control character");
 }
 
-// A delta's sources must be there, as named, in every release whose state the delta starts from.
+// A delta's old sources must be there, as named, in every release whose state the delta starts
+// from; its new sources are new files of entries before its own, so they exist before it is
+// decoded and no two deltas can wait on each other.
 void checkSources(const Manifest& m, const Entry& e, uint32_t stateIndex) {
   const OldState& s = e.oldStates[stateIndex];
   std::vector<size_t> releases;
@@ -62,6 +64,13 @@ void checkSources(const Manifest& m, const Entry& e, uint32_t stateIndex) {
     if (src.size > UINT64_MAX - total) malformed("delta sources of '" + e.path + "' overflow");
     total += src.size;
     const Entry* from = findEntry(m, src.path);
+    if (src.from == SourceFrom::New) {
+      if (!from || !(from < &e))
+        malformed("new source '" + src.path + "' of '" + e.path + "' is not an entry before it");
+      if (from->newKind != NodeKind::File || from->newHash != src.hash || from->newSize != src.size)
+        malformed("new source '" + src.path + "' of '" + e.path + "' is not that file of the new release");
+      continue;
+    }
     for (size_t r : releases) {
       if (!from) malformed("delta source '" + src.path + "' is not an entry");
       const OldState& there = releaseState(*from, r);

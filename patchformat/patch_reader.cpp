@@ -124,7 +124,7 @@ PatchReader::PatchReader(ByteSource& source, uint64_t offset) : source_(source),
   version_ = getU32(header + kVersionAt);
   if (version_ != kFormatVersion)
     fail(PatchErrorCode::Version, "format version " + std::to_string(version_) +
-                                      " is not known to this reader (it reads version 1)");
+                                      " is not known to this reader (it reads version " + std::to_string(kFormatVersion) + ")");
   if (sha256(header, kHeaderHashAt) != hashAt(header + kHeaderHashAt))
     fail(PatchErrorCode::Corrupt, "the header checksum does not match");
   totalLength_ = getU64(header + kTotalLengthAt);

@@ -25,16 +25,21 @@ std::unique_ptr<FileBytes> checkedFile(const std::filesystem::path& root, const 
   return bytes;
 }
 
-// The old content of a delta: one source as it is, several one after another in one buffer.
+// The old content of a delta: one source as it is, several one after another in one buffer. Old
+// sources come from oldRoot, new ones from newRoot.
 class OldContent {
  public:
-  OldContent(const std::filesystem::path& root, const std::vector<vxpatch::DeltaSource>& sources) {
+  OldContent(const std::filesystem::path& oldRoot, const std::filesystem::path& newRoot,
+             const std::vector<vxpatch::DeltaSource>& sources) {
+    auto read = [&](const vxpatch::DeltaSource& s) {
+      return checkedFile(s.from == vxpatch::SourceFrom::New ? newRoot : oldRoot, s.path, s.size, s.hash);
+    };
     if (sources.size() == 1) {
-      single_ = checkedFile(root, sources[0].path, sources[0].size, sources[0].hash);
+      single_ = read(sources[0]);
       return;
     }
     for (const vxpatch::DeltaSource& s : sources) {
-      auto part = checkedFile(root, s.path, s.size, s.hash);
+      auto part = read(s);
       joined_.insert(joined_.end(), part->data(), part->data() + part->size());
     }
   }
@@ -107,7 +112,7 @@ class Scheduler {
 
 void runJob(const DeltaJob& job, const std::vector<FolderScan>& olds, const FolderScan& newer,
             BlobSpool& spool, unsigned codecThreads) {
-  OldContent old(olds[job.sourceRelease].root, job.sources);
+  OldContent old(olds[job.sourceRelease].root, newer.root, job.sources);
   auto now = checkedFile(newer.root, job.newPath, job.newSize, job.newHash);
   vxcodec::EncodeOptions options;
   options.threads = codecThreads;

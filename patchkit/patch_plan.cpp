@@ -53,7 +53,7 @@ void refuseReservedNames(const std::set<std::string>& paths) {
 std::string jobKey(const DeltaJob& job) {
   std::string key(job.newHash.bytes.begin(), job.newHash.bytes.end());
   for (const vxpatch::DeltaSource& s : job.sources) {
-    key += '\0' + s.path + '\0';
+    key += char(s.from) + s.path + '\0';
     key.append(s.hash.bytes.begin(), s.hash.bytes.end());
   }
   return key;
@@ -118,6 +118,8 @@ PatchPlan planPatch(const std::vector<FolderScan>& olds, const std::vector<std::
       s.blob = it->second;
       s.sources = plan.jobs[it->second].sources;
     }
+    // Made before every path after it, so it may be read by their deltas.
+    if (now && now->kind == NodeKind::File) picker.addNew(*now);
     plan.manifest.entries.push_back(std::move(e));
   }
   plan.manifest.blobs.resize(plan.jobs.size());

@@ -15,10 +15,20 @@ constexpr double kWorthReading = 0.1;    // below this an old file is not worth 
 constexpr double kSameNameBonus = 0.25;  // a file of the same name elsewhere is likely a move
 constexpr size_t kCommonValue = 64;      // a window in more old files than this says little
 constexpr size_t kTinySketch = 8;        // fewer sampled windows than this: a file of a few KiB
+// Sampled windows of the new file that the old sources lack and a new file has, before that new
+// file is worth reading too.
+constexpr size_t kWorthNewSource = 2;
 
 std::string foldedName(const std::string& path) {
   size_t slash = path.rfind('/');
   return vxpatch::caseFoldKey(slash == std::string::npos ? path : path.substr(slash + 1));
+}
+
+// Whether the content sketched in `sketch` surely lacks the window sampled as `value`: a bottom-k
+// sketch holds every value of its content below its largest one.
+bool lacks(const ContentSketch& sketch, uint64_t value) {
+  if (std::binary_search(sketch.begin(), sketch.end(), value)) return false;
+  return sketch.size() < kSketchSize || value < sketch.back();
 }
 
 }  // namespace
@@ -49,7 +59,10 @@ std::vector<vxpatch::DeltaSource> SourcePicker::pick(const ScannedNode& newFile,
     const ScannedNode& old = *files_[primary].node;
     sources.push_back({old.path, old.size, old.hash});
     primarySimilarity = sketchSimilarity(newFile.sketch, old.sketch);
-    if (primarySimilarity >= kGoodEnough) return sources;
+    if (primarySimilarity >= kGoodEnough) {
+      addNewSource(newFile, sources);
+      return sources;
+    }
   }
   if (newFile.size == 0) return sources;
 
@@ -96,7 +109,41 @@ std::vector<vxpatch::DeltaSource> SourcePicker::pick(const ScannedNode& newFile,
     sources.push_back({old.path, old.size, old.hash});
     covered += similarity;
   }
+  addNewSource(newFile, sources);
   return sources;
+}
+
+void SourcePicker::addNew(const ScannedNode& newFile) {
+  for (uint64_t v : newFile.sketch) newBySketchValue_[v].push_back(newFiles_.size());
+  newFiles_.push_back(&newFile);
+}
+
+// Several new files often carry one change (builds of one source in several module formats): the
+// first of them made gives the others what their old files lack.
+void SourcePicker::addNewSource(const ScannedNode& newFile, std::vector<vxpatch::DeltaSource>& sources) const {
+  std::vector<const ContentSketch*> chosen;
+  for (const vxpatch::DeltaSource& s : sources) chosen.push_back(&files_[byPathAndHash_.at({s.path, s.hash})].node->sketch);
+  std::unordered_map<size_t, size_t> novel;  // new file -> sampled windows it adds
+  for (uint64_t v : newFile.sketch) {
+    if (!std::all_of(chosen.begin(), chosen.end(), [&](const ContentSketch* c) { return lacks(*c, v); })) continue;
+    auto it = newBySketchValue_.find(v);
+    if (it == newBySketchValue_.end() || it->second.size() > kCommonValue) continue;
+    for (size_t id : it->second)
+      if (newFiles_[id]->size <= 8 * newFile.size + (uint64_t(1) << 20)) ++novel[id];
+  }
+  // Most windows added first, then most alike, then by path.
+  const ScannedNode* best = nullptr;
+  std::pair<size_t, double> bestKey;
+  for (const auto& [id, count] : novel) {
+    if (count < kWorthNewSource) continue;
+    const ScannedNode& n = *newFiles_[id];
+    std::pair<size_t, double> key{count, sketchSimilarity(newFile.sketch, n.sketch)};
+    if (!best || key > bestKey || (key == bestKey && n.path < best->path)) {
+      best = &n;
+      bestKey = key;
+    }
+  }
+  if (best) sources.push_back({best->path, best->size, best->hash, vxpatch::SourceFrom::New});
 }
 
 }  // namespace vxbuild

@@ -17,9 +17,12 @@ class SourcePicker {
   explicit SourcePicker(const std::vector<FolderScan>& olds);
 
   // Sources for `newFile`, usable in every release of releaseMask (bit r: old release r).
-  // samePath: the old content at the file's own path, if that was a file.
+  // samePath: the old content at the file's own path, if that was a file. Old files first, then
+  // at most one new file given to addNew, when it holds content that the old ones lack.
   std::vector<vxpatch::DeltaSource> pick(const ScannedNode& newFile, const vxpatch::Hash256* samePath,
                                          uint64_t releaseMask) const;
+  // A file of the new release that the applier makes before any file picked for after this call.
+  void addNew(const ScannedNode& newFile);
 
  private:
   struct OldFile {
@@ -30,6 +33,10 @@ class SourcePicker {
   std::map<std::pair<std::string, vxpatch::Hash256>, size_t> byPathAndHash_;
   std::unordered_map<uint64_t, std::vector<size_t>> bySketchValue_;
   std::unordered_map<std::string, std::vector<size_t>> byName_;  // case-folded last component
+  std::vector<const ScannedNode*> newFiles_;
+  std::unordered_map<uint64_t, std::vector<size_t>> newBySketchValue_;  // into newFiles_
+
+  void addNewSource(const ScannedNode& newFile, std::vector<vxpatch::DeltaSource>& sources) const;
 };
 
 }  // namespace vxbuild

@@ -189,6 +189,40 @@ TEST_F(ApplyTest, FileBuiltFromAnotherNeedsThatFile) {
   }
 }
 
+TEST_F(ApplyTest, FileBuiltFromANewFileReadsItWhereverItIs) {
+  // b.js reads the new a.js, which carries the same added code: staged in this run, already new in
+  // the folder, or not made at all.
+  std::string shared = binaryRelease(40000, 7);
+  Tree before = {{"a.js", file(binaryRelease(30000, 1))}, {"b.js", file(binaryRelease(30000, 3))}};
+  Tree after = {{"a.js", file(before["a.js"].content + shared)}, {"b.js", file(before["b.js"].content + shared)}};
+  std::vector<uint8_t> patch = buildPatch({before}, after, {}, {{"b.js", "a.js"}});
+  Tree halfDone = before;
+  halfDone["a.js"] = after["a.js"];
+  Tree odd = before;
+  odd["a.js"] = file("someone else's a.js");
+  struct Case {
+    const char* name;
+    Tree folder;
+    Tree expected;
+    std::vector<std::string> warnings;
+  } cases[] = {
+      {"staged in this run", before, after, {}},
+      {"already new", halfDone, after, {}},
+      {"not made", odd, odd, {"wpt0036 a.js", "wpt0037 b.js"}},
+  };
+  for (const Case& c : cases) {
+    TempFolder folder;
+    writeTree(folder.path(), c.folder);
+    Recorder recorder;
+    ApplyResult result = applyTo(folder.path(), patch, recorder);
+    EXPECT_EQ(result.code, ResultCode::Ok) << c.name << ": " << result.message;
+    std::vector<std::string> codes;
+    for (const Warning& w : recorder.warnings) codes.push_back(std::string(w.kind.code) + " " + w.path);
+    EXPECT_EQ(codes, c.warnings) << c.name;
+    EXPECT_EQ(readTree(folder.path()), c.expected) << c.name;
+  }
+}
+
 TEST_F(ApplyTest, StopAtAnyObserverCallLeavesTheFolderAsItWas) {
   writeTree(game.path(), oldGame());
   Recorder full;

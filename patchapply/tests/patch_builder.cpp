@@ -37,7 +37,8 @@ bool sameState(const vxpatch::OldState& a, const vxpatch::OldState& b) {
 }  // namespace
 
 std::vector<uint8_t> buildPatch(const std::vector<Tree>& oldReleases, const Tree& newRelease,
-                                const std::map<std::string, std::string>& sourceOf) {
+                                const std::map<std::string, std::string>& sourceOf,
+                                const std::map<std::string, std::string>& alsoNew) {
   std::vector<Tree> olds;
   for (const Tree& t : oldReleases) olds.push_back(withParents(t));
   Tree target = withParents(newRelease);
@@ -78,6 +79,12 @@ std::vector<uint8_t> buildPatch(const std::vector<Tree>& oldReleases, const Tree
       if (!sourcePath.empty()) {
         old = olds[firstRelease[i]].at(sourcePath).content;
         state.sources.push_back({sourcePath, old.size(), hashOf(old)});
+      }
+      auto made = alsoNew.find(path);
+      if (made != alsoNew.end()) {
+        const std::string& earlier = target.at(made->second).content;
+        state.sources.push_back({made->second, earlier.size(), hashOf(earlier), vxpatch::SourceFrom::New});
+        old += earlier;
       }
       const std::string& fresh = target.at(path).content;
       Collect delta;

@@ -1,6 +1,7 @@
 // Makes real patches for the tests with the real codec and container: every path of every release,
 // each file's delta drawn from the same path's old content unless `sourceOf` names another path
-// (a moved or renamed file).
+// (a moved or renamed file); a path in `alsoNew` also reads the new file of the path it names,
+// which must come before it.
 #pragma once
 #include <cstdint>
 #include <map>
@@ -11,6 +12,7 @@
 namespace vxapply::testing {
 
 std::vector<uint8_t> buildPatch(const std::vector<Tree>& oldReleases, const Tree& newRelease,
-                                const std::map<std::string, std::string>& sourceOf = {});
+                                const std::map<std::string, std::string>& sourceOf = {},
+                                const std::map<std::string, std::string>& alsoNew = {});
 
 }  // namespace vxapply::testing

@@ -41,6 +41,9 @@ OldState kindState(NodeKind kind) {
 DeltaSource source(const std::string& path, const std::string& content) {
   return {path, content.size(), hashOf(content)};
 }
+DeltaSource newSource(const std::string& path, const std::string& content) {
+  return {path, content.size(), hashOf(content), SourceFrom::New};
+}
 Entry entry(const std::string& path, NodeKind kind, const std::string& content,
             std::vector<OldState> states, std::vector<uint32_t> releases) {
   Entry e;
@@ -80,7 +83,8 @@ Sample sample() {
       entry("old.bin", NodeKind::Absent, "", {fileState("o")}, {0, 0}),
       entry("readme.txt", NodeKind::File, "r2",
             {withDelta(kindState(NodeKind::Absent), 2, {}),
-             withDelta(fileState("r1"), 3, {source("readme.txt", "r1"), source("old.bin", "o")})},
+             withDelta(fileState("r1"), 3,
+                       {source("readme.txt", "r1"), source("old.bin", "o"), newSource("data/moved.bin", "moved")})},
             {0, 1}),
   };
   return s;
@@ -171,7 +175,7 @@ TEST(Container, RoundTripsManifestAndBlobs) {
   Bytes patch = write(s);
   MemoryByteSource src(patch);
   PatchReader reader(src);
-  EXPECT_EQ(reader.formatVersion(), 1u);
+  EXPECT_EQ(reader.formatVersion(), 2u);
   EXPECT_EQ(reader.totalLength(), patch.size());
   const Manifest& m = reader.manifest();
   EXPECT_EQ(m.oldReleases, s.manifest.oldReleases);
@@ -187,7 +191,11 @@ TEST(Container, RoundTripsManifestAndBlobs) {
     for (size_t k = 0; k < got.oldStates.size(); ++k) {
       EXPECT_EQ(got.oldStates[k].hash, want.oldStates[k].hash);
       EXPECT_EQ(got.oldStates[k].blob, want.oldStates[k].blob);
-      EXPECT_EQ(got.oldStates[k].sources.size(), want.oldStates[k].sources.size());
+      ASSERT_EQ(got.oldStates[k].sources.size(), want.oldStates[k].sources.size());
+      for (size_t j = 0; j < got.oldStates[k].sources.size(); ++j) {
+        EXPECT_EQ(got.oldStates[k].sources[j].path, want.oldStates[k].sources[j].path);
+        EXPECT_EQ(got.oldStates[k].sources[j].from, want.oldStates[k].sources[j].from);
+      }
     }
   }
   EXPECT_EQ(changeFrom(m.entries[1], releaseState(m.entries[1], 0)), Change::Patch);
@@ -324,6 +332,27 @@ TEST(Container, HostileManifestsAreRefused) {
        [](Sample& s) { s.manifest.entries[3].oldStates = {kindState(NodeKind::Absent)};
                        s.manifest.entries[3].releaseStates = {0, 0}; },
        PatchErrorCode::Malformed},
+      {"new source after its reader",
+       [](Sample& s) { s.manifest.entries[1].oldStates[0].sources.push_back(newSource("readme.txt", "r2")); },
+       PatchErrorCode::Malformed},
+      {"new source is its reader",
+       [](Sample& s) { s.manifest.entries[5].oldStates[1].sources[2] = newSource("readme.txt", "r2"); },
+       PatchErrorCode::Malformed},
+      {"new source with another hash",
+       [](Sample& s) { s.manifest.entries[5].oldStates[1].sources[2] = newSource("data/moved.bin", "moveX"); },
+       PatchErrorCode::Malformed},
+      {"new source that is only an old file",
+       [](Sample& s) { s.manifest.entries[5].oldStates[1].sources[2] = newSource("old.bin", "o"); },
+       PatchErrorCode::Malformed},
+      {"new source that is a folder",
+       [](Sample& s) { s.manifest.entries[5].oldStates[1].sources[2] = newSource("data", ""); },
+       PatchErrorCode::Malformed},
+      {"new source that is no entry",
+       [](Sample& s) { s.manifest.entries[5].oldStates[1].sources[2] = newSource("data/b.bin", "moved"); },
+       PatchErrorCode::Malformed},
+      {"old source that exists only as new",
+       [](Sample& s) { s.manifest.entries[5].oldStates[1].sources[2].from = SourceFrom::Old; },
+       PatchErrorCode::Malformed},
       {"source sizes overflow",
        [](Sample& s) { s.manifest.entries[5].oldStates[1].sources[1].size = UINT64_MAX; },
        PatchErrorCode::Malformed},
@@ -334,6 +363,20 @@ TEST(Container, HostileManifestsAreRefused) {
     c.spoil(s);
     EXPECT_EQ(check(sealSample(s)), c.want) << c.what;
   }
+}
+
+// A source is read from the old or the new folder; any other origin is refused.
+TEST(Container, UnknownSourceOriginIsRefused) {
+  Bytes manifest = encodeManifest(sample().manifest);
+  std::string named = std::string("\x0e\0\0\0", 4) + "data/moved.bin";
+  auto at = std::search(manifest.begin(), manifest.end(), named.begin(), named.end());
+  ASSERT_NE(at, manifest.end());
+  ASSERT_EQ(at[-1], 1);  // from the new folder
+  Bytes area;
+  for (const Bytes& b : sample().blobs) area.insert(area.end(), b.begin(), b.end());
+  EXPECT_EQ(check(seal(manifest, area)), std::nullopt);
+  at[-1] = 2;
+  EXPECT_EQ(check(seal(manifest, area)), PatchErrorCode::Malformed);
 }
 
 // Counts that promise more items than the bytes could hold are refused before allocating.

@@ -44,7 +44,8 @@ void printFiles(const vxpatch::Manifest& m) {
       if (s.hasDelta) {
         std::printf(", delta %u (%llu bytes)", s.blob, static_cast<unsigned long long>(m.blobs[s.blob].size));
         for (size_t i = 0; i < s.sources.size(); ++i)
-          std::printf("%s%s", i ? " + " : " reading ", s.sources[i].path.c_str());
+          std::printf("%s%s%s", i ? " + " : " reading ", s.sources[i].path.c_str(),
+                      s.sources[i].from == vxpatch::SourceFrom::New ? " (new)" : "");
       }
       std::printf("\n");
     }

@@ -109,6 +109,10 @@ std::vector<Scenario> scenarios() {
       {"names outside ASCII",
        {{{"données", kDir}, {"données/été.txt", "a"}}},
        {{"données", kDir}, {"données/été.txt", "b"}, {"日本", kDir}, {"日本/ファイル.bin", noise(3000, 5)}}},
+      // Builds of one source in two formats, both given the same new code.
+      {"one change in two files",
+       {{{"lib.cjs", "cjs" + a}, {"lib.mjs", "mjs" + a}}},
+       {{"lib.cjs", "cjs" + a + c}, {"lib.mjs", "mjs" + a + c}}},
   };
 }
 
@@ -157,8 +161,23 @@ TEST(Builder, MovedAndMergedFilesReadTheirOldContent) {
   EXPECT_LT(mergedReader.totalLength(), 30000u);  // 220000 random bytes of new files, all in old ones
 }
 
+// The second file with the same new content reads it from the first, made earlier in the run.
+TEST(Builder, ContentNewInSeveralFilesIsCarriedOnce) {
+  auto b = build(scenarios()[10].olds, scenarios()[10].newer);
+  vxpatch::FileByteSource source(b->patch());
+  vxpatch::PatchReader reader(source);
+  EXPECT_EQ(entryAt(reader.manifest(), "lib.cjs").oldStates[0].sources.size(), 1u);
+  const std::vector<vxpatch::DeltaSource>& mjs = entryAt(reader.manifest(), "lib.mjs").oldStates[0].sources;
+  ASSERT_EQ(mjs.size(), 2u);
+  EXPECT_EQ(mjs[0].path, "lib.mjs");
+  EXPECT_EQ(mjs[0].from, vxpatch::SourceFrom::Old);
+  EXPECT_EQ(mjs[1].path, "lib.cjs");
+  EXPECT_EQ(mjs[1].from, vxpatch::SourceFrom::New);
+  EXPECT_LT(reader.totalLength(), 50000u + 10000u);  // 50000 new random bytes in each of two files
+}
+
 TEST(Builder, SameInputsGiveSameBytesWhateverTheThreads) {
-  for (const Scenario& s : {scenarios()[3], scenarios()[7]}) {
+  for (const Scenario& s : {scenarios()[3], scenarios()[7], scenarios()[10]}) {
     SCOPED_TRACE(s.name);
     auto one = build(s.olds, s.newer, 1);
     auto many = build(s.olds, s.newer, 8);

@@ -55,8 +55,11 @@ std::map<std::string, std::string> applyByHand(const vxpatch::PatchReader& reade
       continue;
     }
     std::vector<std::unique_ptr<vxcodec::OldSource>> parts;
+    // A new source is a file made before this one, so it is in the tree already.
     for (const vxpatch::DeltaSource& src : s.sources)
-      parts.push_back(std::make_unique<StringSource>(readFile(oldFolder / fs::u8path(src.path))));
+      parts.push_back(std::make_unique<StringSource>(src.from == vxpatch::SourceFrom::New
+                                                         ? tree.at(src.path)
+                                                         : readFile(oldFolder / fs::u8path(src.path))));
     vxpatch::ConcatenatedSource old(std::move(parts));
     StringSink out;
     vxcodec::decodeDelta(old, *reader.openBlob(s.blob), out);
