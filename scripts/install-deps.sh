@@ -4,7 +4,7 @@ set -euo pipefail
 pkgs=(cmake make g++ clang libclang-rt-14-dev googletest
       g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 libz-mingw-w64-dev
       wine wine32:i386 xvfb xauth x11-utils imagemagick osslsigncode
-      bsdiff xdelta3 zstd time procps)
+      bsdiff xdelta3 zstd time procps bc openssl)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
