@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "codec/memory_input.h"
 #include "patchformat/container_layout.h"
 #include "patchformat/manifest_codec.h"
 
@@ -15,21 +16,6 @@ constexpr size_t kChunk = 1 << 20;       // verification reads
 constexpr size_t kStreamChunk = 64 << 10;  // per open blob stream
 
 [[noreturn]] void fail(PatchErrorCode code, const std::string& what) { throw PatchError(code, what); }
-
-class BytesInput : public vxcodec::InputStream {
- public:
-  explicit BytesInput(const std::vector<uint8_t>& bytes) : bytes_(bytes) {}
-  size_t read(uint8_t* out, size_t n) override {
-    n = std::min(n, bytes_.size() - at_);
-    if (n) std::memcpy(out, bytes_.data() + at_, n);
-    at_ += n;
-    return n;
-  }
-
- private:
-  const std::vector<uint8_t>& bytes_;
-  size_t at_ = 0;
-};
 
 class NoOldContent : public vxcodec::OldSource {
  public:
@@ -54,7 +40,7 @@ class BoundedSink : public vxcodec::OutputStream {
 // The manifest is stored compressed (a delta from nothing); its checksum has been checked already.
 std::vector<uint8_t> unpackManifest(const std::vector<uint8_t>& stored, size_t rawSize) {
   NoOldContent nothing;
-  BytesInput in(stored);
+  vxcodec::MemoryInput in(stored);
   BoundedSink out(rawSize);
   try {
     vxcodec::decodeDelta(nothing, in, out);

@@ -2,27 +2,13 @@
 
 #include <cstring>
 
+#include "codec/memory_input.h"
 #include "patchkit/build_error.h"
 
 namespace vxbuild {
 namespace {
 
 constexpr size_t kKeepInMemory = 8 << 20;
-
-class MemoryInput : public vxcodec::InputStream {
- public:
-  explicit MemoryInput(const std::vector<uint8_t>& bytes) : bytes_(bytes) {}
-  size_t read(uint8_t* out, size_t n) override {
-    n = std::min(n, bytes_.size() - at_);
-    if (n) std::memcpy(out, bytes_.data() + at_, n);
-    at_ += n;
-    return n;
-  }
-
- private:
-  const std::vector<uint8_t>& bytes_;
-  size_t at_ = 0;
-};
 
 class FileInput : public vxcodec::InputStream {
  public:
@@ -76,7 +62,7 @@ void BlobSpool::finish() {
 
 std::unique_ptr<vxcodec::InputStream> BlobSpool::read() const {
   if (spilled_) return std::make_unique<FileInput>(spillFile_);
-  return std::make_unique<MemoryInput>(memory_);
+  return std::make_unique<vxcodec::MemoryInput>(memory_);
 }
 
 }  // namespace vxbuild
