@@ -1,15 +1,15 @@
-#include "patchengine/carried_patch.h"
+#include "packaging/carried_patch.h"
 
 #include "packaging/pe_layout.h"
 #include "patchformat/patch_error.h"
 
-namespace vxengine {
+namespace vxpack {
 
 std::optional<CarriedRegion> findCarriedPatch(vxpatch::ByteSource& file) {
-  vxpack::PeLayout layout;
+  PeLayout layout;
   try {
-    layout = vxpack::readPeLayout(file);
-  } catch (const vxpack::NotAPortableExecutable&) {
+    layout = readPeLayout(file);
+  } catch (const NotAPortableExecutable&) {
     return std::nullopt;
   }
   const uint64_t end = layout.certificateOffset ? layout.certificateOffset : file.size();
@@ -24,4 +24,4 @@ void ByteSourcePrefix::readAt(uint64_t offset, uint8_t* out, size_t n) {
   whole_.readAt(offset, out, n);
 }
 
-}  // namespace vxengine
+}  // namespace vxpack

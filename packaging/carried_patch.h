@@ -7,7 +7,7 @@
 
 #include "patchformat/byte_source.h"
 
-namespace vxengine {
+namespace vxpack {
 
 struct CarriedRegion {
   uint64_t offset = 0;  // the image's end: where the patch must begin
@@ -29,4 +29,4 @@ class ByteSourcePrefix : public vxpatch::ByteSource {
   uint64_t size_;
 };
 
-}  // namespace vxengine
+}  // namespace vxpack

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "packaging/pe_layout.h"
+#include "patchformat/byte_source.h"
 #include "patchformat/patch_reader.h"
 
 namespace vxpack {
@@ -62,13 +63,6 @@ void writeUpdateExe(const fs::path& launcher, const fs::path& patch, const fs::p
     }
   }
   fs::rename(partial, out);
-}
-
-uint64_t locatePatchInExe(vxpatch::ByteSource& exe) {
-  const PeLayout layout = readPeLayout(exe);
-  const uint64_t dataEnd = layout.certificateOffset ? layout.certificateOffset : exe.size();
-  if (dataEnd <= layout.imageEnd) throw std::runtime_error("no patch data behind the executable image");
-  return layout.imageEnd;
 }
 
 }  // namespace vxpack

@@ -2,10 +2,7 @@
 // certificate table behind the patch, so the patch is found from the PE headers, never from the
 // end of the file, and the container's own length and checksums say where it ends.
 #pragma once
-#include <cstdint>
 #include <filesystem>
-
-#include "patchformat/byte_source.h"
 
 namespace vxpack {
 
@@ -13,9 +10,5 @@ namespace vxpack {
 // Throws std::runtime_error with a message for the user.
 void writeUpdateExe(const std::filesystem::path& launcher, const std::filesystem::path& patch,
                     const std::filesystem::path& out);
-
-// The offset of the patch inside an update .exe (signed or not); the patch reader checks the rest.
-// Throws std::runtime_error when the file is no update .exe.
-uint64_t locatePatchInExe(vxpatch::ByteSource& exe);
 
 }  // namespace vxpack

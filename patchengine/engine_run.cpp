@@ -4,7 +4,7 @@
 
 #include "patchapply/apply.h"
 #include "patchengine/callback_observer.h"
-#include "patchengine/carried_patch.h"
+#include "packaging/carried_patch.h"
 #include "patchengine/code_page_text.h"
 #include "patchengine/command_line.h"
 #include "patchengine/win32_byte_source.h"
@@ -47,11 +47,11 @@ DWORD run(const EngineArguments& arguments, CallbackObserver& observer) {
     return reportFailure(observer, ResultCode::IoError, "the update program " + wideToUtf8(arguments.patchFile) +
                                                             " cannot be read: " + e.what());
   }
-  auto region = findCarriedPatch(*file);
+  auto region = vxpack::findCarriedPatch(*file);
   if (!region)
     return observer.patchNotFound() == Answer::Stop ? PATCH_RESULT_ABORTED : resultOf(ResultCode::CorruptPatch);
 
-  ByteSourcePrefix bounded(*file, region->end);
+  vxpack::ByteSourcePrefix bounded(*file, region->end);
   return resultOf(vxapply::applyPatch(bounded, region->offset, *folder, observer).code);
 }
 

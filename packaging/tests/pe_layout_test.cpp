@@ -5,8 +5,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "packaging/carried_patch.h"
 #include "packaging/pe_layout.h"
 #include "packaging/update_exe.h"
+#include "patchformat/patch_error.h"
 #include "patchformat/patch_reader.h"
 #include "patchformat/patch_writer.h"
 
@@ -65,7 +67,10 @@ TEST(PeLayout, FindsTheEndOfTheImageAndTheCertificateTable) {
   EXPECT_EQ(signed_.certificateOffset, 0x880u);
   EXPECT_EQ(signed_.certificateSize, 0x80u);
   vxpatch::MemoryByteSource source(b);
-  EXPECT_EQ(vxpack::locatePatchInExe(source), 0x800u);
+  auto region = vxpack::findCarriedPatch(source);
+  ASSERT_TRUE(region.has_value());
+  EXPECT_EQ(region->offset, 0x800u);
+  EXPECT_EQ(region->end, 0x880u);
 }
 
 TEST(PeLayout, CountsASymbolTableLeftBehindTheSections) {
@@ -77,7 +82,7 @@ TEST(PeLayout, CountsASymbolTableLeftBehindTheSections) {
   EXPECT_EQ(Layout(b).imageEnd, b.size());
   b.push_back(0);  // what follows the string table is data behind the image
   vxpatch::MemoryByteSource source(b);
-  EXPECT_EQ(vxpack::locatePatchInExe(source), b.size() - 1);
+  EXPECT_EQ(vxpack::findCarriedPatch(source)->offset, b.size() - 1);
 }
 
 TEST(PeLayout, RefusesDamagedHeaders) {
@@ -105,8 +110,21 @@ TEST(PeLayout, RefusesDamagedHeaders) {
 }
 
 TEST(PeLayout, AnImageWithNothingBehindItHoldsNoPatch) {
-  vxpatch::MemoryByteSource source(MakeImage());
-  EXPECT_THROW(vxpack::locatePatchInExe(source), std::runtime_error);
+  vxpatch::MemoryByteSource image(MakeImage());
+  EXPECT_FALSE(vxpack::findCarriedPatch(image).has_value());
+  vxpatch::MemoryByteSource notAnImage(Bytes(0x900, 'x'));
+  EXPECT_FALSE(vxpack::findCarriedPatch(notAnImage).has_value());
+}
+
+TEST(PeLayout, PrefixStopsReadsAtItsEnd) {
+  vxpatch::MemoryByteSource whole(Bytes{1, 2, 3, 4, 5, 6});
+  vxpack::ByteSourcePrefix prefix(whole, 4);
+  EXPECT_EQ(prefix.size(), 4u);
+  uint8_t out[4] = {};
+  prefix.readAt(1, out, 3);
+  EXPECT_EQ(Bytes(out, out + 3), (Bytes{2, 3, 4}));
+  EXPECT_THROW(prefix.readAt(2, out, 3), vxpatch::PatchError);
+  EXPECT_THROW(prefix.readAt(5, out, 0), vxpatch::PatchError);
 }
 
 class UpdateExe : public ::testing::Test {
@@ -138,8 +156,8 @@ TEST_F(UpdateExe, IsTheLauncherFollowedByThePatch) {
   vxpack::writeUpdateExe(Write("launcher.exe", image), Write("p.vxp", patch), dir / "update.exe");
   vxpatch::FileByteSource exe(dir / "update.exe");
   ASSERT_EQ(exe.size(), image.size() + patch.size());
-  EXPECT_EQ(vxpack::locatePatchInExe(exe), image.size());
-  vxpatch::PatchReader reader(exe, vxpack::locatePatchInExe(exe));
+  EXPECT_EQ(vxpack::findCarriedPatch(exe)->offset, image.size());
+  vxpatch::PatchReader reader(exe, image.size());
   EXPECT_EQ(reader.totalLength(), patch.size());
   EXPECT_FALSE(std::filesystem::exists(dir / "update.exe.partial"));
 }

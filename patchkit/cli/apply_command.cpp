@@ -101,7 +101,7 @@ int runApply(const Args& args) {
     return kExitFailed;
   }
   ConsoleObserver observer(line.has("--keep-going"));
-  vxapply::ApplyResult result = vxapply::applyPatch(*patch.source, patch.offset, *folder, observer);
+  vxapply::ApplyResult result = vxapply::applyPatch(patch.source(), patch.offset, *folder, observer);
   observer.finish();
   int code = exitCodeOf(result, observer.stoppedOnWarning());
   if (code == kExitOk) {

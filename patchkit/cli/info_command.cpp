@@ -64,7 +64,7 @@ int runInfo(const Args& args) {
   std::string path = line.operands()[0];
   try {
     PatchFile patch = openPatchFile(pathArgument(path));
-    vxpatch::PatchReader reader(*patch.source, patch.offset);
+    vxpatch::PatchReader reader(patch.source(), patch.offset);
     ProgressBar bar;
     reader.verifyAll([&](uint64_t done, uint64_t total) { bar.update("checking", done, total); });
     bar.clear();

@@ -9,8 +9,11 @@
 namespace vxcli {
 
 struct PatchFile {
-  std::unique_ptr<vxpatch::FileByteSource> source;
-  uint64_t offset = 0;  // where the patch starts in the file
+  std::unique_ptr<vxpatch::FileByteSource> file;
+  std::unique_ptr<vxpatch::ByteSource> bounded;  // an update .exe up to its signature, as the engine reads it
+  uint64_t offset = 0;                           // where the patch starts in the file
+
+  vxpatch::ByteSource& source() { return bounded ? *bounded : *file; }
 };
 
 // Throws PatchError: Io when the file cannot be read, NotAPatch for an .exe that carries none.

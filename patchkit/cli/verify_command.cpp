@@ -47,7 +47,7 @@ int runVerify(const Args& args) {
   vxpatch::Manifest manifest;
   try {
     PatchFile patch = openPatchFile(pathArgument(patchPath));
-    vxpatch::PatchReader reader(*patch.source, patch.offset);
+    vxpatch::PatchReader reader(patch.source(), patch.offset);
     ProgressBar bar;
     reader.verifyAll([&](uint64_t done, uint64_t total) { bar.update("checking the patch", done, total); });
     bar.update("comparing files", 0, 1);

@@ -1,26 +1,14 @@
-#include "patchengine/carried_patch.h"
+#include "packaging/carried_patch.h"
 
 #include <gtest/gtest.h>
 
 #include "patchengine/win32_byte_source.h"
-#include "patchformat/patch_error.h"
 #include "patchformat/patch_reader.h"
 #include "tests/engine/engine_test_files.h"
 
 namespace {
 
-using vxengine::findCarriedPatch;
-
-TEST(CarriedPatch, PrefixStopsReadsAtItsEnd) {
-  vxpatch::MemoryByteSource whole(std::vector<uint8_t>{1, 2, 3, 4, 5, 6});
-  vxengine::ByteSourcePrefix prefix(whole, 4);
-  EXPECT_EQ(prefix.size(), 4u);
-  uint8_t out[4] = {};
-  prefix.readAt(1, out, 3);
-  EXPECT_EQ(std::vector<uint8_t>(out, out + 3), (std::vector<uint8_t>{2, 3, 4}));
-  EXPECT_THROW(prefix.readAt(2, out, 3), vxpatch::PatchError);
-  EXPECT_THROW(prefix.readAt(5, out, 0), vxpatch::PatchError);
-}
+using vxpack::findCarriedPatch;
 
 // The same patch behind the same image, before and after osslsigncode signed the file: found at
 // the image's end, and the reader checks it whole without reading into the certificate table.
@@ -38,7 +26,7 @@ TEST(CarriedPatch, FoundBehindTheImageSignedOrNot) {
     // Signing pads the data to a multiple of eight bytes before its table.
     EXPECT_GE(region->end, image + patch);
     EXPECT_LT(region->end, image + patch + 8);
-    vxengine::ByteSourcePrefix bounded(file, region->end);
+    vxpack::ByteSourcePrefix bounded(file, region->end);
     vxpatch::PatchReader reader(bounded, region->offset);
     EXPECT_EQ(reader.totalLength(), patch);
     EXPECT_NO_THROW(reader.verifyAll());
