@@ -14,6 +14,9 @@ namespace vxpack {
 void writeUpdateExe(const std::filesystem::path& launcher, const std::filesystem::path& patch,
                     const std::filesystem::path& out);
 
+// Where writeUpdateExe makes `out` before renaming it into place.
+std::filesystem::path partialExePath(const std::filesystem::path& out);
+
 // The offset of the patch inside an update .exe (signed or not); the patch reader checks the rest.
 // Throws std::runtime_error when the file is no update .exe.
 uint64_t locatePatchInExe(vxpatch::ByteSource& exe);

@@ -1,5 +1,7 @@
 #include "patchkit/cli/commands.h"
 
+#include "patchformat/container_layout.h"
+
 namespace vxcli {
 namespace {
 
@@ -87,6 +89,11 @@ const char kApply[] =
     "  -h, --help     show this help\n";
 
 }  // namespace
+
+std::string versionText() {
+  // The tool's own version: raised with each release of it, apart from the patch format's.
+  return std::string("patchkit 1.1.0 (patch format ") + std::to_string(vxpatch::layout::kFormatVersion) + ")\n";
+}
 
 std::string helpText(const std::string& command) {
   std::string text;
