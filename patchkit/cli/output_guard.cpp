@@ -7,15 +7,16 @@ namespace {
 
 std::string quoted(const fs::path& p) { return "'" + p.u8string() + "'"; }
 
-bool sameEntry(const fs::path& a, const fs::path& b) {
-  std::error_code ec;
-  return fs::equivalent(a, b, ec) && !ec;
-}
-
 fs::path resolved(const fs::path& p) {
   std::error_code ec;
   fs::path full = fs::weakly_canonical(fs::absolute(p, ec), ec);
   return ec ? fs::absolute(p).lexically_normal() : full;
+}
+
+// Resolved first: some platforms' equivalent() takes "dir/" and "dir" for two entries.
+bool sameEntry(const fs::path& a, const fs::path& b) {
+  std::error_code ec;
+  return fs::equivalent(resolved(a), resolved(b), ec) && !ec;
 }
 
 // The input that `out` is or lies inside, if any: each existing folder above it is compared with
