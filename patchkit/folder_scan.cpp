@@ -21,9 +21,9 @@ std::string shown(const std::string& path, const fs::path& root) {
   return "'" + printableName(path) + "' in " + shown(root);
 }
 
-void hashFile(const fs::path& file, ScannedNode& node, const std::function<void(uint64_t)>& advance) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw BuildError("cannot open " + shown(file));
+void hashFile(const fs::path& root, ScannedNode& node, const std::function<void(uint64_t)>& advance) {
+  std::ifstream in(nativePath(root, node.path), std::ios::binary);
+  if (!in) throw BuildError("cannot open " + shown(node.path, root));
   std::vector<uint8_t> buffer(1 << 20);
   vxpatch::Sha256 hash;
   SketchBuilder sketch;
@@ -36,8 +36,8 @@ void hashFile(const fs::path& file, ScannedNode& node, const std::function<void(
     size += n;
     advance(n);
   }
-  if (in.bad()) throw BuildError("reading " + shown(file) + " failed");
-  if (size != node.size) throw BuildError(shown(file) + " changed while it was read");
+  if (in.bad()) throw BuildError("reading " + shown(node.path, root) + " failed");
+  if (size != node.size) throw BuildError(shown(node.path, root) + " changed while it was read");
   node.hash = hash.finish();
   node.sketch = sketch.finish();
 }
@@ -104,7 +104,7 @@ FolderScan scanFolder(const fs::path& root, unsigned threads, const Progress& pr
   };
   parallelFor(scan.nodes.size(), threads, [&](size_t i) {
     ScannedNode& node = scan.nodes[i];
-    if (node.kind == vxpatch::NodeKind::File) hashFile(nativePath(root, node.path), node, advance);
+    if (node.kind == vxpatch::NodeKind::File) hashFile(root, node, advance);
   });
   return scan;
 }

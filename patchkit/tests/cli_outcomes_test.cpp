@@ -39,6 +39,7 @@ TEST(PatchkitOutcomes, EveryDocumentedExitCode) {
   dir.file("strange/data/level.dat", "a level no release had");
   dir.file(std::string("odd/bad\xff") + "name", "x");
   dir.file("locked/data/closed/file", "x");
+  dir.file("sealed/data/secret.dat", "x");
   fs::create_directory_symlink(dir / "v1", dir / "link-to-v1");
   const Bytes image = MakeImage();
   std::ofstream(dir / "L.exe", std::ios::binary).write(reinterpret_cast<const char*>(image.data()),
@@ -49,6 +50,7 @@ TEST(PatchkitOutcomes, EveryDocumentedExitCode) {
   damaged[damaged.size() - 60] ^= 1;
   dir.file("bad.vxp", damaged);
   fs::permissions(dir / "locked/data/closed", fs::perms::none);
+  fs::permissions(dir / "sealed/data/secret.dat", fs::perms::none);
   // Root reads any folder: the unreadable one is read as nobody.
   const std::string unprivileged = geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
   auto v1Before = snapshot(dir / "v1"), t1Before = snapshot(dir / "t1"), strangeBefore = snapshot(dir / "strange");
@@ -62,6 +64,8 @@ TEST(PatchkitOutcomes, EveryDocumentedExitCode) {
       {"build, name not UTF-8", "@ build --old v1 --new odd --out x.vxp", 1, "'bad\\xFFname' in 'odd': invalid UTF-8"},
       {"build, unreadable folder", unprivileged + "@ build --old v1 --new locked --out x.vxp", 1,
        "cannot read the folder 'data/closed' in 'locked': Permission denied"},
+      {"build, unreadable file", unprivileged + "@ build --old v1 --new sealed --out x.vxp", 1,
+       "cannot open 'data/secret.dat' in 'sealed'"},
       {"build, output in an input", "@ build --old v1 --new v3 --out v1/data/level.dat --force", 6,
        "the output 'v1/data/level.dat' is inside the input 'v1'"},
       {"build, output through a link", "@ build --old v1 --new v3 --out link-to-v1/x.vxp", 6, "inside the input 'v1'"},
