@@ -98,7 +98,7 @@ const char kApply[] =
     "whole and every file identified before anything is written; new files are made beside the\n"
     "old ones and checked; only then are they put in place. On any failure the folder is put back\n"
     "as it was. An update that an earlier run left unfinished is completed or undone first. A\n"
-    "folder that already is the new release is left alone.\n"
+    "folder that already is the new release is left alone and said to be up to date.\n"
     "\n"
     "  --keep-going   a file in a state the patch does not know is left as it is, with a\n"
     "                 warning; without it, such a file stops the run before anything changes\n"

@@ -5,15 +5,14 @@
 #include <mutex>
 
 #include "patchkit/cli/exit_codes.h"
+#include "patchkit/cli/progress_bar.h"
 
 #ifdef _WIN32
-#include <io.h>
 #include <windows.h>
 #else
 #include <pthread.h>
 #include <signal.h>
 #include <thread>
-#include <unistd.h>
 #endif
 
 namespace fs = std::filesystem;
@@ -26,17 +25,13 @@ std::vector<fs::path> g_paths;
 
 [[noreturn]] void cleanUpAndExit() {
   std::lock_guard<std::mutex> hold(g_lock);
-#ifdef _WIN32
-  const bool terminal = _isatty(2) != 0;
-#else
-  const bool terminal = isatty(2) != 0;
-#endif
-  if (terminal) std::fprintf(stderr, "\r%*s\r", 70, "");  // the progress bar's line, wiped
+  ProgressBar::wipeLine();
   for (const fs::path& p : g_paths) {
     // A worker may still be adding a file to a folder being removed: try again a few times.
     std::error_code ec;
-    for (int attempt = 0; attempt < 8 && (fs::remove_all(p, ec), ec); ++attempt) {
-    }
+    int attempts = 0;
+    do fs::remove_all(p, ec);
+    while (ec && ++attempts < 8);
   }
   std::fprintf(stderr, "patchkit: interrupted; nothing half made is left behind\n");
   std::fflush(stderr);
