@@ -45,12 +45,12 @@ TEST(PatchkitOnWindowsPaths, RefusesEverySpellingOfAnInput) {
     const wchar_t* args;
     DWORD status;
   } cases[] = {
-      {L"build --old v1 --old V1\\ --new v2 --out y.vxp", 6},
-      {L"build --old v1 --new .\\v1 --out y.vxp", 6},
-      {L"build --old v1 --new v2 --out V1\\DATA\\x.vxp", 6},
-      {L"build --old v1 --new v2 --out v1/data/x.vxp", 6},
+      {L"build --old v1 --old V1\\ --new v2 --out y.vxp", 8},
+      {L"build --old v1 --new .\\v1 --out y.vxp", 8},
+      {L"build --old v1 --new v2 --out V1\\DATA\\x.vxp", 8},
+      {L"build --old v1 --new v2 --out v1/data/x.vxp", 8},
       {L"build --old v1 --new v2 --out u.vxp", 0},
-      {L"build --old v1 --new v2 --out U.VXP", 6},
+      {L"build --old v1 --new v2 --out U.VXP", 8},
       {L"build --old v1 --new v2 --out u.vxp --force", 0},
       {L"verify u.vxp V1\\", 11},
       {L"verify u.vxp v2", 0},
