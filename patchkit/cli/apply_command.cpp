@@ -94,7 +94,7 @@ int runApply(const Args& args) {
   int code = exitCodeOf(result, observer.stoppedOnWarning());
   if (code == kExitOk && result.changedNothing) {
     if (observer.warnings())
-      std::printf("%s: nothing changed; %zu files left as they are\n", folderPath.c_str(), observer.warnings());
+      std::printf("%s: nothing changed; files left as they are: %zu\n", folderPath.c_str(), observer.warnings());
     else
       std::printf("%s: already up to date\n", folderPath.c_str());
   } else if (code == kExitOk) {

@@ -36,6 +36,8 @@ TEST(PatchkitOutcomes, EveryDocumentedExitCode) {
   dir.file("v3/z.pak", noise(200000, 3));  // made last, and larger than the write limit below
   for (const char* copy : {"t1", "t2"}) makeRelease(dir, copy, "one", true);
   makeRelease(dir, "strange", "one", true);
+  makeRelease(dir, "almost", "three", false);
+  dir.file("almost/z.pak", "a pack changed by hand");
   dir.file("strange/data/level.dat", "a level no release had");
   dir.file(std::string("odd/bad\xff") + "name", "x");
   dir.file("locked/data/closed/file", "x");
@@ -101,6 +103,8 @@ TEST(PatchkitOutcomes, EveryDocumentedExitCode) {
        "the folder is as it was before"},
       {"apply", "@ apply u2.vxp t2", 0, "t2: updated, "},
       {"apply, up to date", "@ apply u2.vxp t2", 0, "t2: already up to date"},
+      {"apply, only unknown files", "@ apply --keep-going u2.vxp almost", 0,
+       "almost: nothing changed; files left as they are: 1"},
       {"apply, no folder", "@ apply u2.vxp nowhere", 1, "no such folder"},
       {"apply, usage", "@ apply u2.vxp", 2, "a patch file and a folder"},
   };
