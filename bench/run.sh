@@ -35,7 +35,7 @@ tail -n +2 "$corpus/pairs.tsv" | while IFS=$'\t' read -r name kind old new; do
     # Peers see the trees as tar files; we build a real folder patch.
     tar --sort=name --mtime=@0 --owner=0 --group=0 --numeric-owner -C "$old" -cf "$work/old" .
     tar --sort=name --mtime=@0 --owner=0 --group=0 --numeric-owner -C "$new" -cf "$work/new" .
-    measure "$work/m.ours" "$patchkit" build --old "$old" --new "$new" --out "$work/p.ours"
+    measure "$work/m.ours" "$patchkit" build --old "$old" --new "$new" --out "$work/p.ours" --force
     rm -rf "$work/tree" && cp -a "$old" "$work/tree"
     measure "$work/a.ours" "$patchkit" apply "$work/p.ours" "$work/tree"
     diff -r "$new" "$work/tree" >/dev/null || { echo "round trip FAILED on $name" >&2; exit 1; }

@@ -27,6 +27,8 @@ void CopyRange(vxpatch::ByteSource& from, uint64_t length, std::ofstream& to) {
 
 }  // namespace
 
+fs::path partialExePath(const fs::path& out) { return out.string() + ".partial"; }
+
 void writeUpdateExe(const fs::path& launcher, const fs::path& patch, const fs::path& out) {
   vxpatch::FileByteSource launcherBytes(launcher);
   PeLayout layout;
@@ -50,7 +52,7 @@ void writeUpdateExe(const fs::path& launcher, const fs::path& patch, const fs::p
     throw std::runtime_error(patch.string() + " has bytes behind the end of the patch");
 
   // Written beside the target and renamed, so a failed run never leaves half an .exe behind.
-  const fs::path partial = out.string() + ".partial";
+  const fs::path partial = partialExePath(out);
   {
     std::ofstream file(partial, std::ios::binary | std::ios::trunc);
     if (!file) throw std::runtime_error("cannot create " + partial.string());

@@ -11,4 +11,7 @@ namespace vxpack {
 void writeUpdateExe(const std::filesystem::path& launcher, const std::filesystem::path& patch,
                     const std::filesystem::path& out);
 
+// Where writeUpdateExe makes `out` before renaming it into place.
+std::filesystem::path partialExePath(const std::filesystem::path& out);
+
 }  // namespace vxpack

@@ -161,7 +161,11 @@ ApplyResult applyPatch(vxpatch::ByteSource& patchData, uint64_t offset, FileSyst
   } catch (const std::exception& e) {
     return failed(observer, ResultCode::InternalError, e.what());
   }
-  if (plan.steps.empty()) return {};
+  if (plan.steps.empty()) {
+    ApplyResult untouched;
+    untouched.changedNothing = true;
+    return untouched;
+  }
   return runTransaction(*reader, plan, folder, observer);
 }
 

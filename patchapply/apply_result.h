@@ -27,6 +27,7 @@ const char* resultName(ResultCode code);
 struct ApplyResult {
   ResultCode code = ResultCode::Ok;
   std::string message;  // empty on success
+  bool changedNothing = false;  // Ok: nothing in the folder needed a change
   bool ok() const { return code == ResultCode::Ok; }
 };
 

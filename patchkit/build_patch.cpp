@@ -39,18 +39,27 @@ std::string releaseLabel(const fs::path& folder) {
   return p.filename().u8string();
 }
 
+std::vector<fs::path> scratchPathsOf(const fs::path& out) {
+  fs::path full = fs::absolute(out);
+  return {full.string() + ".blobs", full.string() + ".partial"};
+}
+
 vxpatch::Manifest buildPatch(const BuildOptions& options) {
+  if (!options.oldLabels.empty() && options.oldLabels.size() != options.oldFolders.size())
+    throw BuildError("one label is needed for each old folder");
   std::vector<FolderScan> olds;
-  std::vector<std::string> labels;
-  for (const fs::path& folder : options.oldFolders) {
-    olds.push_back(scanFolder(folder, options.threads, options.progress));
-    labels.push_back(releaseLabel(folder));
+  std::vector<std::string> labels = options.oldLabels;
+  for (size_t i = 0; i < options.oldFolders.size(); ++i) {
+    olds.push_back(scanFolder(options.oldFolders[i], options.threads, options.progress));
+    if (options.oldLabels.empty()) labels.push_back(releaseLabel(options.oldFolders[i]));
   }
   FolderScan newer = scanFolder(options.newFolder, options.threads, options.progress);
-  PatchPlan plan = planPatch(olds, labels, newer, releaseLabel(options.newFolder));
+  PatchPlan plan = planPatch(olds, labels, newer,
+                             options.newLabel.empty() ? releaseLabel(options.newFolder) : options.newLabel);
 
   fs::path out = fs::absolute(options.out);
-  TemporaryPath spool(out.string() + ".blobs");
+  const std::vector<fs::path> scratch = scratchPathsOf(out);
+  TemporaryPath spool(scratch[0]);
   std::error_code ec;
   fs::create_directories(spool.path(), ec);
   if (ec) throw BuildError("cannot make '" + spool.path().u8string() + "': " + ec.message());
@@ -63,7 +72,7 @@ vxpatch::Manifest buildPatch(const BuildOptions& options) {
     plan.manifest.blobs[i].hash = blobs[i]->hash();
   }
 
-  TemporaryPath partial(out.string() + ".partial");
+  TemporaryPath partial(scratch[1]);
   {
     std::ofstream file(partial.path(), std::ios::binary | std::ios::trunc);
     if (!file) throw BuildError("cannot write '" + partial.path().u8string() + "'");

@@ -12,6 +12,8 @@ struct BuildOptions {
   std::vector<std::filesystem::path> oldFolders;
   std::filesystem::path newFolder;
   std::filesystem::path out;
+  std::vector<std::string> oldLabels;  // one per old folder; empty: each folder's name
+  std::string newLabel;                // empty: the new folder's name
   unsigned threads = 0;  // 0: all cores; the bytes written do not depend on it
   Progress progress;
 };
@@ -21,7 +23,10 @@ struct BuildOptions {
 // Throws BuildError.
 vxpatch::Manifest buildPatch(const BuildOptions& options);
 
-// The label a release gets in the patch: its folder's name.
+// What a build makes beside `out` and removes again: the spool of large deltas, the unchecked patch.
+std::vector<std::filesystem::path> scratchPathsOf(const std::filesystem::path& out);
+
+// The label a release gets in the patch unless one is given: its folder's name.
 std::string releaseLabel(const std::filesystem::path& folder);
 
 }  // namespace vxbuild

@@ -7,6 +7,7 @@
 
 #include "packaging/carried_patch.h"
 #include "packaging/pe_layout.h"
+#include "packaging/tests/minimal_pe_image.h"
 #include "packaging/update_exe.h"
 #include "patchformat/patch_error.h"
 #include "patchformat/patch_reader.h"
@@ -14,33 +15,7 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-void Put16(Bytes& b, size_t at, uint32_t v) { b[at] = v & 0xff, b[at + 1] = (v >> 8) & 0xff; }
-void Put32(Bytes& b, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + i] = (v >> (8 * i)) & 0xff;
-}
-
-// A minimal PE32 image: headers to 0x400, then two sections of 0x200 bytes each.
-constexpr size_t kPe = 0x80, kOpt = kPe + 24, kOptSize = 224, kSections = kOpt + kOptSize;
-Bytes MakeImage() {
-  Bytes b(0x800, 0);
-  b[0] = 'M', b[1] = 'Z';
-  Put32(b, 0x3c, kPe);
-  std::memcpy(&b[kPe], "PE\0\0", 4);
-  Put16(b, kPe + 4, 0x14c);
-  Put16(b, kPe + 6, 2);
-  Put32(b, kPe + 8, 0x6b2537db);  // the link time stamp, never to be read as a pointer
-  Put16(b, kPe + 20, kOptSize);
-  Put16(b, kOpt, 0x10b);
-  Put32(b, kOpt + 60, 0x400);  // SizeOfHeaders
-  Put32(b, kOpt + 92, 16);     // NumberOfRvaAndSizes
-  for (int i = 0; i < 2; ++i) {
-    Put32(b, kSections + i * 40 + 16, 0x200);
-    Put32(b, kSections + i * 40 + 20, 0x400 + i * 0x200);
-  }
-  return b;
-}
+using namespace vxtest;
 
 void Sign(Bytes& b, uint32_t offset, uint32_t size) {
   Put32(b, kOpt + 96 + 4 * 8, offset);

@@ -1,7 +1,6 @@
 #include <cstdio>
 
 #include "patchapply/apply.h"
-#include "patchformat/patch_error.h"
 #include "patchkit/cli/command_line.h"
 #include "patchkit/cli/commands.h"
 #include "patchkit/cli/exit_codes.h"
@@ -27,6 +26,7 @@ class ConsoleObserver : public vxapply::ApplyObserver {
   }
   vxapply::Answer warning(const vxapply::Warning& w) override {
     bar_.clear();
+    ++warnings_;
     std::fprintf(stderr, "warning %s: %s: %s\n", w.kind.code, w.path.c_str(), w.text.c_str());
     if (keepGoing_) return vxapply::Answer::Continue;
     stoppedOnWarning_ = true;
@@ -55,11 +55,12 @@ class ConsoleObserver : public vxapply::ApplyObserver {
   void finish() { bar_.clear(); }
   bool stoppedOnWarning() const { return stoppedOnWarning_; }
   size_t written() const { return written_; }
+  size_t warnings() const { return warnings_; }
 
  private:
   bool keepGoing_;
   bool stoppedOnWarning_ = false;
-  size_t files_ = 0, written_ = 0;
+  size_t files_ = 0, written_ = 0, warnings_ = 0;
   double fraction_ = 0;
   ProgressBar bar_;
 };
@@ -71,7 +72,7 @@ int exitCodeOf(const vxapply::ApplyResult& result, bool stoppedOnWarning) {
     case vxapply::ResultCode::CorruptPatch: return kExitBadPatch;
     case vxapply::ResultCode::RollbackIncomplete:
     case vxapply::ResultCode::RecoveryFailed: return kExitFailed;
-    default: return kExitRolledBack;
+    default: return kExitRolledBack;  // every other failure was undone before it was reported
   }
 }
 
@@ -84,27 +85,19 @@ int runApply(const Args& args) {
     return kExitOk;
   }
   if (line.operands().size() != 2) throw UsageError("apply takes a patch file and a folder");
-  const std::string& patchPath = line.operands()[0];
   const std::string& folderPath = line.operands()[1];
-  PatchFile patch;
-  try {
-    patch = openPatchFile(pathArgument(patchPath));
-  } catch (const vxpatch::PatchError& e) {
-    std::fprintf(stderr, "patchkit apply: %s: %s\n", patchPath.c_str(), e.what());
-    return e.code() == vxpatch::PatchErrorCode::Io ? kExitFailed : kExitBadPatch;
-  }
-  std::unique_ptr<vxapply::FileSystem> folder;
-  try {
-    folder = openFolder(pathArgument(folderPath));
-  } catch (const vxapply::FsError& e) {
-    std::fprintf(stderr, "patchkit apply: %s\n", e.what());
-    return kExitFailed;
-  }
+  PatchFile patch = openPatchFile(line.operands()[0]);
+  std::unique_ptr<vxapply::FileSystem> folder = openFolder(pathArgument(folderPath));
   ConsoleObserver observer(line.has("--keep-going"));
   vxapply::ApplyResult result = vxapply::applyPatch(patch.source(), patch.offset, *folder, observer);
   observer.finish();
   int code = exitCodeOf(result, observer.stoppedOnWarning());
-  if (code == kExitOk) {
+  if (code == kExitOk && result.changedNothing) {
+    if (observer.warnings())
+      std::printf("%s: nothing changed; files left as they are: %zu\n", folderPath.c_str(), observer.warnings());
+    else
+      std::printf("%s: already up to date\n", folderPath.c_str());
+  } else if (code == kExitOk) {
     std::printf("%s: updated, %zu files written\n", folderPath.c_str(), observer.written());
   } else if (code == kExitUnknownFolder) {
     std::fprintf(stderr, "patchkit apply: %s: a file is not as the patch expects; nothing was changed "

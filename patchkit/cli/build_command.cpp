@@ -1,11 +1,19 @@
 #include <cstdio>
 
+#include "packaging/update_exe.h"
+#include "patchformat/utf8.h"
 #include "patchkit/build_patch.h"
 #include "patchkit/change_summary.h"
 #include "patchkit/cli/command_line.h"
 #include "patchkit/cli/commands.h"
 #include "patchkit/cli/exit_codes.h"
+#include "patchkit/cli/interrupt_cleanup.h"
+#include "patchkit/cli/json_writer.h"
+#include "patchkit/cli/manifest_json.h"
+#include "patchkit/cli/output_guard.h"
 #include "patchkit/cli/progress_bar.h"
+
+namespace fs = std::filesystem;
 
 namespace vxcli {
 namespace {
@@ -19,10 +27,65 @@ unsigned parseThreads(const CommandLine& line) {
   return unsigned(std::stoul(text));
 }
 
+// A release label as the patch format allows it: 1 to 1024 bytes of UTF-8 without control characters.
+std::string checkedLabel(const std::string& label) {
+  if (label.empty() || label.size() > 1024) throw UsageError("a label has 1 to 1024 bytes");
+  for (size_t i = 0; i < label.size();) {
+    long cp = vxpatch::decodeUtf8(label, i);
+    if (cp < 0) throw UsageError("a label must be UTF-8");
+    if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F)) throw UsageError("a label holds no control characters");
+  }
+  return label;
+}
+
+// A file that lives only until the command is done with it.
+struct RemovedAtEnd {
+  fs::path path;
+  ~RemovedAtEnd() {
+    std::error_code ignored;
+    if (!path.empty()) fs::remove(path, ignored);
+  }
+};
+
+void printText(const vxpatch::Manifest& manifest, const fs::path& patch, bool kept) {
+  unsigned long long size = fs::file_size(patch);
+  if (kept)
+    std::printf("wrote %s: %llu bytes, %zu deltas, %zu paths\n", patch.u8string().c_str(), size,
+                manifest.blobs.size(), manifest.entries.size());
+  else
+    std::printf("made the patch: %llu bytes, %zu deltas, %zu paths (kept only inside the .exe)\n", size,
+                manifest.blobs.size(), manifest.entries.size());
+  for (size_t r = 0; r < manifest.oldReleases.size(); ++r)
+    std::printf("from %s to %s: %s\n", manifest.oldReleases[r].c_str(), manifest.newRelease.c_str(),
+                vxbuild::describeChanges(vxbuild::countChanges(manifest, r)).c_str());
+}
+
+void printJsonBuild(const vxpatch::Manifest& manifest, uint64_t patchBytes, const fs::path* kept,
+                    const fs::path* exe) {
+  JsonWriter json;
+  json.beginObject().key("patch");
+  if (kept) json.string(kept->u8string());
+  else json.null();
+  json.key("patchBytes").number(patchBytes).key("exe");
+  if (exe) json.string(exe->u8string()).key("exeBytes").number(fs::file_size(*exe));
+  else json.null().key("exeBytes").null();
+  json.key("deltas").number(manifest.blobs.size())
+      .key("paths").number(manifest.entries.size())
+      .key("newRelease").string(manifest.newRelease)
+      .key("oldReleases").beginArray();
+  for (size_t r = 0; r < manifest.oldReleases.size(); ++r) {
+    json.beginObject();
+    writeReleaseFields(json, manifest, r);
+    json.endObject();
+  }
+  printJson(json.endArray().endObject());
+}
+
 }  // namespace
 
 int runBuild(const Args& args) {
-  CommandLine line(args, {"--old", "--new", "--out", "--threads", "--launcher", "--exe"}, {"--help"});
+  CommandLine line(args, {"--old", "--new", "--out", "--threads", "--launcher", "--exe", "--label", "--new-label"},
+                   {"--help", "--json", "--force"});
   if (line.has("--help")) {
     std::fputs(helpText("build").c_str(), stdout);
     return kExitOk;
@@ -32,38 +95,54 @@ int runBuild(const Args& args) {
   if (line.all("--old").empty()) throw UsageError("--old is required");
   for (const std::string& dir : line.all("--old")) options.oldFolders.push_back(pathArgument(dir));
   options.newFolder = pathArgument(line.one("--new"));
+  if (line.has("--label") && line.all("--label").size() != options.oldFolders.size())
+    throw UsageError("give --label once for each --old, in the same order, or not at all");
+  for (const std::string& label : line.all("--label")) options.oldLabels.push_back(checkedLabel(label));
+  if (line.has("--new-label")) options.newLabel = checkedLabel(line.one("--new-label"));
   const bool makeExe = line.has("--exe") || line.has("--launcher");
   if (makeExe && !(line.has("--exe") && line.has("--launcher")))
     throw UsageError("--launcher and --exe go together");
   if (!makeExe && !line.has("--out")) throw UsageError("--out is required");
-  const std::filesystem::path exe = makeExe ? pathArgument(line.one("--exe")) : std::filesystem::path();
+  const fs::path exe = makeExe ? pathArgument(line.one("--exe")) : fs::path();
+  const fs::path launcher = makeExe ? pathArgument(line.one("--launcher")) : fs::path();
   // Without --out the patch lives beside the .exe only until it is packaged.
   const bool keepPatch = line.has("--out");
-  options.out = keepPatch ? pathArgument(line.one("--out")) : std::filesystem::path(exe.string() + ".patch");
+  options.out = keepPatch ? pathArgument(line.one("--out")) : fs::path(exe.string() + ".patch");
   options.threads = parseThreads(line);
+
+  refuseRepeatedFolders(options.oldFolders, options.newFolder);
+  std::vector<fs::path> inputs = options.oldFolders;
+  inputs.push_back(options.newFolder);
+  Outputs outputs;
+  outputs.files.push_back(options.out);
+  outputs.scratch = vxbuild::scratchPathsOf(options.out);
+  if (makeExe) {
+    inputs.push_back(launcher);
+    outputs.files.push_back(exe);
+    outputs.scratch.push_back(vxpack::partialExePath(exe));
+  }
+  outputs.force = line.has("--force");
+  refuseOverwriting(inputs, outputs);
+
+  RemovedAtEnd temporaryPatch{keepPatch ? fs::path() : options.out};
+  std::vector<fs::path> halfMade = outputs.scratch;
+  if (!keepPatch) halfMade.push_back(options.out);
+  InterruptCleanup cleanup(halfMade);
   ProgressBar bar;
   options.progress = [&](const std::string& phase, uint64_t done, uint64_t total) {
     bar.update(phase, done, total);
   };
   vxpatch::Manifest manifest = vxbuild::buildPatch(options);
   bar.clear();
-
-  uint64_t size = std::filesystem::file_size(options.out);
-  std::printf("wrote %s: %llu bytes, %zu deltas, %zu paths\n", options.out.u8string().c_str(),
-              static_cast<unsigned long long>(size), manifest.blobs.size(), manifest.entries.size());
-  for (size_t r = 0; r < manifest.oldReleases.size(); ++r)
-    std::printf("from %s to %s: %s\n", manifest.oldReleases[r].c_str(), manifest.newRelease.c_str(),
-                vxbuild::describeChanges(vxbuild::countChanges(manifest, r)).c_str());
-  if (!makeExe) return kExitOk;
-  int code = kExitFailed;
-  try {
-    code = writeUpdateExe(pathArgument(line.one("--launcher")), options.out, exe);
-  } catch (...) {
-    if (!keepPatch) std::filesystem::remove(options.out);
-    throw;
+  const uint64_t patchBytes = fs::file_size(options.out);
+  if (makeExe) writeUpdateExe(launcher, options.out, exe);
+  if (line.has("--json")) {
+    printJsonBuild(manifest, patchBytes, keepPatch ? &options.out : nullptr, makeExe ? &exe : nullptr);
+  } else {
+    printText(manifest, options.out, keepPatch);
+    if (makeExe) printExeWritten(exe);
   }
-  if (!keepPatch) std::filesystem::remove(options.out);
-  return code;
+  return kExitOk;
 }
 
 }  // namespace vxcli

@@ -14,9 +14,14 @@ int runApply(const Args& args);
 int runVerify(const Args& args);
 int runPackage(const Args& args);
 
-// Writes the update .exe from a launcher and a patch file; returns the exit code.
-int writeUpdateExe(const std::filesystem::path& launcher, const std::filesystem::path& patch,
-                   const std::filesystem::path& out);
+// Writes the update .exe from a launcher and a patch file. Throws PatchError naming the patch
+// file, std::runtime_error for a launcher it cannot take.
+void writeUpdateExe(const std::filesystem::path& launcher, const std::filesystem::path& patch,
+                    const std::filesystem::path& out);
+void printExeWritten(const std::filesystem::path& exe);  // "wrote EXE: N bytes (sign it now ...)"
+
+// "patchkit VERSION (patch format N)" and a newline.
+std::string versionText();
 
 // The help of one command, or of the whole program for an empty name; empty if there is none.
 std::string helpText(const std::string& command);

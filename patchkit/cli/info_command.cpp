@@ -5,30 +5,37 @@
 #include "patchkit/cli/command_line.h"
 #include "patchkit/cli/commands.h"
 #include "patchkit/cli/exit_codes.h"
+#include "patchkit/cli/json_writer.h"
+#include "patchkit/cli/manifest_json.h"
 #include "patchkit/cli/patch_file.h"
 #include "patchkit/cli/progress_bar.h"
 
 namespace vxcli {
 namespace {
 
-const char* kindName(vxpatch::NodeKind kind) {
-  switch (kind) {
-    case vxpatch::NodeKind::File: return "file";
-    case vxpatch::NodeKind::Directory: return "folder";
-    case vxpatch::NodeKind::Absent: break;
-  }
-  return "absent";
-}
-
-void printRelease(const vxpatch::Manifest& m, size_t r) {
-  uint64_t deltaBytes = 0;
+uint64_t deltaBytesOf(const vxpatch::Manifest& m, size_t r) {
+  uint64_t bytes = 0;
   for (const vxpatch::Entry& e : m.entries) {
     const vxpatch::OldState& s = vxpatch::releaseState(e, r);
-    if (s.hasDelta) deltaBytes += m.blobs[s.blob].size;
+    if (s.hasDelta) bytes += m.blobs[s.blob].size;
   }
-  std::printf("  old release %zu, %s: %s; deltas %llu bytes\n", r + 1, m.oldReleases[r].c_str(),
-              vxbuild::describeChanges(vxbuild::countChanges(m, r)).c_str(),
-              static_cast<unsigned long long>(deltaBytes));
+  return bytes;
+}
+
+struct Totals {
+  size_t files = 0, folders = 0;
+  uint64_t newBytes = 0, blobBytes = 0;
+};
+
+Totals totalsOf(const vxpatch::Manifest& m) {
+  Totals t;
+  for (const vxpatch::Entry& e : m.entries) {
+    t.files += e.newKind == vxpatch::NodeKind::File;
+    t.folders += e.newKind == vxpatch::NodeKind::Directory;
+    t.newBytes += e.newSize;
+  }
+  for (const vxpatch::BlobInfo& b : m.blobs) t.blobBytes += b.size;
+  return t;
 }
 
 void printFiles(const vxpatch::Manifest& m) {
@@ -52,47 +59,96 @@ void printFiles(const vxpatch::Manifest& m) {
   }
 }
 
+void printText(const std::string& path, const CheckedPatch& patch, bool files) {
+  const vxpatch::Manifest& m = patch.reader->manifest();
+  Totals t = totalsOf(m);
+  std::printf("%s: patch format %u, %llu bytes", path.c_str(), patch.reader->formatVersion(),
+              static_cast<unsigned long long>(patch.reader->totalLength()));
+  if (patch.file.offset)
+    std::printf(" behind an executable image of %llu bytes", static_cast<unsigned long long>(patch.file.offset));
+  std::printf(", every checksum matches\n");
+  std::printf("new release %s: %zu files (%llu bytes), %zu folders\n", m.newRelease.c_str(), t.files,
+              static_cast<unsigned long long>(t.newBytes), t.folders);
+  std::printf("%zu deltas, %llu bytes\n", m.blobs.size(), static_cast<unsigned long long>(t.blobBytes));
+  std::printf("%zu old releases:\n", m.oldReleases.size());
+  for (size_t r = 0; r < m.oldReleases.size(); ++r)
+    std::printf("  old release %zu, %s: %s; deltas %llu bytes\n", r + 1, m.oldReleases[r].c_str(),
+                vxbuild::describeChanges(vxbuild::countChanges(m, r)).c_str(),
+                static_cast<unsigned long long>(deltaBytesOf(m, r)));
+  if (files) printFiles(m);
+}
+
+void writeJsonPaths(JsonWriter& json, const vxpatch::Manifest& m) {
+  json.key("paths").beginArray();
+  for (const vxpatch::Entry& e : m.entries) {
+    json.beginObject().key("path").string(e.path).key("kind").string(kindName(e.newKind));
+    if (e.newKind == vxpatch::NodeKind::File)
+      json.key("bytes").number(e.newSize).key("sha256").string(e.newHash.hex());
+    json.key("from").beginArray();
+    for (size_t r = 0; r < m.oldReleases.size(); ++r) {
+      const vxpatch::OldState& s = vxpatch::releaseState(e, r);
+      json.beginObject().key("release").number(r + 1).key("change").string(
+          changeKey(vxpatch::changeFrom(e, s)));
+      if (s.hasDelta) {
+        json.key("delta").number(s.blob).key("deltaBytes").number(m.blobs[s.blob].size).key("sources").beginArray();
+        for (const vxpatch::DeltaSource& source : s.sources)
+          json.beginObject()
+              .key("path").string(source.path)
+              .key("origin").string(source.from == vxpatch::SourceFrom::New ? "new" : "old")
+              .endObject();
+        json.endArray();
+      }
+      json.endObject();
+    }
+    json.endArray().endObject();
+  }
+  json.endArray();
+}
+
+void printJsonInfo(const CheckedPatch& patch, bool files) {
+  const vxpatch::Manifest& m = patch.reader->manifest();
+  Totals t = totalsOf(m);
+  JsonWriter json;
+  json.beginObject()
+      .key("format").number(patch.reader->formatVersion())
+      .key("bytes").number(patch.reader->totalLength())
+      .key("offset").number(patch.file.offset)
+      .key("newRelease").beginObject()
+          .key("label").string(m.newRelease)
+          .key("files").number(t.files)
+          .key("bytes").number(t.newBytes)
+          .key("folders").number(t.folders)
+      .endObject()
+      .key("deltas").beginObject().key("count").number(m.blobs.size()).key("bytes").number(t.blobBytes).endObject();
+  json.key("oldReleases").beginArray();
+  for (size_t r = 0; r < m.oldReleases.size(); ++r) {
+    json.beginObject();
+    writeReleaseFields(json, m, r);
+    json.key("deltaBytes").number(deltaBytesOf(m, r)).endObject();
+  }
+  json.endArray();
+  if (files) writeJsonPaths(json, m);
+  printJson(json.endObject());
+}
+
 }  // namespace
 
 int runInfo(const Args& args) {
-  CommandLine line(args, {}, {"--help", "--files"});
+  CommandLine line(args, {}, {"--help", "--files", "--json"});
   if (line.has("--help")) {
     std::fputs(helpText("info").c_str(), stdout);
     return kExitOk;
   }
   if (line.operands().size() != 1) throw UsageError("info takes one patch file");
-  std::string path = line.operands()[0];
-  try {
-    PatchFile patch = openPatchFile(pathArgument(path));
-    vxpatch::PatchReader reader(patch.source(), patch.offset);
-    ProgressBar bar;
-    reader.verifyAll([&](uint64_t done, uint64_t total) { bar.update("checking", done, total); });
-    bar.clear();
-    const vxpatch::Manifest& m = reader.manifest();
-    size_t files = 0, folders = 0;
-    uint64_t newBytes = 0, blobBytes = 0;
-    for (const vxpatch::Entry& e : m.entries) {
-      files += e.newKind == vxpatch::NodeKind::File;
-      folders += e.newKind == vxpatch::NodeKind::Directory;
-      newBytes += e.newSize;
-    }
-    for (const vxpatch::BlobInfo& b : m.blobs) blobBytes += b.size;
-    std::printf("%s: patch format %u, %llu bytes", path.c_str(), reader.formatVersion(),
-                static_cast<unsigned long long>(reader.totalLength()));
-    if (patch.offset) std::printf(" behind an executable image of %llu bytes", static_cast<unsigned long long>(patch.offset));
-    std::printf(", every checksum matches\n");
-    std::printf("new release %s: %zu files (%llu bytes), %zu folders\n", m.newRelease.c_str(), files,
-                static_cast<unsigned long long>(newBytes), folders);
-    std::printf("%zu deltas, %llu bytes\n", m.blobs.size(), static_cast<unsigned long long>(blobBytes));
-    std::printf("%zu old releases:\n", m.oldReleases.size());
-    for (size_t r = 0; r < m.oldReleases.size(); ++r) printRelease(m, r);
-    if (line.has("--files")) printFiles(m);
-    return kExitOk;
-  } catch (const vxpatch::PatchError& e) {
-    std::fprintf(stderr, "patchkit info: %s: %s: %s\n", path.c_str(), vxpatch::patchErrorCodeName(e.code()),
-                 e.what());
-    return e.code() == vxpatch::PatchErrorCode::Io ? kExitFailed : kExitBadPatch;
-  }
+  const std::string& path = line.operands()[0];
+  ProgressBar bar;
+  CheckedPatch patch = readCheckedPatch(path, [&](uint64_t done, uint64_t total) {
+    bar.update("checking", done, total);
+  });
+  bar.clear();
+  if (line.has("--json")) printJsonInfo(patch, line.has("--files"));
+  else printText(path, patch, line.has("--files"));
+  return kExitOk;
 }
 
 }  // namespace vxcli

@@ -3,15 +3,31 @@
 #include <cstdio>
 #include <exception>
 
+#include "patchformat/patch_error.h"
 #include "patchkit/cli/command_line.h"
 #include "patchkit/cli/commands.h"
 #include "patchkit/cli/exit_codes.h"
+#include "patchkit/cli/output_guard.h"
 
 namespace {
 
 int usageError(const std::string& message) {
   std::fprintf(stderr, "patchkit: %s\nTry 'patchkit --help'.\n", message.c_str());
   return vxcli::kExitUsage;
+}
+
+int failure(const std::string& command, const std::exception& e, int code) {
+  std::fprintf(stderr, "patchkit %s: %s\n", command.c_str(), e.what());
+  return code;
+}
+
+int runCommand(const std::string& command, const vxcli::Args& args) {
+  if (command == "build") return vxcli::runBuild(args);
+  if (command == "info") return vxcli::runInfo(args);
+  if (command == "apply") return vxcli::runApply(args);
+  if (command == "verify") return vxcli::runVerify(args);
+  if (command == "package") return vxcli::runPackage(args);
+  return usageError("no command '" + command + "'");
 }
 
 }  // namespace
@@ -21,6 +37,10 @@ int main(int argc, char** argv) {
   if (args.empty()) return usageError("no command given");
   std::string command = args[0];
   args.erase(args.begin());
+  if (command == "--version") {
+    std::fputs(vxcli::versionText().c_str(), stdout);
+    return vxcli::kExitOk;
+  }
   if (command == "--help" || command == "-h" || command == "help") {
     std::string topic = args.empty() ? "" : args[0];
     std::string text = vxcli::helpText(topic);
@@ -28,17 +48,16 @@ int main(int argc, char** argv) {
     std::fputs(text.c_str(), stdout);
     return vxcli::kExitOk;
   }
+  // The one place where errors become exit codes.
   try {
-    if (command == "build") return vxcli::runBuild(args);
-    if (command == "info") return vxcli::runInfo(args);
-    if (command == "apply") return vxcli::runApply(args);
-    if (command == "verify") return vxcli::runVerify(args);
-    if (command == "package") return vxcli::runPackage(args);
-    return usageError("no command '" + command + "'");
+    return runCommand(command, args);
   } catch (const vxcli::UsageError& e) {
     return usageError(std::string(e.what()));
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "patchkit %s: %s\n", command.c_str(), e.what());
-    return vxcli::kExitFailed;
+  } catch (const vxcli::Refused& e) {
+    return failure(command, e, vxcli::kExitRefused);
+  } catch (const vxpatch::PatchError& e) {
+    return failure(command, e, e.code() == vxpatch::PatchErrorCode::Io ? vxcli::kExitFailed : vxcli::kExitBadPatch);
+  } catch (const std::exception& e) {  // FsError, BuildError: the work could not be done
+    return failure(command, e, vxcli::kExitFailed);
   }
 }

@@ -4,32 +4,40 @@
 #include "patchkit/cli/command_line.h"
 #include "patchkit/cli/commands.h"
 #include "patchkit/cli/exit_codes.h"
+#include "patchkit/cli/output_guard.h"
+#include "patchkit/cli/patch_file.h"
 #include "patchformat/patch_error.h"
 
 namespace vxcli {
 
-int writeUpdateExe(const std::filesystem::path& launcher, const std::filesystem::path& patch,
-                   const std::filesystem::path& out) {
+void writeUpdateExe(const std::filesystem::path& launcher, const std::filesystem::path& patch,
+                    const std::filesystem::path& out) {
   try {
     vxpack::writeUpdateExe(launcher, patch, out);
   } catch (const vxpatch::PatchError& e) {
-    std::fprintf(stderr, "patchkit package: %s: %s\n", patch.u8string().c_str(), e.what());
-    return kExitBadPatch;
+    throw namingPatchFile(patch.u8string(), e);
   }
-  std::printf("wrote %s: %llu bytes (sign it now if you sign your releases)\n", out.u8string().c_str(),
-              static_cast<unsigned long long>(std::filesystem::file_size(out)));
-  return kExitOk;
+}
+
+void printExeWritten(const std::filesystem::path& exe) {
+  std::printf("wrote %s: %llu bytes (sign it now if you sign your releases)\n", exe.u8string().c_str(),
+              static_cast<unsigned long long>(std::filesystem::file_size(exe)));
 }
 
 int runPackage(const Args& args) {
-  CommandLine line(args, {"--launcher", "--patch", "--out"}, {"--help"});
+  CommandLine line(args, {"--launcher", "--patch", "--out"}, {"--help", "--force"});
   if (line.has("--help")) {
     std::fputs(helpText("package").c_str(), stdout);
     return kExitOk;
   }
   if (!line.operands().empty()) throw UsageError("package takes no operand '" + line.operands()[0] + "'");
-  return writeUpdateExe(pathArgument(line.one("--launcher")),
-                        pathArgument(line.one("--patch")), pathArgument(line.one("--out")));
+  const std::filesystem::path launcher = pathArgument(line.one("--launcher"));
+  const std::filesystem::path patch = pathArgument(line.one("--patch"));
+  const std::filesystem::path out = pathArgument(line.one("--out"));
+  refuseOverwriting({launcher, patch}, {{out}, {vxpack::partialExePath(out)}, line.has("--force")});
+  writeUpdateExe(launcher, patch, out);
+  printExeWritten(out);
+  return kExitOk;
 }
 
 }  // namespace vxcli

@@ -2,9 +2,12 @@
 // one behind its image, so a publisher can test exactly what players will run.
 #pragma once
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "patchformat/byte_source.h"
+#include "patchformat/patch_reader.h"
 
 namespace vxcli {
 
@@ -16,7 +19,20 @@ struct PatchFile {
   vxpatch::ByteSource& source() { return bounded ? *bounded : *file; }
 };
 
-// Throws PatchError: Io when the file cannot be read, NotAPatch for an .exe that carries none.
-PatchFile openPatchFile(const std::filesystem::path& path);
+// The same fault, its message naming the patch file and the kind of fault.
+vxpatch::PatchError namingPatchFile(const std::string& path, const vxpatch::PatchError& e);
+
+// Throws PatchError naming the file: Io when it cannot be read, NotAPatch for an .exe that
+// carries none.
+PatchFile openPatchFile(const std::string& path);
+
+struct CheckedPatch {
+  PatchFile file;
+  std::unique_ptr<vxpatch::PatchReader> reader;  // reads file.source
+};
+
+// Opens the patch and checks every byte of it; throws PatchError naming the file and the fault.
+CheckedPatch readCheckedPatch(const std::string& path,
+                              const std::function<void(uint64_t done, uint64_t total)>& progress);
 
 }  // namespace vxcli

@@ -28,10 +28,14 @@ void ProgressBar::update(const std::string& phase, uint64_t done, uint64_t total
   drawn_ = true;
 }
 
+void ProgressBar::wipeLine() {
+  if (isatty(2)) std::fprintf(stderr, "\r%*s\r", 70, "");
+  std::fflush(stderr);
+}
+
 void ProgressBar::clear() {
   if (!drawn_) return;
-  std::fprintf(stderr, "\r%*s\r", 70, "");
-  std::fflush(stderr);
+  wipeLine();
   drawn_ = false;
   phase_.clear();
   permille_ = -1;

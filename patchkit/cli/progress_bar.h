@@ -11,6 +11,8 @@ class ProgressBar {
   ~ProgressBar();  // ends the line if one was drawn
   void update(const std::string& phase, uint64_t done, uint64_t total);
   void clear();  // before printing something else to the terminal
+  // Wipes whatever bar is drawn on stderr, when it is a terminal; for a command stopped midway.
+  static void wipeLine();
 
  private:
   bool enabled_;

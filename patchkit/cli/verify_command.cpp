@@ -1,11 +1,13 @@
+#include <algorithm>
 #include <cstdio>
 
 #include "patchapply/verify_folder.h"
-#include "patchformat/patch_reader.h"
 #include "patchkit/cli/command_line.h"
 #include "patchkit/cli/commands.h"
 #include "patchkit/cli/exit_codes.h"
 #include "patchkit/cli/folder_access.h"
+#include "patchkit/cli/json_writer.h"
+#include "patchkit/cli/manifest_json.h"
 #include "patchkit/cli/patch_file.h"
 #include "patchkit/cli/progress_bar.h"
 
@@ -21,9 +23,34 @@ std::string releaseList(const vxpatch::Manifest& m, const std::vector<size_t>& r
   return text;
 }
 
+// What the old releases of a difference had at its path (they share one state).
+vxpatch::NodeKind oldKindOf(const vxpatch::Manifest& m, const vxapply::PathDifference& d) {
+  auto entry = std::lower_bound(m.entries.begin(), m.entries.end(), d.path,
+                                [](const vxpatch::Entry& e, const std::string& p) { return e.path < p; });
+  return vxpatch::releaseState(*entry, d.releases.front()).kind;
+}
+
+const char* foundName(vxapply::Found found) {
+  switch (found) {
+    case vxapply::Found::Old: return "old";
+    case vxapply::Found::Missing: return "missing";
+    case vxapply::Found::Unknown: return "unknown";
+    case vxapply::Found::New: break;
+  }
+  return "new";
+}
+
 std::string describe(const vxpatch::Manifest& m, const vxapply::PathDifference& d) {
   switch (d.found) {
-    case vxapply::Found::Old: return "as in old release " + releaseList(m, d.releases);
+    case vxapply::Found::Old: {
+      std::string releases = "old release " + releaseList(m, d.releases);
+      switch (oldKindOf(m, d)) {
+        case vxpatch::NodeKind::Absent: return "not there, as in " + releases;
+        case vxpatch::NodeKind::Directory: return "a folder, as in " + releases;
+        case vxpatch::NodeKind::File: return "the file of " + releases;
+      }
+      break;
+    }
     case vxapply::Found::Missing: return "missing";
     case vxapply::Found::Unknown: return "unknown to the patch";
     case vxapply::Found::New: break;
@@ -31,49 +58,68 @@ std::string describe(const vxpatch::Manifest& m, const vxapply::PathDifference& 
   return "as in the new release";
 }
 
+int exitCodeOf(const vxapply::FolderVerdict& verdict) {
+  if (verdict.isNew) return kExitOk;
+  if (verdict.oldReleases.empty()) return kExitUnknownFolder;
+  return exitForOldRelease(verdict.oldReleases.front());
+}
+
+void printText(const std::string& folder, const vxpatch::Manifest& m, const vxapply::FolderVerdict& verdict) {
+  if (verdict.isNew) {
+    std::printf("%s is the new release (%s)\n", folder.c_str(), m.newRelease.c_str());
+    return;
+  }
+  if (!verdict.oldReleases.empty())
+    std::printf("%s is old release %s; the patch changes %zu paths:\n", folder.c_str(),
+                releaseList(m, verdict.oldReleases).c_str(), verdict.notNew.size());
+  else
+    std::printf("%s is none of the patch's releases; %zu paths differ from the new release:\n", folder.c_str(),
+                verdict.notNew.size());
+  for (const vxapply::PathDifference& d : verdict.notNew)
+    std::printf("  %s: %s\n", d.path.c_str(), describe(m, d).c_str());
+}
+
+void printJsonVerdict(const vxpatch::Manifest& m, const vxapply::FolderVerdict& verdict) {
+  JsonWriter json;
+  json.beginObject()
+      .key("verdict").string(verdict.isNew ? "new" : verdict.oldReleases.empty() ? "neither" : "old")
+      .key("newRelease").string(m.newRelease)
+      .key("oldReleases").beginArray();
+  for (size_t r : verdict.oldReleases) json.beginObject().key("index").number(r + 1).key("label").string(m.oldReleases[r]).endObject();
+  json.endArray().key("differences").beginArray();
+  for (const vxapply::PathDifference& d : verdict.notNew) {
+    json.beginObject().key("path").string(d.path).key("found").string(foundName(d.found));
+    if (d.found == vxapply::Found::Old) {
+      json.key("kind").string(kindName(oldKindOf(m, d))).key("releases").beginArray();
+      for (size_t r : d.releases) json.number(r + 1);
+      json.endArray();
+    }
+    json.endObject();
+  }
+  printJson(json.endArray().endObject());
+}
+
 }  // namespace
 
 int runVerify(const Args& args) {
-  CommandLine line(args, {}, {"--help"});
+  CommandLine line(args, {}, {"--help", "--json"});
   if (line.has("--help")) {
     std::fputs(helpText("verify").c_str(), stdout);
     return kExitOk;
   }
   if (line.operands().size() != 2) throw UsageError("verify takes a patch file and a folder");
-  const std::string& patchPath = line.operands()[0];
   const std::string& folderPath = line.operands()[1];
-  std::vector<size_t> releases;
-  vxapply::FolderVerdict verdict;
-  vxpatch::Manifest manifest;
-  try {
-    PatchFile patch = openPatchFile(pathArgument(patchPath));
-    vxpatch::PatchReader reader(patch.source(), patch.offset);
-    ProgressBar bar;
-    reader.verifyAll([&](uint64_t done, uint64_t total) { bar.update("checking the patch", done, total); });
-    bar.update("comparing files", 0, 1);
-    manifest = reader.manifest();
-    verdict = vxapply::verifyFolder(manifest, *openFolder(pathArgument(folderPath)));
-  } catch (const vxpatch::PatchError& e) {
-    std::fprintf(stderr, "patchkit verify: %s: %s: %s\n", patchPath.c_str(),
-                 vxpatch::patchErrorCodeName(e.code()), e.what());
-    return e.code() == vxpatch::PatchErrorCode::Io ? kExitFailed : kExitBadPatch;
-  } catch (const vxapply::FsError& e) {
-    std::fprintf(stderr, "patchkit verify: %s\n", e.what());
-    return kExitFailed;
-  }
-  if (verdict.isNew) {
-    std::printf("%s is the new release (%s)\n", folderPath.c_str(), manifest.newRelease.c_str());
-    return kExitOk;
-  }
-  if (!verdict.oldReleases.empty())
-    std::printf("%s is old release %s; the patch changes %zu paths:\n", folderPath.c_str(),
-                releaseList(manifest, verdict.oldReleases).c_str(), verdict.notNew.size());
-  else
-    std::printf("%s is none of the patch's releases; %zu paths differ from the new release:\n",
-                folderPath.c_str(), verdict.notNew.size());
-  for (const vxapply::PathDifference& d : verdict.notNew)
-    std::printf("  %s: %s\n", d.path.c_str(), describe(manifest, d).c_str());
-  return verdict.oldReleases.empty() ? kExitUnknownFolder : kExitOk;
+  ProgressBar bar;
+  CheckedPatch patch = readCheckedPatch(line.operands()[0], [&](uint64_t done, uint64_t total) {
+    bar.update("checking the patch", done, total);
+  });
+  bar.update("comparing files", 0, 1);
+  const vxpatch::Manifest& manifest = patch.reader->manifest();
+  vxapply::FolderVerdict verdict = vxapply::verifyFolder(manifest, *openFolder(pathArgument(folderPath)));
+  bar.clear();
+  if (line.has("--json")) printJsonVerdict(manifest, verdict);
+  else printText(folderPath, manifest, verdict);
+  return exitCodeOf(verdict);
 }
 
 }  // namespace vxcli

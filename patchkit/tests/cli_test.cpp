@@ -2,29 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <sys/wait.h>
 
-#include "temp_tree.h"
+#include "cli_runner.h"
 
 namespace vxtest {
 namespace {
-
-struct Outcome {
-  int status;
-  std::string out, err;
-};
-
-Outcome shell(const TempTree& dir, const std::string& line) {
-  std::string command = line + " >" + (dir / "stdout").string() + " 2>" + (dir / "stderr").string();
-  int raw = std::system(command.c_str());
-  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readFile(dir / "stdout"), readFile(dir / "stderr")};
-}
-
-Outcome patchkit(const TempTree& dir, const std::string& args) {
-  return shell(dir, std::string(PATCHKIT_EXE) + " " + args);
-}
-
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 TEST(PatchkitCli, HelpAndUsageErrors) {
   TempTree dir;
@@ -156,7 +138,7 @@ TEST(PatchkitCli, VerifyAndApplyEachOldRelease) {
     SCOPED_TRACE(target);
     std::string folder = (dir / target).string();
     Outcome before = patchkit(dir, "verify " + patch + " " + folder);
-    EXPECT_EQ(before.status, 0) << before.err;
+    EXPECT_EQ(before.status, target[1] == '1' ? 11 : 12) << before.err;  // 10 + the old release's number
     EXPECT_TRUE(contains(before.out, std::string("is old release ") + (target[1] == '1' ? "1 (v1)" : "2 (v2)")))
         << before.out;
     EXPECT_TRUE(contains(before.out, "  game.exe: ")) << before.out;

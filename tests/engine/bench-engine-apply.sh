@@ -31,10 +31,10 @@ for release in ('old', 'new'):
     open(os.path.join(out, release, 'relnotes.txt'), 'w').write(release)
 PY
 fi
-"$native/bin/patchkit" build --old old --new new --out bench.vxpatch >/dev/null
+"$native/bin/patchkit" build --old old --new new --out bench.vxpatch --force >/dev/null
 # The engine finds the patch behind any PE image; the tests' stub stands in for the launcher.
 cat "$win32/bin/engine_carrier_stub.exe" bench.vxpatch > update.exe
-"$native/bin/patchkit" package --launcher "$win32/bin/launcher.exe" --patch bench.vxpatch --out VantorixUpdate.exe >/dev/null
+"$native/bin/patchkit" package --launcher "$win32/bin/launcher.exe" --patch bench.vxpatch --out VantorixUpdate.exe --force >/dev/null
 wpath() { printf 'Z:%s' "${1//\//\\}"; }
 echo "folder: $(du -sh old | cut -f1), patch: $(stat -c %s bench.vxpatch) bytes"
 for round in 1 2 3; do

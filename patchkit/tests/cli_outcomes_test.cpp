@@ -1,0 +1,134 @@
+// Every documented outcome of every patchkit command, with its exit code, in one table; then what
+// the refused and failed runs left behind.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <unistd.h>
+
+#include "cli_runner.h"
+#include "packaging/tests/minimal_pe_image.h"
+
+namespace vxtest {
+namespace {
+
+namespace fs = std::filesystem;
+
+void makeRelease(const TempTree& dir, const std::string& name, const std::string& level, bool onlyOld) {
+  dir.file(name + "/game.exe", noise(8000, 1) + level);
+  dir.file(name + "/data/level.dat", level);
+  if (onlyOld) dir.file(name + "/data/only-old.txt", "x");
+}
+
+// `@` in a line stands for the patchkit program; lines run in the test's folder.
+struct Case {
+  const char* what;
+  std::string line;
+  int status;
+  std::string text;          // printed on stdout or stderr
+  std::string notText = "";  // printed on neither
+};
+
+TEST(PatchkitOutcomes, EveryDocumentedExitCode) {
+  TempTree dir;
+  makeRelease(dir, "v1", "one", true);
+  makeRelease(dir, "v2", "two", true);
+  makeRelease(dir, "v3", "three", false);
+  dir.file("v3/z.pak", noise(200000, 3));  // made last, and larger than the write limit below
+  for (const char* copy : {"t1", "t2"}) makeRelease(dir, copy, "one", true);
+  makeRelease(dir, "strange", "one", true);
+  makeRelease(dir, "almost", "three", false);
+  dir.file("almost/z.pak", "a pack changed by hand");
+  dir.file("strange/data/level.dat", "a level no release had");
+  dir.file(std::string("odd/bad\xff") + "name", "x");
+  dir.file("locked/data/closed/file", "x");
+  dir.file("sealed/data/secret.dat", "x");
+  fs::create_directory_symlink(dir / "v1", dir / "link-to-v1");
+  const Bytes image = MakeImage();
+  std::ofstream(dir / "L.exe", std::ios::binary).write(reinterpret_cast<const char*>(image.data()),
+                                                       std::streamsize(image.size()));
+  ASSERT_EQ(patchkit(dir, "build --old " + shellWord(dir / "v1") + " --new " + shellWord(dir / "v3") + " --out " +
+                              shellWord(dir / "u.vxp")).status, 0);
+  std::string damaged = readFile(dir / "u.vxp");
+  damaged[damaged.size() - 60] ^= 1;
+  dir.file("bad.vxp", damaged);
+  fs::permissions(dir / "locked/data/closed", fs::perms::none);
+  fs::permissions(dir / "sealed/data/secret.dat", fs::perms::none);
+  // Root reads any folder: the unreadable one is read as nobody.
+  const std::string unprivileged = geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+  auto v1Before = snapshot(dir / "v1"), t1Before = snapshot(dir / "t1"), strangeBefore = snapshot(dir / "strange");
+
+  const Case cases[] = {
+      {"version", "@ --version", 0, "patchkit 1.1.0 (patch format 2)"},
+      {"build", "@ build --old v1 --old v2 --new v3 --out u2.vxp", 0, "wrote u2.vxp: "},
+      {"build, usage", "@ build --old v1 --new v3", 2, "--out is required"},
+      {"build, labels", "@ build --old v1 --old v2 --label x --new v3 --out w.vxp", 2, "--label once for each --old"},
+      {"build, no folder", "@ build --old none --new v3 --out x.vxp", 1, "'none' is not a folder"},
+      {"build, name not UTF-8", "@ build --old v1 --new odd --out x.vxp", 1, "'bad\\xFFname' in 'odd': invalid UTF-8"},
+      {"build, unreadable folder", unprivileged + "@ build --old v1 --new locked --out x.vxp", 1,
+       "cannot read the folder 'data/closed' in 'locked': Permission denied"},
+      {"build, unreadable file", unprivileged + "@ build --old v1 --new sealed --out x.vxp", 1,
+       "cannot open 'data/secret.dat' in 'sealed'"},
+      {"build, output in an input", "@ build --old v1 --new v3 --out v1/data/level.dat --force", 8,
+       "the output 'v1/data/level.dat' is inside the input 'v1'"},
+      {"build, output through a link", "@ build --old v1 --new v3 --out link-to-v1/x.vxp", 8, "inside the input 'v1'"},
+      {"build, output exists", "@ build --old v1 --new v3 --out u.vxp", 8, "'u.vxp' already exists; add --force"},
+      {"build, output replaced", "@ build --old v1 --new v3 --out u.vxp --force", 0, "wrote u.vxp"},
+      {"build, one old twice", "@ build --old v1 --old link-to-v1 --new v3 --out y.vxp", 8,
+       "'v1' and 'link-to-v1' are the same old release folder"},
+      {"build, old is new", "@ build --old v1 --new ./v1/ --out y.vxp", 8, "as an old release and as the new one"},
+      {"build, exe is the launcher", "@ build --old v1 --new v3 --launcher L.exe --exe L.exe --force", 8,
+       "the output 'L.exe' is the input 'L.exe'"},
+      {"build, exe only", "@ build --old v1 --new v3 --launcher L.exe --exe U.exe", 0, "made the patch: ",
+       "U.exe.patch"},
+      {"package", "@ package --launcher L.exe --patch u.vxp --out P.exe", 0, "wrote P.exe: "},
+      {"package, output exists", "@ package --launcher L.exe --patch u.vxp --out P.exe", 8, "already exists"},
+      {"package, output is the patch", "@ package --launcher L.exe --patch u.vxp --out u.vxp --force", 8,
+       "is the input 'u.vxp'"},
+      {"package, damaged patch", "@ package --launcher L.exe --patch bad.vxp --out Q.exe", 3, "bad.vxp: corrupt patch"},
+      {"info", "@ info u.vxp", 0, "every checksum matches"},
+      {"info, in an .exe", "@ info P.exe", 0, "behind an executable image"},
+      {"info, damaged", "@ info bad.vxp", 3, "bad.vxp: corrupt patch"},
+      {"info, no file", "@ info none.vxp", 1, "cannot open"},
+      {"verify, new release", "@ verify u2.vxp v3", 0, "v3 is the new release (v3)"},
+      {"verify, old release 1", "@ verify u2.vxp v1", 11, "z.pak: not there, as in old release 1 (v1), 2 (v2)"},
+      {"verify, old release 2", "@ verify u2.vxp v2", 12, "v2 is old release 2 (v2)"},
+      {"verify, neither", "@ verify u2.vxp strange", 4, "none of the patch's releases"},
+      {"verify, damaged", "@ verify bad.vxp v1", 3, "corrupt patch"},
+      {"verify, no folder", "@ verify u2.vxp nowhere", 1, "no such folder"},
+      {"verify, usage", "@ verify u2.vxp", 2, "a patch file and a folder"},
+      {"apply, unknown file", "@ apply u2.vxp strange", 4, "warning wpt0036: data/level.dat"},
+      {"apply, damaged", "@ apply bad.vxp t1", 3, "damaged"},
+      // A write limit the last new file exceeds: the run fails in its transaction and undoes it.
+      {"apply, rolled back", "(trap '' XFSZ; ulimit -f 100; exec @ apply u2.vxp t1)", 5,
+       "the folder is as it was before"},
+      {"apply", "@ apply u2.vxp t2", 0, "t2: updated, "},
+      {"apply, up to date", "@ apply u2.vxp t2", 0, "t2: already up to date"},
+      {"apply, only unknown files", "@ apply --keep-going u2.vxp almost", 0,
+       "almost: nothing changed; files left as they are: 1"},
+      {"apply, no folder", "@ apply u2.vxp nowhere", 1, "no such folder"},
+      {"apply, usage", "@ apply u2.vxp", 2, "a patch file and a folder"},
+  };
+  for (const Case& c : cases) {
+    std::string line = c.line;
+    line.replace(line.find('@'), 1, PATCHKIT_EXE);
+    Outcome r = shell(dir, "cd " + shellWord(dir.root()) + " && " + line);
+    EXPECT_EQ(r.status, c.status) << c.what << ": " << r.out << r.err;
+    EXPECT_TRUE(contains(r.out + r.err, c.text)) << c.what << ": " << r.out << r.err;
+    if (!c.notText.empty()) {
+      EXPECT_FALSE(contains(r.out + r.err, c.notText)) << c.what << ": " << r.out << r.err;
+    }
+  }
+  fs::permissions(dir / "locked/data/closed", fs::perms::owner_all);
+
+  EXPECT_EQ(snapshot(dir / "v1"), v1Before);
+  EXPECT_EQ(snapshot(dir / "t1"), t1Before);
+  EXPECT_EQ(snapshot(dir / "strange"), strangeBefore);
+  EXPECT_EQ(snapshot(dir / "t2"), snapshot(dir / "v3"));
+  EXPECT_EQ(readFile(dir / "L.exe"), std::string(image.begin(), image.end()));
+  for (const char* gone : {"U.exe.patch", "x.vxp", "y.vxp", "Q.exe", "u.vxp.blobs", "U.exe.patch.blobs"})
+    EXPECT_FALSE(fs::exists(dir / gone)) << gone;
+  EXPECT_TRUE(fs::exists(dir / "U.exe"));
+}
+
+}  // namespace
+}  // namespace vxtest

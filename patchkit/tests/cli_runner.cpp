@@ -1,0 +1,26 @@
+#include "cli_runner.h"
+
+#include <cstdlib>
+#include <sys/wait.h>
+
+namespace vxtest {
+
+Outcome shell(const TempTree& dir, const std::string& line) {
+  std::string command = line + " >" + shellWord(dir / "stdout") + " 2>" + shellWord(dir / "stderr");
+  int raw = std::system(command.c_str());
+  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readFile(dir / "stdout"), readFile(dir / "stderr")};
+}
+
+Outcome patchkit(const TempTree& dir, const std::string& args) {
+  return shell(dir, std::string(PATCHKIT_EXE) + " " + args);
+}
+
+std::string shellWord(const std::string& text) {
+  std::string word = "'";
+  for (char c : text) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return word + "'";
+}
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+}  // namespace vxtest
