@@ -22,7 +22,8 @@ unsigned parseThreads(const CommandLine& line) {
 }  // namespace
 
 int runBuild(const Args& args) {
-  CommandLine line(args, {"--old", "--new", "--out", "--threads", "--launcher", "--exe"}, {"--help"});
+  CommandLine line(args, {"--old", "--new", "--out", "--threads", "--launcher", "--exe", "--product"},
+                   {"--help"});
   if (line.has("--help")) {
     std::fputs(helpText("build").c_str(), stdout);
     return kExitOk;
@@ -36,6 +37,14 @@ int runBuild(const Args& args) {
   if (makeExe && !(line.has("--exe") && line.has("--launcher")))
     throw UsageError("--launcher and --exe go together");
   if (!makeExe && !line.has("--out")) throw UsageError("--out is required");
+  if (line.has("--product") && !makeExe) throw UsageError("--product goes with --exe");
+  // Checked before the long build, not after it.
+  std::optional<vxpack::Product> product;
+  try {
+    product = productOption(line);
+  } catch (const vxpack::ProductError& e) {
+    return reportProductError("build", e);
+  }
   const std::filesystem::path exe = makeExe ? pathArgument(line.one("--exe")) : std::filesystem::path();
   // Without --out the patch lives beside the .exe only until it is packaged.
   const bool keepPatch = line.has("--out");
@@ -57,7 +66,8 @@ int runBuild(const Args& args) {
   if (!makeExe) return kExitOk;
   int code = kExitFailed;
   try {
-    code = writeUpdateExe(pathArgument(line.one("--launcher")), options.out, exe);
+    code = vxcli::writeUpdateExe(pathArgument(line.one("--launcher")), options.out, exe,
+                                 product ? &*product : nullptr);
   } catch (...) {
     if (!keepPatch) std::filesystem::remove(options.out);
     throw;

@@ -11,7 +11,8 @@ const char kExitCodes[] =
     "  3  the patch is damaged, truncated, unsafe or not a patch\n"
     "  4  verify: the folder is none of the patch's releases;\n"
     "     apply: a file is not as the patch expects, and nothing was changed\n"
-    "  5  apply: the update failed and the folder was put back as it was\n";
+    "  5  apply: the update failed and the folder was put back as it was\n"
+    "  6  package, build, product: the product file (or its icon) is refused\n";
 
 const char kProgram[] =
     "Usage: patchkit COMMAND [OPTION]... [ARG]...\n"
@@ -24,6 +25,8 @@ const char kProgram[] =
     "  verify PATCH DIR                                       is DIR an old release, the new one, or neither?\n"
     "  apply PATCH DIR                                        update DIR, as one transaction\n"
     "  package --launcher EXE --patch PATCH --out EXE         the update .exe: launcher + patch\n"
+    "        ... [--product FILE]                             for your own game\n"
+    "  product --init FILE | product FILE                     write or check a product file\n"
     "  help [COMMAND]                                         show this help, or a command's\n"
     "\n"
     "PATCH may also be an update .exe that carries a patch behind its image.\n"
@@ -33,6 +36,7 @@ const char kProgram[] =
 const char kBuild[] =
     "Usage: patchkit build --old DIR [--old DIR]... --new DIR --out PATCH [--threads N]\n"
     "       patchkit build --old DIR [--old DIR]... --new DIR --launcher EXE --exe OUT [--out PATCH]\n"
+    "                      [--product FILE]\n"
     "Makes a patch that brings a folder from any of the old releases to the new one.\n"
     "Every file and folder of the new release is covered; a changed or added file carries one\n"
     "delta per distinct old content, which may read any old files (renamed, moved, split or\n"
@@ -44,6 +48,7 @@ const char kBuild[] =
     "  --launcher EXE the unsigned launcher to carry the patch (with --exe)\n"
     "  --exe OUT      also write the update .exe, as 'patchkit package' does; --out is then\n"
     "                 optional (without it the patch is kept only inside the .exe)\n"
+    "  --product FILE with --exe: the game the update .exe is for, as 'patchkit package' takes it\n"
     "  --threads N    threads to use (default: all cores); the output does not depend on it\n"
     "  -h, --help     show this help\n";
 
@@ -64,7 +69,7 @@ const char kVerify[] =
     "  -h, --help     show this help\n";
 
 const char kPackage[] =
-    "Usage: patchkit package --launcher EXE --patch PATCH --out EXE\n"
+    "Usage: patchkit package --launcher EXE --patch PATCH --out EXE [--product FILE]\n"
     "Writes the update .exe that a player runs: the launcher's image with the patch right behind\n"
     "it. The launcher must be unsigned and carry nothing behind its image; the patch is checked\n"
     "whole first. Sign the .exe afterwards: the engine still finds and checks its patch.\n"
@@ -72,6 +77,20 @@ const char kPackage[] =
     "  --launcher EXE the launcher (build/win32/bin/launcher.exe)\n"
     "  --patch PATCH  a patch made by 'patchkit build'\n"
     "  --out EXE      the update .exe to write; replaced only by a complete one\n"
+    "  --product FILE the game the update is for: its window title, registry keys, version to\n"
+    "                 record, release notes, warning files and icon, stamped into the launcher's\n"
+    "                 copy ('patchkit product --init FILE' writes one to start from); without\n"
+    "                 it the launcher's built-in values stay\n"
+    "  -h, --help     show this help\n";
+
+const char kProduct[] =
+    "Usage: patchkit product --init FILE\n"
+    "       patchkit product FILE\n"
+    "With --init, writes a commented product file to start from (never over an existing file).\n"
+    "Otherwise checks FILE as 'patchkit package --product' would and says what the launcher\n"
+    "stamped with it will do. Every problem is listed with its line.\n"
+    "\n"
+    "  --init FILE    write the template to FILE\n"
     "  -h, --help     show this help\n";
 
 const char kApply[] =
@@ -96,6 +115,7 @@ std::string helpText(const std::string& command) {
   else if (command == "verify") text = kVerify;
   else if (command == "apply") text = kApply;
   else if (command == "package") text = kPackage;
+  else if (command == "product") text = kProduct;
   else return "";
   return text + "\n" + kExitCodes;
 }

@@ -34,6 +34,7 @@ int main(int argc, char** argv) {
     if (command == "apply") return vxcli::runApply(args);
     if (command == "verify") return vxcli::runVerify(args);
     if (command == "package") return vxcli::runPackage(args);
+    if (command == "product") return vxcli::runProduct(args);
     return usageError("no command '" + command + "'");
   } catch (const vxcli::UsageError& e) {
     return usageError(std::string(e.what()));

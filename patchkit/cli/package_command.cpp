@@ -9,9 +9,11 @@
 namespace vxcli {
 
 int writeUpdateExe(const std::filesystem::path& launcher, const std::filesystem::path& patch,
-                   const std::filesystem::path& out) {
+                   const std::filesystem::path& out, const vxpack::Product* product) {
   try {
-    vxpack::writeUpdateExe(launcher, patch, out);
+    vxpack::writeUpdateExe(launcher, patch, out, product);
+  } catch (const vxpack::ProductError& e) {
+    return reportProductError("package", e);
   } catch (const vxpatch::PatchError& e) {
     std::fprintf(stderr, "patchkit package: %s: %s\n", patch.u8string().c_str(), e.what());
     return kExitBadPatch;
@@ -22,14 +24,20 @@ int writeUpdateExe(const std::filesystem::path& launcher, const std::filesystem:
 }
 
 int runPackage(const Args& args) {
-  CommandLine line(args, {"--launcher", "--patch", "--out"}, {"--help"});
+  CommandLine line(args, {"--launcher", "--patch", "--out", "--product"}, {"--help"});
   if (line.has("--help")) {
     std::fputs(helpText("package").c_str(), stdout);
     return kExitOk;
   }
   if (!line.operands().empty()) throw UsageError("package takes no operand '" + line.operands()[0] + "'");
-  return writeUpdateExe(pathArgument(line.one("--launcher")),
-                        pathArgument(line.one("--patch")), pathArgument(line.one("--out")));
+  std::optional<vxpack::Product> product;
+  try {
+    product = productOption(line);
+  } catch (const vxpack::ProductError& e) {
+    return reportProductError("package", e);
+  }
+  return vxcli::writeUpdateExe(pathArgument(line.one("--launcher")), pathArgument(line.one("--patch")),
+                               pathArgument(line.one("--out")), product ? &*product : nullptr);
 }
 
 }  // namespace vxcli

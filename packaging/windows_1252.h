@@ -1,0 +1,12 @@
+// The launcher shows and compares its texts in the ANSI code page; product files are UTF-8.
+// Windows-1252 is the ANSI code page of Western European Windows.
+#pragma once
+#include <string>
+
+namespace vxpack {
+
+// The text in Windows-1252. Returns false, with what is wrong in `problem`, when the text is not
+// UTF-8 or holds a character that Windows-1252 lacks.
+bool utf8ToWindows1252(const std::string& utf8, std::string& out, std::string& problem);
+
+}  // namespace vxpack
