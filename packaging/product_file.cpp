@@ -71,16 +71,18 @@ const KeySpec* SpecOf(const std::string& key) {
   return nullptr;
 }
 
-// A value in double quotes, where \" and \\ stand for " and \, or the bare rest of the line.
+// A value in double quotes, where \" and \\ stand for " and \, or the bare rest of the line; a #
+// outside quotes starts a comment.
 bool Unquote(const std::string& raw, std::string& out, std::string& problem) {
   if (raw.empty() || raw[0] != '"') {
-    out = raw;
+    out = Trim(raw.substr(0, raw.find('#')));
     return true;
   }
   out.clear();
   for (size_t i = 1; i < raw.size(); ++i) {
     if (raw[i] == '"') {
-      if (i + 1 != raw.size()) problem = "text after the closing quote";
+      const std::string rest = Trim(raw.substr(i + 1));
+      if (!rest.empty() && rest[0] != '#') problem = "text after the closing quote";
       return problem.empty();
     }
     if (raw[i] == '\\') {

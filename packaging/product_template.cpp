@@ -7,8 +7,9 @@ std::string productTemplate() {
 # patchkit package --product FILE (or patchkit build ... --exe OUT --product FILE) stamps these
 # values into its copy of the launcher; without --product the launcher's built-in values stay.
 #
-# One 'key = value' a line; '#' or ';' starts a comment line. A value is the rest of the line, or
-# a text in double quotes, in which \" is a quote and \\ a backslash. The file is UTF-8; the
+# One 'key = value' a line; a '#' outside quotes starts a comment, and so does a ';' that begins a
+# line. A value is the rest of the line, or a text in double quotes, in which \" is a quote and \\
+# a backslash (and # is just a character). The file is UTF-8; the
 # launcher gets its texts in Windows-1252, so every character must exist there. Every key below
 # is needed, but for those marked optional.
 

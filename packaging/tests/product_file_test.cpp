@@ -46,9 +46,9 @@ TEST(ProductFile, TakesEveryKeyWithQuotesCommentsAndWindows1252) {
       "; another\r\n"
       "\r\n"
       "title = \"Brightmoor \\\"II\\\" caf\xC3\xA9\"\r\n"
-      "company=Halvane Works   \r\n"
+      "company=Halvane Works   # a comment behind a bare value\r\n"
       "ftp = \"\"\n"
-      "app_paths = \"BM_exe\"\n"
+      "app_paths = \"BM_exe #1\"  # a comment behind quotes\n"
       "version = 2.05\n"
       "quiet_file = \"net.dll\"\n"
       "core_file = \"core.dll\"\n"
@@ -59,7 +59,7 @@ TEST(ProductFile, TakesEveryKeyWithQuotesCommentsAndWindows1252) {
   EXPECT_EQ(p.title, "Brightmoor \"II\" caf\xE9");
   EXPECT_EQ(p.company, "Halvane Works");
   EXPECT_EQ(p.ftp, "");
-  EXPECT_EQ(p.exe, "BM_exe");
+  EXPECT_EQ(p.exe, "BM_exe #1");
   EXPECT_EQ(p.version, "2.05");
   EXPECT_DOUBLE_EQ(p.versionNumber, 2.05);
   // Core and shell rows first, whatever the order of the lines; no shell file leaves row 1 empty.
