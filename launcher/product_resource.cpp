@@ -10,9 +10,6 @@
 
 static const int FIRST_WARNING_TEXT = 4;
 static const int FIRST_NOTE_TEXT = FIRST_WARNING_TEXT + PRODUCT_WARNING_FILE_COUNT;
-// patchkit refuses larger versions: more integer digits would push the count of decimal places
-// towards its 32-bit limit.
-static const double VERSION_LIMIT = 100000.0;
 
 // The field that the block's text number `index` goes into, and its size with the terminator.
 static char* TextField(int index, size_t* size) {
@@ -63,7 +60,7 @@ int LoadProductResource(HINSTANCE instance) {
   memcpy(&version, block + PRODUCT_BLOCK_MAGIC_SIZE, sizeof version);
   const char* texts[PRODUCT_BLOCK_TEXT_COUNT];
   // Checked whole before anything is taken: a half-stamped product would mix two games.
-  if (!(version >= 0 && version < VERSION_LIMIT) || !LocateTexts(block, texts)) return 0;
+  if (!(version >= 0 && version < PRODUCT_VERSION_LIMIT) || !LocateTexts(block, texts)) return 0;
   NEW_VERSION_NUMBER = version;
   for (int i = 0; i < PRODUCT_BLOCK_TEXT_COUNT; ++i) {
     size_t size;

@@ -34,10 +34,8 @@ const KeySpec kKeys[] = {
     {"icon", 1, 1000},
 };
 const char* const kRequired[] = {"title", "company", "ftp", "app_paths", "version", "note"};
-// Versions with more places than this, or integer parts above kVersionLimit, would push the
-// launcher's count of decimal places towards its 32-bit limit.
-constexpr int kVersionPlaces = 4;
-constexpr double kVersionLimit = 100000;
+constexpr int kVersionPlaces = PRODUCT_VERSION_PLACES;
+constexpr double kVersionLimit = PRODUCT_VERSION_LIMIT;
 
 struct Value {
   std::string text;

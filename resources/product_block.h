@@ -28,5 +28,9 @@
 #define PRODUCT_FTP_MAX 260
 #define PRODUCT_EXE_MAX 200
 #define PRODUCT_WARNING_FILE_MAX 100
+// The version to record: below this, with at most this many decimal places, so that counting
+// them stays far from the count's 32-bit limit.
+#define PRODUCT_VERSION_LIMIT 100000
+#define PRODUCT_VERSION_PLACES 4
 // A note slot of the INTRO dialog holds three or four lines of about ninety characters.
 #define PRODUCT_NOTE_MAX 400
