@@ -247,7 +247,11 @@ Product readProductFile(const std::filesystem::path& file) {
   std::ostringstream text;
   text << in.rdbuf();
   if (!in) throw ProductError(file.u8string() + ": cannot be read");
-  return parseProduct(text.str(), file);
+  Product product = parseProduct(text.str(), file);
+  // Found now, not after a long build; whether it fits is known only with the launcher.
+  if (!product.icon.empty() && !std::filesystem::is_regular_file(product.icon))
+    throw ProductError(file.filename().u8string() + ": the icon " + product.icon.u8string() + " is not a file");
+  return product;
 }
 
 }  // namespace vxpack

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <sys/wait.h>
 
+#include "packaging/product_file.h"
 #include "temp_tree.h"
 
 namespace vxtest {
@@ -62,6 +63,7 @@ TEST(PatchkitCli, ProductFiles) {
   TempTree dir;
   const std::string d = dir.root().string();
   dir.file("bad.ini", "title = \"A\\\\B\"\nversion = 2\n");
+  dir.file("no-icon.ini", vxpack::productTemplate() + "icon = \"absent.ico\"\n");
   dir.folder("old");
   dir.folder("new");
   struct Case {
@@ -76,6 +78,7 @@ TEST(PatchkitCli, ProductFiles) {
       {"product " + d + "/bad.ini", 6, "bad.ini:2: version '2' would be recorded as '2.0'"},
       {"product " + d + "/absent.ini", 6, "absent.ini: cannot be read"},
       {"product", 2, "one product file"},
+      {"product " + d + "/no-icon.ini", 6, "absent.ico is not a file"},
       {"package --launcher " + d + "/none.exe --patch " + d + "/none.vxp --out " + d + "/u.exe --product " + d +
            "/bad.ini",
        6, "the product file is refused"},
