@@ -1,10 +1,13 @@
 // Drives one run of an update .exe stamped for a game of another name: with windows titled both
 // TITLE and "Vantorix" open, the update must wait; once TITLE's window closes (Vantorix's still
 // open) its release notes must come, slot by slot as expected; then Proceed, one box
-// "Patch Successful!", exit code 0 and the game started. Exits 0 when all of it held.
-// Usage: custom_game_driver UPDATE_EXE TITLE NOTES_FILE   (NOTES_FILE: the seven slots, a line each)
+// "Patch Successful!", exit code 0 and the game started. With ICON_FILE, the update's icon must be
+// that file's image, as Windows finds and makes it. Exits 0 when all of it held.
+// Usage: custom_game_driver UPDATE_EXE TITLE NOTES_FILE [ICON_FILE]
+//        (NOTES_FILE: the seven slots, a line each; ICON_FILE: an .ico with one image)
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -44,10 +47,56 @@ bool NotesAsExpected(HWND intro, const std::vector<std::string>& expected) {
   return same;
 }
 
+std::string ReadFile(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The image that the icon group APPICON picks for 32 x 32, as bytes; empty when there is none or
+// Windows cannot make an icon of it.
+std::string IconImage(const char* exe) {
+  HMODULE module = LoadLibraryExA(exe, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  if (!module) return "";
+  std::string image;
+  HRSRC group = FindResourceA(module, "APPICON", RT_GROUP_ICON);
+  if (group) {
+    auto* directory = static_cast<BYTE*>(LockResource(LoadResource(module, group)));
+    const int id = LookupIconIdFromDirectoryEx(directory, TRUE, 32, 32, LR_DEFAULTCOLOR);
+    HRSRC icon = id ? FindResourceA(module, MAKEINTRESOURCEA(id), RT_ICON) : nullptr;
+    if (icon) {
+      auto* bytes = static_cast<BYTE*>(LockResource(LoadResource(module, icon)));
+      const DWORD size = SizeofResource(module, icon);
+      HICON made = CreateIconFromResourceEx(bytes, size, TRUE, 0x00030000, 32, 32, LR_DEFAULTCOLOR);
+      if (made) {
+        image.assign(reinterpret_cast<const char*>(bytes), size);
+        DestroyIcon(made);
+      }
+    }
+  }
+  FreeLibrary(module);
+  return image;
+}
+
+// The one image of an .ico file.
+std::string IcoImage(const char* path) {
+  const std::string ico = ReadFile(path);
+  if (ico.size() < 22) return "?";
+  const auto le32 = [&](size_t at) {
+    return DWORD(BYTE(ico[at])) | DWORD(BYTE(ico[at + 1])) << 8 | DWORD(BYTE(ico[at + 2])) << 16 |
+           DWORD(BYTE(ico[at + 3])) << 24;
+  };
+  return ico.substr(le32(18), le32(14));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) return Fail("usage: custom_game_driver UPDATE_EXE TITLE NOTES_FILE");
+  if (argc != 4 && argc != 5) return Fail("usage: custom_game_driver UPDATE_EXE TITLE NOTES_FILE [ICON_FILE]");
+  if (argc == 5) {
+    const std::string shown = IconImage(argv[1]);
+    std::printf("icon: %zu bytes\n", shown.size());
+    if (shown.empty() || shown != IcoImage(argv[4])) return Fail("the update's icon is not the product's");
+  }
   const std::string title = argv[2];
   const std::vector<std::string> notes = ReadNotes(argv[3]);
   GetDesktopWindow();

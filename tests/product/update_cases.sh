@@ -182,7 +182,12 @@ shell_file = "vxshell.dll"
 note = "The Brightmoor 2.05 update mends the \"long night\" bug."
 note = "Café prices: 5 €."
 note = "Click \"Proceed\" to install it."
+icon = "brightmoor.ico"
 END
+  # The launcher's own icon with another first colour: a 32 x 32 image in 16 colours of its size.
+  cp "$top/resources/appicon.ico" "$work/brightmoor.ico"
+  printf '\x20\x60\xa0\x00' | dd of="$work/brightmoor.ico" bs=1 seek=62 conv=notrunc status=none
+  vx_check "the product's icon differs from the launcher's" "! cmp -s '$top/resources/appicon.ico' '$work/brightmoor.ico'"
   brightmoor_notes > "$work/notes.txt"
   local launcher=$build/win32/bin/launcher.exe size
   size=$(stat -c %s "$launcher")
@@ -201,11 +206,13 @@ END
   vx_install_release "$sample/old" "$folder" "$key" HW-BM BM_exe 1.0
   cp "$work/built.exe" "$WINEPREFIX/drive_c/BrightmoorUpdate.exe"
   set +e
-  wine "$build/win32/bin/custom_game_driver.exe" 'C:\BrightmoorUpdate.exe' Brightmoor "$(winepath -w "$work/notes.txt")"
+  wine "$build/win32/bin/custom_game_driver.exe" 'C:\BrightmoorUpdate.exe' Brightmoor "$(winepath -w "$work/notes.txt")" \
+    "$(winepath -w "$work/brightmoor.ico")"
   vx_rc=$?
   set -e
   wineserver -w
-  vx_check "it waited for Brightmoor's window, showed its notes, succeeded and started the game" "[ $vx_rc -eq 0 ]"
+  vx_check "it has Brightmoor's icon, waited for its window, showed its notes, succeeded, started the game" \
+    "[ $vx_rc -eq 0 ]"
   vx_check "the game folder is byte-identical to the new release" "diff -r '$sample/new' '$folder' >/dev/null"
   wine reg query "$key" /s > "$work/registry.txt" 2>/dev/null || true
   vx_check "the version record names 2.05" "grep -q 'Brightmoor\\\\2.05' '$work/registry.txt'"
