@@ -14,14 +14,14 @@
 namespace vxpack {
 namespace {
 
-struct KeySpec {
+struct KeyRule {
   const char* name;
   size_t maxCount;
   size_t maxLength;  // bytes in Windows-1252
 };
 
 constexpr size_t kQuietFiles = PRODUCT_WARNING_FILE_COUNT - 2;
-const KeySpec kKeys[] = {
+const KeyRule kKeys[] = {
     {"title", 1, PRODUCT_TITLE_MAX},
     {"company", 1, PRODUCT_COMPANY_MAX},
     {"ftp", 1, PRODUCT_FTP_MAX},
@@ -63,9 +63,9 @@ std::string Trim(const std::string& s) {
   return s.substr(first, s.find_last_not_of(" \t\r") - first + 1);
 }
 
-const KeySpec* SpecOf(const std::string& key) {
-  for (const KeySpec& spec : kKeys)
-    if (key == spec.name) return &spec;
+const KeyRule* RuleOf(const std::string& key) {
+  for (const KeyRule& rule : kKeys)
+    if (key == rule.name) return &rule;
   return nullptr;
 }
 
@@ -175,8 +175,8 @@ std::map<std::string, std::vector<Value>> ReadLines(Checker& check, const std::s
       continue;
     }
     const std::string key = Trim(trimmed.substr(0, equals));
-    const KeySpec* spec = SpecOf(key);
-    if (!spec) {
+    const KeyRule* rule = RuleOf(key);
+    if (!rule) {
       check.fail(number, "unknown key '" + key + "'");
       continue;
     }
@@ -190,12 +190,12 @@ std::map<std::string, std::vector<Value>> ReadLines(Checker& check, const std::s
     }
     std::vector<Value>& list = values[key];
     if (HasControlByte(converted)) check.fail(number, key + " holds a control character");
-    if (converted.size() > spec->maxLength)
-      check.fail(number, key + " is longer than " + std::to_string(spec->maxLength) + " bytes (it has " +
+    if (converted.size() > rule->maxLength)
+      check.fail(number, key + " is longer than " + std::to_string(rule->maxLength) + " bytes (it has " +
                              std::to_string(converted.size()) + ")");
-    if (list.size() == spec->maxCount)
-      check.fail(number, spec->maxCount == 1 ? key + " is given twice"
-                                             : "more than " + std::to_string(spec->maxCount) + " " + key +
+    if (list.size() == rule->maxCount)
+      check.fail(number, rule->maxCount == 1 ? key + " is given twice"
+                                             : "more than " + std::to_string(rule->maxCount) + " " + key +
                                                    " lines (the launcher has that many slots)");
     list.push_back({converted, number});
   }
