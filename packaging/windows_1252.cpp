@@ -37,7 +37,30 @@ int ToByte(uint32_t code) {
   return -1;
 }
 
+void Encode(uint32_t code, std::string& out) {
+  if (code < 0x80) {
+    out += static_cast<char>(code);
+  } else if (code < 0x800) {
+    out += static_cast<char>(0xC0 | code >> 6);
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | code >> 12);
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  }
+}
+
 }  // namespace
+
+std::string windows1252ToUtf8(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    const uint8_t byte = static_cast<uint8_t>(c);
+    const uint32_t code = byte >= 0x80 && byte < 0xA0 ? kHighRow[byte - 0x80] : byte;
+    Encode(code ? code : 0xFFFD, out);
+  }
+  return out;
+}
 
 bool utf8ToWindows1252(const std::string& utf8, std::string& out, std::string& problem) {
   out.clear();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "packaging/product_file.h"
+#include "packaging/windows_1252.h"
 
 namespace {
 
@@ -158,6 +159,22 @@ TEST(ProductFile, TheTemplateIsAValidProduct) {
   EXPECT_EQ(p.title, "Your Game");
   EXPECT_EQ(p.version, "1.1");
   EXPECT_TRUE(p.icon.empty());
+}
+
+// Every byte the code page defines comes back as the character it came from.
+TEST(Windows1252, EveryDefinedByteRoundTrips) {
+  int defined = 0;
+  for (int byte = 0x20; byte < 0x100; ++byte) {
+    const std::string text(1, static_cast<char>(byte));
+    const std::string utf8 = vxpack::windows1252ToUtf8(text);
+    std::string back, problem;
+    if (utf8 == "\xEF\xBF\xBD") continue;  // undefined: 0x81, 0x8D, 0x8F, 0x90, 0x9D
+    ++defined;
+    ASSERT_TRUE(vxpack::utf8ToWindows1252(utf8, back, problem)) << byte << ": " << problem;
+    EXPECT_EQ(back, text) << byte;
+  }
+  EXPECT_EQ(defined, 0x100 - 0x20 - 5);
+  EXPECT_EQ(vxpack::windows1252ToUtf8("\x80\xE9"), "\xE2\x82\xAC\xC3\xA9");
 }
 
 }  // namespace

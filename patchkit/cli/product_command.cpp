@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "packaging/windows_1252.h"
 #include "patchkit/cli/command_line.h"
 #include "patchkit/cli/commands.h"
 #include "patchkit/cli/exit_codes.h"
@@ -24,12 +25,13 @@ int writeTemplate(const std::filesystem::path& file) {
   return kExitOk;
 }
 
-// What the launcher will do with the product, in its own terms.
+// What the launcher will do with the product, in its own terms (shown in UTF-8).
 void describe(const vxpack::Product& p) {
-  const std::string key = "HKLM\\SOFTWARE\\" + p.company + "\\" + p.title;
-  std::printf("waits while a window titled \"%s\" is open\n", p.title.c_str());
-  std::printf("finds the game at %s (FTP default \"%s\", EXE default \"%s\")\n", key.c_str(), p.ftp.c_str(),
-              p.exe.c_str());
+  const auto shown = [](const std::string& text) { return vxpack::windows1252ToUtf8(text); };
+  const std::string key = "HKLM\\SOFTWARE\\" + shown(p.company) + "\\" + shown(p.title);
+  std::printf("waits while a window titled \"%s\" is open\n", shown(p.title).c_str());
+  std::printf("finds the game at %s (FTP default \"%s\", EXE default \"%s\")\n", key.c_str(),
+              shown(p.ftp).c_str(), shown(p.exe).c_str());
   std::printf("records the version as %s\\%s\n", key.c_str(), p.version.c_str());
   size_t notes = 0;
   for (const std::string& note : p.notes) notes += !note.empty();
@@ -37,7 +39,7 @@ void describe(const vxpack::Product& p) {
   const char* const rowKinds[] = {"ends the update", "passes once if known harmless"};
   for (size_t row = 0; row < p.warningFiles.size(); ++row)
     if (!p.warningFiles[row].empty())
-      std::printf("a warning on %s %s\n", p.warningFiles[row].c_str(), row < 2 ? rowKinds[row] : "passes");
+      std::printf("a warning on %s %s\n", shown(p.warningFiles[row]).c_str(), row < 2 ? rowKinds[row] : "passes");
   if (!p.icon.empty()) std::printf("has the icon %s\n", p.icon.u8string().c_str());
 }
 
