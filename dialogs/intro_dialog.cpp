@@ -2,8 +2,9 @@
 
 #include "dialogs/dialog_ids.h"
 
-// The release notes, one per static control from IDC_NOTE1 on.
-static const char* const RELEASE_NOTES[] = {
+// One per static control from IDC_NOTE1 on. Built in; patchkit may stamp others into the
+// launcher's resources, read at start, and leaves unused slots empty.
+char releaseNotes[PRODUCT_NOTE_COUNT][PRODUCT_NOTE_MAX + 1] = {
     "The Vantorix v1.1 Patch you are about to install fixes several issues and also adds the "
     "following upgrade features (which are a BETA release only):",
     "Players using the 3Dfx (Glide) graphics mode will now have improved object sorting, as "
@@ -38,8 +39,9 @@ static void CenterOnScreen(HWND dialog) {
 INT_PTR CALLBACK IntroDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
   switch (message) {
     case WM_INITDIALOG:
-      for (int i = 0; i < static_cast<int>(sizeof RELEASE_NOTES / sizeof RELEASE_NOTES[0]); ++i) {
-        SetDlgItemTextA(dialog, IDC_NOTE1 + i, RELEASE_NOTES[i]);
+      // Every slot is set, an empty one too, so the template's "Static" never shows.
+      for (int i = 0; i < PRODUCT_NOTE_COUNT; ++i) {
+        SetDlgItemTextA(dialog, IDC_NOTE1 + i, releaseNotes[i]);
       }
       CenterOnScreen(dialog);
       return TRUE;  // the dialog manager focuses the first tab stop, Quit

@@ -8,14 +8,14 @@
 
 #include "launcher/launcher_state.h"
 
-namespace {
-
-// No name is the end of another, so a path matches at most one row.
-const char* const WARNING_FILES[] = {
+// No name is the end of another, so a path matches at most one row. Built in; patchkit may stamp
+// other names into the launcher's resources, read at start, and leaves unused rows empty.
+char warningFileNames[PRODUCT_WARNING_FILE_COUNT][PRODUCT_WARNING_FILE_MAX + 1] = {
     "vxsim.dll",    "vxshell.dll",  "lumo.inf",     "lumweb2.dll", "lumlan2.dll",
     "lumdial2.dll", "lumport2.dll", "relnotes.txt", "lumo2.dll",
 };
-const int WARNING_FILE_COUNT = sizeof WARNING_FILES / sizeof WARNING_FILES[0];
+
+namespace {
 
 // The two kinds of warning on vxshell.dll that are known to be harmless.
 const char* const TOLERATED_HEADERS[] = {"warning wpt0036:", "warning wpt0015:"};
@@ -43,10 +43,11 @@ bool HeaderTolerated() {
 
 int ClassifyWarningFile(const char* path) {
   size_t pathLength = strlen(path);
-  for (int row = 0; row < WARNING_FILE_COUNT; ++row) {
-    size_t nameLength = strlen(WARNING_FILES[row]);
-    if (pathLength >= nameLength &&
-        EqualFolded(path + pathLength - nameLength, WARNING_FILES[row], nameLength)) {
+  for (int row = 0; row < PRODUCT_WARNING_FILE_COUNT; ++row) {
+    size_t nameLength = strlen(warningFileNames[row]);
+    // An empty row names no file; it would otherwise end every path.
+    if (nameLength != 0 && pathLength >= nameLength &&
+        EqualFolded(path + pathLength - nameLength, warningFileNames[row], nameLength)) {
       return row;
     }
   }

@@ -1,5 +1,10 @@
 #pragma once
 
+#include "resources/product_block.h"
+
+// The file name of each row, in row order (not constant: see launcher/product_resource.h).
+extern char warningFileNames[PRODUCT_WARNING_FILE_COUNT][PRODUCT_WARNING_FILE_MAX + 1];
+
 // Rows of the warning policy table; WARNING_ROW_UNLISTED means no row's name ends the path.
 enum {
   WARNING_ROW_GAME_CORE = 0,   // vxsim.dll: every warning is fatal

@@ -21,12 +21,12 @@ static void ShowNotice(const char* text, UINT style) {
 static void WaitWhileGameRuns() {
   do {
     PumpMessagesOrQuit();
-  } while (FindWindowA(nullptr, PRODUCT_TITLE) != nullptr);
+  } while (FindWindowA(nullptr, productTitle) != nullptr);
 }
 
 static void ReportNotInstalled() {
   char text[1024];
-  wsprintfA(text, "%s is not properly installed.", PRODUCT_TITLE);
+  wsprintfA(text, "%s is not properly installed.", productTitle);
   ShowNotice(text, MB_OK);
 }
 

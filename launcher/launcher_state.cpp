@@ -1,6 +1,6 @@
 #include "launcher/launcher_state.h"
 
-const char PRODUCT_TITLE[] = "Vantorix";
+char productTitle[PRODUCT_TITLE_MAX + 1] = "Vantorix";
 const char EMPTY_TEXT[] = "";
 
 HWND mainWindow;

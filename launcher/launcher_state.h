@@ -4,9 +4,11 @@
 #include <windows.h>
 
 #include "engine/patch_engine.h"
+#include "resources/product_block.h"
 
-// The product title: the game's window title and the %s of the not-installed message.
-extern const char PRODUCT_TITLE[];
+// The product title: the game's window title and the %s of the not-installed message. Built in,
+// or stamped into the launcher's resources by patchkit (launcher/product_resource.cpp).
+extern char productTitle[PRODUCT_TITLE_MAX + 1];
 // The one zero-length text: message-box caption, initial dialog texts, registry class, default answer.
 extern const char EMPTY_TEXT[];
 

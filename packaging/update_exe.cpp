@@ -6,6 +6,7 @@
 
 #include "packaging/pe_layout.h"
 #include "patchformat/byte_source.h"
+#include "packaging/product_stamp.h"
 #include "patchformat/patch_reader.h"
 
 namespace vxpack {
@@ -29,7 +30,8 @@ void CopyRange(vxpatch::ByteSource& from, uint64_t length, std::ofstream& to) {
 
 fs::path partialExePath(const fs::path& out) { return out.string() + ".partial"; }
 
-void writeUpdateExe(const fs::path& launcher, const fs::path& patch, const fs::path& out) {
+void writeUpdateExe(const fs::path& launcher, const fs::path& patch, const fs::path& out,
+                    const Product* product) {
   vxpatch::FileByteSource launcherBytes(launcher);
   PeLayout layout;
   try {
@@ -51,12 +53,17 @@ void writeUpdateExe(const fs::path& launcher, const fs::path& patch, const fs::p
   if (reader.totalLength() != patchBytes.size())
     throw std::runtime_error(patch.string() + " has bytes behind the end of the patch");
 
+  // The launcher is small; its copy is stamped in memory.
+  std::vector<uint8_t> image(static_cast<size_t>(launcherBytes.size()));
+  launcherBytes.readAt(0, image.data(), image.size());
+  if (product) stampProduct(image, *product);
+
   // Written beside the target and renamed, so a failed run never leaves half an .exe behind.
   const fs::path partial = partialExePath(out);
   {
     std::ofstream file(partial, std::ios::binary | std::ios::trunc);
     if (!file) throw std::runtime_error("cannot create " + partial.string());
-    CopyRange(launcherBytes, launcherBytes.size(), file);
+    file.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
     CopyRange(patchBytes, patchBytes.size(), file);
     file.close();
     if (!file) {

@@ -7,7 +7,7 @@
 
 InstallRecord InstallInfo;
 
-static const char PRODUCT_KEY_FORMAT[] = "SOFTWARE\\Quorvane\\%s";
+static const char PRODUCT_KEY_FORMAT[] = "SOFTWARE\\%s\\%s";
 static const char APP_PATHS_PREFIX[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\";
 
 // Every read stops one byte short of a field, so the field's last byte stays its terminator.
@@ -16,7 +16,7 @@ static const DWORD READ_SIZE = MAX_PATH;
 int FindProductKey() {
   for (int i = 0; i < PRODUCT_COUNT; ++i) {
     char path[MAX_PATH + 1];
-    snprintf(path, sizeof path, PRODUCT_KEY_FORMAT, productTitles[i]);
+    snprintf(path, sizeof path, PRODUCT_KEY_FORMAT, companyKeyName, productTitles[i]);
     HKEY key;
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS) {
       RegCloseKey(key);
@@ -77,7 +77,7 @@ int LocateInstallation() {
   if (!FindProductKey()) return 0;
   int product = InstallInfo.productIndex;
   snprintf(InstallInfo.productKeyPath, sizeof InstallInfo.productKeyPath, PRODUCT_KEY_FORMAT,
-           productTitles[product]);
+           companyKeyName, productTitles[product]);
   HKEY productKey;
   if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, InstallInfo.productKeyPath, 0, KEY_ALL_ACCESS,
                     &productKey) != ERROR_SUCCESS) {

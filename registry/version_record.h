@@ -4,12 +4,11 @@
 #include <windows.h>
 
 #include "registry/key_tree.h"
+#include "registry/version_places.h"
 
-extern const double NEW_VERSION_NUMBER;
-extern const double VERSION_FRACTION_TOLERANCE;
+// The version recorded after a successful update (not constant: see launcher/product_resource.h).
+extern double NEW_VERSION_NUMBER;
 
-// The decimal places a version number is written with: at least one, at most 16.
-int CountDecimalPlaces(double version);
 // "<productKeyPath>\<version>" with CountDecimalPlaces(version) places; 0 when it does not fit.
 int FormatVersionKeyPath(char* path, size_t size, const char* productKeyPath, double version);
 

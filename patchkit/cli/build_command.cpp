@@ -84,7 +84,8 @@ void printJsonBuild(const vxpatch::Manifest& manifest, uint64_t patchBytes, cons
 }  // namespace
 
 int runBuild(const Args& args) {
-  CommandLine line(args, {"--old", "--new", "--out", "--threads", "--launcher", "--exe", "--label", "--new-label"},
+  CommandLine line(args, {"--old", "--new", "--out", "--threads", "--launcher", "--exe", "--label", "--new-label",
+                          "--product"},
                    {"--help", "--json", "--force"});
   if (line.has("--help")) {
     std::fputs(helpText("build").c_str(), stdout);
@@ -103,6 +104,9 @@ int runBuild(const Args& args) {
   if (makeExe && !(line.has("--exe") && line.has("--launcher")))
     throw UsageError("--launcher and --exe go together");
   if (!makeExe && !line.has("--out")) throw UsageError("--out is required");
+  if (line.has("--product") && !makeExe) throw UsageError("--product goes with --exe");
+  // Checked before the long build, not after it.
+  const std::optional<vxpack::Product> product = productOption(line);
   const fs::path exe = makeExe ? pathArgument(line.one("--exe")) : fs::path();
   const fs::path launcher = makeExe ? pathArgument(line.one("--launcher")) : fs::path();
   // Without --out the patch lives beside the .exe only until it is packaged.
@@ -135,7 +139,7 @@ int runBuild(const Args& args) {
   vxpatch::Manifest manifest = vxbuild::buildPatch(options);
   bar.clear();
   const uint64_t patchBytes = fs::file_size(options.out);
-  if (makeExe) writeUpdateExe(launcher, options.out, exe);
+  if (makeExe) writeUpdateExe(launcher, options.out, exe, product ? &*product : nullptr);
   if (line.has("--json")) {
     printJsonBuild(manifest, patchBytes, keepPatch ? &options.out : nullptr, makeExe ? &exe : nullptr);
   } else {

@@ -14,6 +14,7 @@ const char kExitCodes[] =
     "  4  verify: the folder is none of the patch's releases;\n"
     "     apply: a file is not as the patch expects, and nothing was changed\n"
     "  5  apply: the update failed and the folder was put back as it was\n"
+    "  7  package, build, product: the product file (or its icon) is refused\n"
     "  8  refused: an output would overwrite an input or, without --force, an existing file;\n"
     "     or one folder is given twice\n"
     "  11 to 74  verify: the folder is old release 1 to 64 (10 + its number)\n"
@@ -30,6 +31,8 @@ const char kProgram[] =
     "  verify PATCH DIR                                       is DIR an old release, the new one, or neither?\n"
     "  apply PATCH DIR                                        update DIR, as one transaction\n"
     "  package --launcher EXE --patch PATCH --out EXE         the update .exe: launcher + patch\n"
+    "        ... [--product FILE]                             for your own game\n"
+    "  product --init FILE | product FILE                     write or check a product file\n"
     "  help [COMMAND]                                         show this help, or a command's\n"
     "  --version                                              patchkit's version and its patch format\n"
     "\n"
@@ -56,6 +59,7 @@ const char kBuild[] =
     "  --launcher EXE the unsigned launcher to carry the patch (with --exe)\n"
     "  --exe OUT      also write the update .exe, as 'patchkit package' does; --out is then\n"
     "                 optional (without it the patch is kept only inside the .exe)\n"
+    "  --product FILE with --exe: the game the update .exe is for, as 'patchkit package' takes it\n"
     "  --threads N    threads to use (default: all cores); the output does not depend on it\n"
     "  --force        replace outputs that exist already\n"
     "  --json         print the result as one JSON object\n"
@@ -81,7 +85,7 @@ const char kVerify[] =
     "  -h, --help     show this help\n";
 
 const char kPackage[] =
-    "Usage: patchkit package --launcher EXE --patch PATCH --out EXE [--force]\n"
+    "Usage: patchkit package --launcher EXE --patch PATCH --out EXE [--product FILE] [--force]\n"
     "Writes the update .exe that a player runs: the launcher's image with the patch right behind\n"
     "it. The launcher must be unsigned and carry nothing behind its image; the patch is checked\n"
     "whole first. Sign the .exe afterwards: the engine still finds and checks its patch.\n"
@@ -90,6 +94,20 @@ const char kPackage[] =
     "  --patch PATCH  a patch made by 'patchkit build'\n"
     "  --out EXE      the update .exe to write; never the launcher or the patch\n"
     "  --force        replace --out if it exists (only by a complete .exe)\n"
+    "  --product FILE the game the update is for: its window title, registry keys, version to\n"
+    "                 record, release notes, warning files and icon, stamped into the launcher's\n"
+    "                 copy ('patchkit product --init FILE' writes one to start from); without\n"
+    "                 it the launcher's built-in values stay\n"
+    "  -h, --help     show this help\n";
+
+const char kProduct[] =
+    "Usage: patchkit product --init FILE\n"
+    "       patchkit product FILE\n"
+    "With --init, writes a commented product file to start from (never over an existing file).\n"
+    "Otherwise checks FILE as 'patchkit package --product' would and says what the launcher\n"
+    "stamped with it will do. Every problem is listed with its line.\n"
+    "\n"
+    "  --init FILE    write the template to FILE\n"
     "  -h, --help     show this help\n";
 
 const char kApply[] =
@@ -119,6 +137,7 @@ std::string helpText(const std::string& command) {
   else if (command == "verify") text = kVerify;
   else if (command == "apply") text = kApply;
   else if (command == "package") text = kPackage;
+  else if (command == "product") text = kProduct;
   else return "";
   return text + "\n" + kExitCodes;
 }

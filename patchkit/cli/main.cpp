@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "packaging/product_file.h"
 #include "patchformat/patch_error.h"
 #include "patchkit/cli/command_line.h"
 #include "patchkit/cli/commands.h"
@@ -27,6 +28,7 @@ int runCommand(const std::string& command, const vxcli::Args& args) {
   if (command == "apply") return vxcli::runApply(args);
   if (command == "verify") return vxcli::runVerify(args);
   if (command == "package") return vxcli::runPackage(args);
+  if (command == "product") return vxcli::runProduct(args);
   return usageError("no command '" + command + "'");
 }
 
@@ -53,6 +55,9 @@ int main(int argc, char** argv) {
     return runCommand(command, args);
   } catch (const vxcli::UsageError& e) {
     return usageError(std::string(e.what()));
+  } catch (const vxpack::ProductError& e) {
+    std::fprintf(stderr, "patchkit %s: the product file is refused:\n%s\n", command.c_str(), e.what());
+    return vxcli::kExitBadProduct;
   } catch (const vxcli::Refused& e) {
     return failure(command, e, vxcli::kExitRefused);
   } catch (const vxpatch::PatchError& e) {

@@ -11,9 +11,9 @@
 namespace vxcli {
 
 void writeUpdateExe(const std::filesystem::path& launcher, const std::filesystem::path& patch,
-                    const std::filesystem::path& out) {
+                    const std::filesystem::path& out, const vxpack::Product* product) {
   try {
-    vxpack::writeUpdateExe(launcher, patch, out);
+    vxpack::writeUpdateExe(launcher, patch, out, product);
   } catch (const vxpatch::PatchError& e) {
     throw namingPatchFile(patch.u8string(), e);
   }
@@ -25,7 +25,7 @@ void printExeWritten(const std::filesystem::path& exe) {
 }
 
 int runPackage(const Args& args) {
-  CommandLine line(args, {"--launcher", "--patch", "--out"}, {"--help", "--force"});
+  CommandLine line(args, {"--launcher", "--patch", "--out", "--product"}, {"--help", "--force"});
   if (line.has("--help")) {
     std::fputs(helpText("package").c_str(), stdout);
     return kExitOk;
@@ -35,7 +35,8 @@ int runPackage(const Args& args) {
   const std::filesystem::path patch = pathArgument(line.one("--patch"));
   const std::filesystem::path out = pathArgument(line.one("--out"));
   refuseOverwriting({launcher, patch}, {{out}, {vxpack::partialExePath(out)}, line.has("--force")});
-  writeUpdateExe(launcher, patch, out);
+  const std::optional<vxpack::Product> product = productOption(line);
+  writeUpdateExe(launcher, patch, out, product ? &*product : nullptr);
   printExeWritten(out);
   return kExitOk;
 }

@@ -4,6 +4,8 @@
 #include <cstdlib>
 
 #include "cli_runner.h"
+#include "packaging/product_file.h"
+#include "temp_tree.h"
 
 namespace vxtest {
 namespace {
@@ -37,6 +39,47 @@ TEST(PatchkitCli, HelpAndUsageErrors) {
     EXPECT_EQ(r.status, c.status) << c.args;
     EXPECT_TRUE(contains(c.status == 0 ? r.out : r.err, c.text)) << c.args << ": " << r.out << r.err;
   }
+}
+
+// A product file is checked before anything else is read or built, and refused with exit code 7.
+TEST(PatchkitCli, ProductFiles) {
+  TempTree dir;
+  const std::string d = dir.root().string();
+  dir.file("bad.ini", "title = \"A\\\\B\"\nversion = 2\n");
+  dir.file("no-icon.ini", vxpack::productTemplate() + "icon = \"absent.ico\"\n");
+  dir.folder("old");
+  dir.folder("new");
+  struct Case {
+    std::string args;
+    int status;
+    const char* text;  // expected in stdout for 0, in stderr otherwise
+  } cases[] = {
+      {"product --init " + d + "/mine.ini", 0, "wrote"},
+      {"product --init " + d + "/mine.ini", 1, "exists; it is left as it is"},
+      {"product " + d + "/mine.ini", 0, "records the version as HKLM\\SOFTWARE\\Your Company\\Your Game\\1.1"},
+      {"product " + d + "/bad.ini", 7, "bad.ini:1: title is one registry key name"},
+      {"product " + d + "/bad.ini", 7, "bad.ini:2: version '2' would be recorded as '2.0'"},
+      {"product " + d + "/absent.ini", 7, "absent.ini: cannot be read"},
+      {"product", 2, "one product file"},
+      {"product " + d + "/no-icon.ini", 7, "absent.ico is not a file"},
+      {"package --launcher " + d + "/none.exe --patch " + d + "/none.vxp --out " + d + "/u.exe --product " + d +
+           "/bad.ini",
+       7, "the product file is refused"},
+      {"build --old " + d + "/old --new " + d + "/new --launcher " + d + "/none.exe --exe " + d + "/u.exe --product " +
+           d + "/bad.ini",
+       7, "bad.ini:2: version"},
+      {"build --old " + d + "/old --new " + d + "/new --out " + d + "/p.vxp --product " + d + "/mine.ini", 2,
+       "--product goes with --exe"},
+      {"help product", 0, "Usage: patchkit product --init FILE"},
+  };
+  for (const Case& c : cases) {
+    Outcome r = patchkit(dir, c.args);
+    EXPECT_EQ(r.status, c.status) << c.args;
+    EXPECT_TRUE(contains(c.status == 0 ? r.out : r.err, c.text)) << c.args << ": " << r.out << r.err;
+  }
+  // Refused before the build: no patch was left behind.
+  EXPECT_FALSE(std::filesystem::exists(dir / "u.exe.patch"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "p.vxp"));
 }
 
 TEST(PatchkitCli, BuildThenInfo) {

@@ -8,6 +8,8 @@
 #   tampered   a byte of its patch data changed after signing: refused before anything is touched
 #   two-olds   one update made from two old releases updates each of them
 #   twice      the same update run again after a success succeeds again and changes nothing
+#   custom-game  an update stamped from a product file updates a game of another name, company,
+#              App Paths entry and version; without a product file the launcher is left as built
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 build=${VX_BUILD_DIR:-$top/build}
@@ -158,6 +160,69 @@ case_twice() {
   vx_check "nothing was left in the temporary folder" "temp_listing | cmp -s - '$work/temp-before.txt'"
 }
 
+# The notes as the launcher shows them (Windows-1252), one slot a line, the unused slots empty.
+brightmoor_notes() {
+  printf '%s\n' 'The Brightmoor 2.05 update mends the "long night" bug.' $'Caf\xe9 prices: 5 \x80.' \
+    'Click "Proceed" to install it.' '' '' '' ''
+}
+
+case_custom_game() {
+  vx_step "a product file for another game"
+  "$patchkit" product --init "$work/template.ini" >/dev/null
+  vx_check "the template is a product file patchkit takes" "'$patchkit' product '$work/template.ini' >/dev/null"
+  cat > "$work/brightmoor.ini" <<'END'
+# Brightmoor, by Halvane Works
+title = "Brightmoor"
+company = "Halvane Works"
+ftp = "HW-BM"
+app_paths = "BM_exe"
+version = 2.05
+core_file = "vxsim.dll"
+shell_file = "vxshell.dll"
+note = "The Brightmoor 2.05 update mends the \"long night\" bug."
+note = "Café prices: 5 €."
+note = "Click \"Proceed\" to install it."
+icon = "brightmoor.ico"
+END
+  # The launcher's own icon with another first colour: a 32 x 32 image in 16 colours of its size.
+  cp "$top/resources/appicon.ico" "$work/brightmoor.ico"
+  printf '\x20\x60\xa0\x00' | dd of="$work/brightmoor.ico" bs=1 seek=62 conv=notrunc status=none
+  vx_check "the product's icon differs from the launcher's" "! cmp -s '$top/resources/appicon.ico' '$work/brightmoor.ico'"
+  brightmoor_notes > "$work/notes.txt"
+  local launcher=$build/win32/bin/launcher.exe size
+  size=$(stat -c %s "$launcher")
+  "$patchkit" build --old "$sample/old" --new "$sample/new" --out "$work/update.patch" --launcher "$launcher" \
+    --exe "$work/built.exe" --product "$work/brightmoor.ini" >/dev/null
+  "$patchkit" package --launcher "$launcher" --patch "$work/update.patch" --out "$work/packaged.exe" \
+    --product "$work/brightmoor.ini" >/dev/null
+  "$patchkit" package --launcher "$launcher" --patch "$work/update.patch" --out "$work/plain.exe" >/dev/null
+  vx_check "build --exe and package stamp the same update .exe" "cmp -s '$work/built.exe' '$work/packaged.exe'"
+  vx_check "the stamped launcher differs from the built one" "! cmp -s -n $size '$work/built.exe' '$launcher'"
+  vx_check "without a product file the launcher is carried as built" "cmp -s -n $size '$work/plain.exe' '$launcher'"
+
+  vx_step "running it on Brightmoor, installed at C:\\Games\\Brightmoor"
+  vx_new_prefix "$work/run" 1
+  local folder=$WINEPREFIX/drive_c/Games/Brightmoor key='HKLM\SOFTWARE\Halvane Works\Brightmoor'
+  vx_install_release "$sample/old" "$folder" "$key" HW-BM BM_exe 1.0
+  cp "$work/built.exe" "$WINEPREFIX/drive_c/BrightmoorUpdate.exe"
+  set +e
+  wine "$build/win32/bin/custom_game_driver.exe" 'C:\BrightmoorUpdate.exe' Brightmoor "$(winepath -w "$work/notes.txt")" \
+    "$(winepath -w "$work/brightmoor.ico")"
+  vx_rc=$?
+  set -e
+  wineserver -w
+  vx_check "it has Brightmoor's icon, waited for its window, showed its notes, succeeded, started the game" \
+    "[ $vx_rc -eq 0 ]"
+  vx_check "the game folder is byte-identical to the new release" "diff -r '$sample/new' '$folder' >/dev/null"
+  wine reg query "$key" /s > "$work/registry.txt" 2>/dev/null || true
+  vx_check "the version record names 2.05" "grep -q 'Brightmoor\\\\2.05' '$work/registry.txt'"
+  vx_check "the old version subkey is gone" "! grep -qF 'Brightmoor\\1.0' '$work/registry.txt'"
+  vx_check "FTP was carried through" "grep -q 'FTP.*HW-BM' '$work/registry.txt'"
+  vx_check "no key of the built-in game was made" "! wine reg query 'HKLM\\SOFTWARE\\Quorvane' >/dev/null 2>&1"
+  vx_check "the new game was started from its folder" \
+    "grep -q 'version=1.1 .*cwd=C:\\\\Games\\\\Brightmoor' <<<\"\$(vx_game_starts)\""
+}
+
 vx_step "sample releases"
 "$top/scripts/make-sample.sh" "$sample"
 case $case_name in
@@ -165,6 +230,7 @@ case $case_name in
   tampered) case_tampered ;;
   two-olds) case_two_olds ;;
   twice) case_twice ;;
+  custom-game) case_custom_game ;;
   *) echo "no case '$case_name'" >&2; exit 2 ;;
 esac
 if [ $vx_failed = 0 ]; then echo "passed: $case_name"; else echo "FAILED: $case_name"; fi

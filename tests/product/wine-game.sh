@@ -45,15 +45,22 @@ vx_new_prefix() {
 # vx_install_game RELEASE_DIR [VERSION]: the release's files and the entries its installer writes,
 # with the version subkey VERSION (default 1.0); no start of the game recorded yet.
 vx_install_game() {
-  local release=$1 version=${2:-1.0}
-  rm -rf "$vx_game"
-  mkdir -p "$vx_game"
-  cp -a "$release/." "$vx_game/"
-  wine reg add "$vx_product_key" /v FTP /t REG_SZ /d NYYHNF51 /f >/dev/null
-  wine reg add "$vx_product_key" /v EXE /t REG_SZ /d VX_exe /f >/dev/null
-  wine reg add "$vx_product_key\\$version" /f >/dev/null
-  wine reg add 'HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\App Paths\VX_exe' /ve /t REG_SZ \
-    /d 'C:\Games\Vantorix\vantorix.exe' /f >/dev/null
+  vx_install_release "$1" "$vx_game" "$vx_product_key" NYYHNF51 VX_exe "${2:-1.0}"
+}
+
+# vx_install_release RELEASE_DIR FOLDER PRODUCT_KEY FTP EXE VERSION: the release's files in FOLDER
+# (inside the prefix), its product key with "FTP", "EXE" and the version subkey, and the App Paths
+# entry EXE naming FOLDER's vantorix.exe; no start of the game recorded yet.
+vx_install_release() {
+  local release=$1 folder=$2 key=$3 ftp=$4 exe=$5 version=$6
+  rm -rf "$folder"
+  mkdir -p "$folder"
+  cp -a "$release/." "$folder/"
+  wine reg add "$key" /v FTP /t REG_SZ /d "$ftp" /f >/dev/null
+  wine reg add "$key" /v EXE /t REG_SZ /d "$exe" /f >/dev/null
+  wine reg add "$key\\$version" /f >/dev/null
+  wine reg add "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\$exe" /ve /t REG_SZ \
+    /d "$(winepath -w "$folder")\\vantorix.exe" /f >/dev/null
   vx_forget_game_starts
 }
 

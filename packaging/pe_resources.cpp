@@ -1,0 +1,114 @@
+#include "packaging/pe_resources.h"
+
+#include "packaging/pe_layout.h"
+
+namespace vxpack {
+namespace {
+
+constexpr uint32_t kResourceDirectory = 2;
+constexpr uint32_t kChecksumAt = 64;  // in the optional header, PE32 and PE32+ alike
+constexpr uint32_t kNameIsText = 0x80000000u, kEntryIsDirectory = 0x80000000u;
+
+uint32_t Le16(const std::vector<uint8_t>& b, uint64_t at) {
+  if (at + 2 > b.size()) throw NotAPortableExecutable("the resource directory points past the end of the file");
+  return static_cast<uint32_t>(b[at] | b[at + 1] << 8);
+}
+uint32_t Le32(const std::vector<uint8_t>& b, uint64_t at) {
+  return Le16(b, at) | Le16(b, at + 2) << 16;
+}
+
+struct Image {
+  const std::vector<uint8_t>& bytes;
+  uint64_t optionalAt = 0;
+  uint64_t sectionsAt = 0;
+  uint32_t sectionCount = 0;
+
+  explicit Image(const std::vector<uint8_t>& b) : bytes(b) {
+    const uint64_t pe = Le32(b, 0x3c);
+    if (Le32(b, pe) != 0x4550) throw NotAPortableExecutable("no PE signature");
+    sectionCount = Le16(b, pe + 6);
+    optionalAt = pe + 24;
+    sectionsAt = optionalAt + Le16(b, pe + 20);
+  }
+  bool pe32Plus() const { return Le16(bytes, optionalAt) == 0x20b; }
+
+  // The file offset of an address inside some section's raw data.
+  uint64_t fileOffset(uint32_t rva) const {
+    for (uint32_t i = 0; i < sectionCount; ++i) {
+      const uint64_t s = sectionsAt + uint64_t{i} * 40;
+      const uint32_t address = Le32(bytes, s + 12), rawSize = Le32(bytes, s + 16), raw = Le32(bytes, s + 20);
+      if (rva >= address && rva - address < rawSize) return raw + (rva - address);
+    }
+    throw NotAPortableExecutable("a resource lies outside every section");
+  }
+};
+
+bool KeyMatches(const std::vector<uint8_t>& b, uint64_t rootAt, uint32_t nameField, const ResourceKey& key) {
+  if (!(nameField & kNameIsText)) return key.name.empty() && nameField == key.id;
+  if (key.name.empty()) return false;
+  // A counted text of UTF-16 units, upper case as resource compilers store names.
+  const uint64_t at = rootAt + (nameField & ~kNameIsText);
+  if (Le16(b, at) != key.name.size()) return false;
+  for (size_t i = 0; i < key.name.size(); ++i)
+    if (Le16(b, at + 2 + 2 * i) != static_cast<unsigned char>(key.name[i])) return false;
+  return true;
+}
+
+// The entry of the directory at `directoryAt` whose key matches; its offset field, or nothing.
+std::optional<uint32_t> FindEntry(const std::vector<uint8_t>& b, uint64_t rootAt, uint64_t directoryAt,
+                                  const ResourceKey& key) {
+  const uint32_t count = Le16(b, directoryAt + 12) + Le16(b, directoryAt + 14);
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint64_t entry = directoryAt + 16 + uint64_t{i} * 8;
+    if (KeyMatches(b, rootAt, Le32(b, entry), key)) return Le32(b, entry + 4);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<ResourceSpan> findResource(const std::vector<uint8_t>& image, const ResourceKey& type,
+                                         const ResourceKey& name, uint16_t language) {
+  const Image pe(image);
+  const uint32_t countAt = pe.pe32Plus() ? 108 : 92;
+  if (Le32(image, pe.optionalAt + countAt) <= kResourceDirectory) return std::nullopt;
+  const uint32_t rootRva = Le32(image, pe.optionalAt + countAt + 4 + kResourceDirectory * 8);
+  if (rootRva == 0) return std::nullopt;
+  const uint64_t rootAt = pe.fileOffset(rootRva);
+
+  uint64_t directoryAt = rootAt;
+  const ResourceKey languageKey{language, ""};
+  for (const ResourceKey* key : {&type, &name, &languageKey}) {
+    const std::optional<uint32_t> next = FindEntry(image, rootAt, directoryAt, *key);
+    if (!next) return std::nullopt;
+    const bool isDirectory = *next & kEntryIsDirectory;
+    // Type and name lead to directories, the language to the data entry.
+    if (isDirectory != (key != &languageKey)) throw NotAPortableExecutable("a malformed resource directory");
+    directoryAt = rootAt + (*next & ~kEntryIsDirectory);
+  }
+  ResourceSpan span;
+  span.entryOffset = directoryAt;
+  span.size = Le32(image, directoryAt + 4);
+  span.dataOffset = pe.fileOffset(Le32(image, directoryAt));
+  if (span.dataOffset + span.size > image.size()) throw NotAPortableExecutable("a resource ends past the end of the file");
+  return span;
+}
+
+void refreshPeChecksum(std::vector<uint8_t>& image) {
+  const Image pe(image);
+  const uint64_t at = pe.optionalAt + kChecksumAt;
+  if (Le32(image, at) == 0) return;
+  // The sum of the image's 16-bit words with carries folded back in, the checksum field counted
+  // as zero, plus the file's length.
+  uint64_t sum = 0;
+  for (uint64_t i = 0; i < image.size(); i += 2) {
+    if (i >= at && i < at + 4) continue;
+    sum += image[i] | (i + 1 < image.size() ? image[i + 1] << 8 : 0);
+    sum = (sum & 0xffff) + (sum >> 16);
+  }
+  sum = (sum & 0xffff) + (sum >> 16);
+  const uint32_t checksum = static_cast<uint32_t>(sum + image.size());
+  for (int i = 0; i < 4; ++i) image[at + i] = static_cast<uint8_t>(checksum >> (8 * i));
+}
+
+}  // namespace vxpack
