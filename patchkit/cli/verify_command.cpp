@@ -61,6 +61,10 @@ int runVerify(const Args& args) {
     std::fprintf(stderr, "patchkit verify: %s\n", e.what());
     return kExitFailed;
   }
+  if (verdict.nothingToCompare) {
+    std::printf("%s lists no paths: nothing to compare\n", patchPath.c_str());
+    return kExitUnknownFolder;
+  }
   if (verdict.isNew) {
     std::printf("%s is the new release (%s)\n", folderPath.c_str(), manifest.newRelease.c_str());
     return kExitOk;
