@@ -61,6 +61,19 @@ TEST(BuilderRefuses, FoldersAPatchCannotCarry) {
        "differ only in case"},
       {"renamed in case only", [](const TempTree& t) { t.file("old/Data/x", "x"); },
        [](const TempTree& t) { t.file("new/data/x", "x"); }, "differ only in case between releases"},
+      {"fullwidth case twins", nothing,
+       [](const TempTree& t) {
+         t.file("new/\xEF\xBC\xA1.txt", "x");  // fullwidth A
+         t.file("new/\xEF\xBD\x81.txt", "y");  // fullwidth a
+       },
+       "differ only in case"},
+      {"Armenian case twins", nothing,
+       [](const TempTree& t) {
+         t.file("new/\xD4\xB1", "x");
+         t.file("new/\xD5\xA1", "y");
+       },
+       "differ only in case"},
+      {"nothing from nothing", nothing, nothing, "would change nothing"},
       {"the updater's own folder", nothing, [](const TempTree& t) { t.file("new/.VXUPDATE-work/x", "x"); },
        "reserved"},
       {"symbolic link", nothing,
@@ -74,6 +87,19 @@ TEST(BuilderRefuses, FoldersAPatchCannotCarry) {
     std::string message = buildError(r);
     EXPECT_NE(message.find(r.message), std::string::npos) << r.what << ": '" << message << "'";
   }
+}
+
+// Its own error, so that the command line can tell it from a folder it could not read.
+TEST(BuilderRefuses, NothingFromNothingWithItsOwnError) {
+  TempTree dir;
+  dir.folder("old");
+  dir.folder("new");
+  vxbuild::BuildOptions options;
+  options.oldFolders = {dir / "old"};
+  options.newFolder = dir / "new";
+  options.out = dir / "out.vxp";
+  EXPECT_THROW(vxbuild::buildPatch(options), vxbuild::NothingToPatch);
+  EXPECT_FALSE(fs::exists(dir / "out.vxp"));
 }
 
 TEST(BuilderRefuses, MissingFolders) {
