@@ -17,19 +17,23 @@ struct Refusal {
   const char* message;  // a part of the error text
 };
 
+vxbuild::BuildOptions optionsFor(const TempTree& dir, const std::string& old) {
+  vxbuild::BuildOptions options;
+  options.oldFolders = {dir / old};
+  options.newFolder = dir / "new";
+  options.out = dir / "out.vxp";
+  return options;
+}
+
 std::string buildError(const Refusal& r) {
   TempTree dir;
   dir.folder("old");
   dir.folder("new");
   r.makeOld(dir);
   r.makeNew(dir);
-  vxbuild::BuildOptions options;
-  options.oldFolders = {dir / "old"};
-  options.newFolder = dir / "new";
-  options.out = dir / "out.vxp";
   std::string message;
   try {
-    vxbuild::buildPatch(options);
+    vxbuild::buildPatch(optionsFor(dir, "old"));
   } catch (const vxbuild::BuildError& e) {
     message = e.what();
   }
@@ -94,22 +98,14 @@ TEST(BuilderRefuses, NothingFromNothingWithItsOwnError) {
   TempTree dir;
   dir.folder("old");
   dir.folder("new");
-  vxbuild::BuildOptions options;
-  options.oldFolders = {dir / "old"};
-  options.newFolder = dir / "new";
-  options.out = dir / "out.vxp";
-  EXPECT_THROW(vxbuild::buildPatch(options), vxbuild::NothingToPatch);
+  EXPECT_THROW(vxbuild::buildPatch(optionsFor(dir, "old")), vxbuild::NothingToPatch);
   EXPECT_FALSE(fs::exists(dir / "out.vxp"));
 }
 
 TEST(BuilderRefuses, MissingFolders) {
   TempTree dir;
   dir.folder("new");
-  vxbuild::BuildOptions options;
-  options.oldFolders = {dir / "nowhere"};
-  options.newFolder = dir / "new";
-  options.out = dir / "out.vxp";
-  EXPECT_THROW(vxbuild::buildPatch(options), vxbuild::BuildError);
+  EXPECT_THROW(vxbuild::buildPatch(optionsFor(dir, "nowhere")), vxbuild::BuildError);
   EXPECT_FALSE(fs::exists(dir / "out.vxp"));
 }
 
