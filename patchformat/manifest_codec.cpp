@@ -145,7 +145,8 @@ Manifest decodeManifest(const uint8_t* data, size_t size, uint64_t blobsBegin) {
   m.newRelease = r.str(kMaxLabelBytes);
   uint32_t blobs = r.count(40, UINT32_MAX, "blob count");
   // What the decoded manifest holds in memory is counted before it is allocated.
-  const uint64_t budget = std::min<uint64_t>(layout::kMaxManifestSize, kManifestMemoryFactor * size + kManifestMemorySlack);
+  const uint64_t budget =
+      std::min<uint64_t>(layout::kMaxManifestSize, kManifestMemoryFactor * size + kManifestMemorySlack);
   uint64_t held = 0;
   auto hold = [&](uint64_t count, uint64_t bytesEach) {
     held += count * bytesEach;  // counts are below 2^32 and sizes below 2^13: no overflow

@@ -80,7 +80,8 @@ Manifest longPrefixes() {
 
 void writeSeed(const std::string& path, const Manifest& m) {
   std::vector<uint8_t> bytes = encodeManifest(m);
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 }  // namespace
@@ -90,7 +91,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
     return 2;
   }
-  for (size_t releases : {1, 2, 5}) writeSeed(std::string(argv[1]) + "/seed-" + std::to_string(releases), sample(releases));
-  writeSeed(std::string(argv[1]) + "/seed-long-prefixes", longPrefixes());
+  std::string out = argv[1];
+  for (size_t releases : {1, 2, 5}) writeSeed(out + "/seed-" + std::to_string(releases), sample(releases));
+  writeSeed(out + "/seed-long-prefixes", longPrefixes());
   return 0;
 }

@@ -261,7 +261,8 @@ TEST(PatchkitCli, EveryCommandRefusesAHostilePatchAlike) {
     dir.folder("game");
     writeSealed(dir, "p.vxp", c.manifest);
     std::string patch = (dir / "p.vxp").string(), game = (dir / "game").string();
-    for (const std::string& command : {"info " + patch, "verify " + patch + " " + game, "apply " + patch + " " + game}) {
+    for (const std::string& command :
+         {"info " + patch, "verify " + patch + " " + game, "apply " + patch + " " + game}) {
       Outcome r = patchkit(dir, command);
       EXPECT_EQ(r.status, 3) << c.what << ": " << command << ": " << r.err;
       EXPECT_NE(r.err.find(c.reason), std::string::npos) << c.what << ": " << command << ": " << r.err;
