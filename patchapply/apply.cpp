@@ -6,7 +6,6 @@
 #include "patchapply/staged_writer.h"
 #include "patchapply/update_plan.h"
 #include "patchformat/concat_source.h"
-#include "patchformat/patch_path.h"
 #include "patchformat/patch_reader.h"
 
 namespace vxapply {
@@ -38,16 +37,6 @@ ApplyResult failed(ApplyObserver& observer, ResultCode code, const std::string& 
 ApplyResult corrupt(ApplyObserver& observer, const std::string& message) {
   if (observer.corruptPatch(message) == Answer::Stop) return {ResultCode::Aborted, message};
   return {ResultCode::CorruptPatch, message};
-}
-
-void refuseWorkFolderPaths(const vxpatch::Manifest& manifest) {
-  std::string ours = vxpatch::caseFoldKey(kWorkFolder);
-  for (const vxpatch::Entry& entry : manifest.entries) {
-    std::string first = vxpatch::caseFoldKey(entry.path.substr(0, entry.path.find('/')));
-    if (first == ours)
-      throw vxpatch::PatchError(vxpatch::PatchErrorCode::UnsafePath,
-                                "the patch uses the updater's own folder name: " + entry.path);
-  }
 }
 
 // Where a delta source is read: an old file from the folder; a new file from where this run staged
@@ -139,7 +128,6 @@ ApplyResult applyPatch(vxpatch::ByteSource& patchData, uint64_t offset, FileSyst
     try {
       reader.emplace(patchData, offset);
       reader->verifyAll([&](uint64_t done, uint64_t total) { proceedOrStop(observer.verifying(done, total)); });
-      refuseWorkFolderPaths(reader->manifest());
     } catch (const vxpatch::PatchError& e) {
       return corrupt(observer, e.what());
     }

@@ -2,9 +2,11 @@
 
 #include <set>
 
+#include "patchformat/patch_path.h"
+
 namespace vxapply {
 
-const char* const kWorkFolder = ".vxupdate-work";
+const char* const kWorkFolder = vxpatch::kWorkFolderName;
 
 namespace {
 

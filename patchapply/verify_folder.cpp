@@ -5,6 +5,10 @@ namespace vxapply {
 FolderVerdict verifyFolder(const vxpatch::Manifest& manifest, FileSystem& folder) {
   FolderSurvey survey(folder);
   FolderVerdict verdict;
+  if (manifest.entries.empty()) {
+    verdict.nothingToCompare = true;
+    return verdict;
+  }
   std::vector<bool> matchesRelease(manifest.oldReleases.size(), true);
   for (const vxpatch::Entry& entry : manifest.entries) {
     PathState state = survey.identify(entry);

@@ -1,5 +1,6 @@
 #include "patchformat/manifest_codec.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -143,13 +144,15 @@ Manifest decodeManifest(const uint8_t* data, size_t size, uint64_t blobsBegin) {
   for (uint32_t i = 0; i < releases; ++i) m.oldReleases.push_back(r.str(kMaxLabelBytes));
   m.newRelease = r.str(kMaxLabelBytes);
   uint32_t blobs = r.count(40, UINT32_MAX, "blob count");
-  // What the decoded manifest holds in memory is counted before it is allocated: a hostile
-  // manifest could otherwise make a few bytes stand for far more (shared path prefixes, small
-  // records that decode into large structures) and exhaust a 32-bit engine's address space.
+  // What the decoded manifest holds in memory is counted before it is allocated.
+  const uint64_t budget =
+      std::min<uint64_t>(layout::kMaxManifestSize, kManifestMemoryFactor * size + kManifestMemorySlack);
   uint64_t held = 0;
   auto hold = [&](uint64_t count, uint64_t bytesEach) {
     held += count * bytesEach;  // counts are below 2^32 and sizes below 2^13: no overflow
-    if (held > layout::kMaxManifestSize) r.fail("a manifest too large to hold in memory");
+    if (held > budget)
+      r.fail("a manifest too large to hold in memory (more than " + std::to_string(budget) + " bytes for its " +
+             std::to_string(size) + ")");
   };
   hold(blobs, sizeof(BlobInfo));
   m.blobs.resize(blobs);

@@ -10,12 +10,20 @@ namespace vxpatch {
 // Limits that keep a hostile manifest cheap to refuse; the builder stays well inside them.
 constexpr uint32_t kMaxOldReleases = 64;
 constexpr uint32_t kMaxDeltaSources = 64;
+// Memory the decoded manifest may take: this many times the bytes it was decoded from, plus
+// kManifestMemorySlack, and never more than layout::kMaxManifestSize. Shared path prefixes and
+// small records that decode into large structures could otherwise make a few bytes stand for
+// far more. An ordinary folder's manifest takes 2 to 12 times its size; only a manifest of
+// mostly folders whose paths run to several hundred bytes comes near the bound.
+constexpr uint64_t kManifestMemoryFactor = 32;
+constexpr uint64_t kManifestMemorySlack = 1 << 20;
 
 // Blob offsets are not stored: blobs lie back to back from the end of the manifest, so their
 // offsets follow from their sizes and the manifest never depends on its own length.
 std::vector<uint8_t> encodeManifest(const Manifest& manifest);
 
-// Parses the structure only and sets blob offsets from blobsBegin; throws PatchError(Malformed).
+// Parses the structure only and sets blob offsets from blobsBegin; throws PatchError(Malformed),
+// also as soon as the decoded manifest would take more memory than the bound above.
 // validateManifest checks the meaning.
 Manifest decodeManifest(const uint8_t* data, size_t size, uint64_t blobsBegin);
 

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <tuple>
 
 #include "patchformat/manifest_codec.h"
@@ -45,8 +46,15 @@ void checkBlobLayout(const Manifest& m, uint64_t begin, uint64_t end) {
 
 void checkLabel(const std::string& label) {
   if (label.size() > 1024) malformed("a release label longer than 1024 bytes");
-  for (char c : label)
-    if (static_cast<unsigned char>(c) < 0x20) malformed("a release label with a control character");
+  std::string why = checkText(label);
+  if (!why.empty()) malformed("a release label with " + why);
+}
+
+// The applier keeps its journal and staged files in a folder of that name at the top.
+void refuseWorkFolder(const Entry& e) {
+  static const std::string ours = caseFoldKey(kWorkFolderName);
+  if (caseFoldKey(std::string_view(e.path).substr(0, e.path.find('/'))) == ours)
+    throw PatchError(PatchErrorCode::UnsafePath, "the patch uses the updater's own folder name: " + e.path);
 }
 
 // A delta's old sources must be there, as named, in every release whose state the delta starts
@@ -137,10 +145,11 @@ void validateManifest(const Manifest& m, uint64_t blobsBegin, uint64_t blobsEnd)
   for (const std::string& label : m.oldReleases) checkLabel(label);
   checkLabel(m.newRelease);
   checkBlobLayout(m, blobsBegin, blobsEnd);
-  std::vector<std::string> paths;
+  std::vector<std::string_view> paths;
   paths.reserve(m.entries.size());
   for (const Entry& e : m.entries) {
     checkPath(e.path, "path");
+    refuseWorkFolder(e);
     paths.push_back(e.path);
   }
   auto [a, b] = findCaseConflict(paths);
@@ -148,7 +157,7 @@ void validateManifest(const Manifest& m, uint64_t blobsBegin, uint64_t blobsEnd)
     throw PatchError(PatchErrorCode::UnsafePath, "paths '" + a + "' and '" + b + "' differ only in case");
   for (size_t i = 1; i < paths.size(); ++i)
     if (!(paths[i - 1] < paths[i]))
-      malformed("entries are not sorted by path, or one is there twice: '" + paths[i] + "'");
+      malformed("entries are not sorted by path, or one is there twice: '" + std::string(paths[i]) + "'");
   std::vector<bool> blobUsed(m.blobs.size());
   for (const Entry& e : m.entries) checkEntry(m, e, blobUsed);
   for (size_t i = 0; i < blobUsed.size(); ++i)

@@ -1,7 +1,9 @@
 #include "patchformat/patch_path.h"
 
+#include <algorithm>
 #include <unordered_map>
 
+#include "patchformat/upcase_table.h"
 #include "patchformat/utf8.h"
 
 namespace vxpatch {
@@ -28,20 +30,14 @@ void appendUtf8(std::string& out, long cp) {
   }
 }
 
-// Simple upper-casing over the scripts game files are named in (Latin, Greek, Cyrillic);
-// other characters are their own key.
 long upperCase(long c) {
-  if (c >= 'a' && c <= 'z') return c - 32;
-  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return c - 32;
-  if (c == 0xFF) return 0x178;
-  if ((c >= 0x100 && c <= 0x12F) || (c >= 0x132 && c <= 0x137) || (c >= 0x14A && c <= 0x177))
-    return c & ~1L;
-  if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) return (c & 1) ? c : c - 1;
-  if (c == 0x3C2) return 0x3A3;
-  if (c >= 0x3B1 && c <= 0x3C9) return c - 32;
-  if (c >= 0x430 && c <= 0x44F) return c - 32;
-  if (c >= 0x450 && c <= 0x45F) return c - 80;
-  return c;
+  if (c > 0xFFFF) return c;  // a surrogate pair on Windows: never folded
+  const UpcaseRun* end = kUpcaseRuns + kUpcaseRunCount;
+  const UpcaseRun* run = std::upper_bound(kUpcaseRuns, end, c, [](long v, const UpcaseRun& r) { return v < r.first; });
+  if (run == kUpcaseRuns) return c;
+  --run;
+  if (c > run->last || (c - run->first) % run->stride != 0) return c;
+  return c + run->delta;
 }
 
 std::string asciiUpper(std::string_view s) {
@@ -77,15 +73,24 @@ std::string checkComponent(std::string_view c) {
 
 }  // namespace
 
+std::string checkText(std::string_view text) {
+  for (size_t i = 0; i < text.size();) {
+    long cp = decodeUtf8(text, i);
+    if (cp < 0) return "invalid UTF-8";
+    if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F)) return "a control character";
+  }
+  return "";
+}
+
 std::string checkPatchPath(std::string_view path) {
   if (path.empty()) return "the path is empty";
   if (path.size() > kMaxPathBytes) return "the path is longer than 4096 bytes";
   if (path.front() == '/') return "an absolute path";
+  std::string why = checkText(path);
+  if (!why.empty()) return why;
   size_t units = 0;  // UTF-16 units of the current component
   for (size_t i = 0; i < path.size();) {
     long cp = decodeUtf8(path, i);
-    if (cp < 0) return "invalid UTF-8";
-    if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F)) return "a control character";
     if (cp == '\\') return "a backslash";
     if (cp == ':') return "a colon (drive letter or alternate data stream)";
     if (cp == '<' || cp == '>' || cp == '"' || cp == '|' || cp == '?' || cp == '*')
@@ -119,11 +124,11 @@ std::string caseFoldKey(std::string_view path) {
   return key;
 }
 
-std::pair<std::string, std::string> findCaseConflict(const std::vector<std::string>& paths) {
-  std::unordered_map<std::string, const std::string*> seen;
-  for (const std::string& p : paths) {
-    auto [it, fresh] = seen.emplace(caseFoldKey(p), &p);
-    if (!fresh && *it->second != p) return {*it->second, p};
+std::pair<std::string, std::string> findCaseConflict(const std::vector<std::string_view>& paths) {
+  std::unordered_map<std::string, std::string_view> seen;
+  for (std::string_view p : paths) {
+    auto [it, fresh] = seen.emplace(caseFoldKey(p), p);
+    if (!fresh && it->second != p) return {std::string(it->second), std::string(p)};
   }
   return {};
 }

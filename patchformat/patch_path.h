@@ -11,10 +11,19 @@ namespace vxpatch {
 // Empty when the path is acceptable, otherwise why it is not ("a component is '..'").
 std::string checkPatchPath(std::string_view path);
 
-// The key under which Windows folders treat two names as one (simple case folding).
+// The folder the applier keeps its journal and staged files in, at the top of the game folder;
+// no path of a patch may name it, in any case.
+constexpr const char* kWorkFolderName = ".vxupdate-work";
+
+// Empty when text (a release label) is valid UTF-8 without control characters (C0, DEL, C1);
+// otherwise what is wrong with it ("invalid UTF-8").
+std::string checkText(std::string_view text);
+
+// The key under which Windows folders treat two names as one: each character upper-cased as
+// NTFS does (patchformat/upcase_table.h).
 std::string caseFoldKey(std::string_view path);
 
 // The first pair of distinct paths that differ only in case; empty strings when there is none.
-std::pair<std::string, std::string> findCaseConflict(const std::vector<std::string>& paths);
+std::pair<std::string, std::string> findCaseConflict(const std::vector<std::string_view>& paths);
 
 }  // namespace vxpatch

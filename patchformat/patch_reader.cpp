@@ -23,10 +23,11 @@ class NoOldContent : public vxcodec::OldSource {
   void readAt(uint64_t, uint8_t*, size_t) override {}
 };
 
-// Collects decoded bytes up to the size the header declared, and not one more.
+// Collects decoded bytes up to the size the header declared, and not one more. Memory grows with
+// what the stream really holds, never with what the header merely declares.
 class BoundedSink : public vxcodec::OutputStream {
  public:
-  explicit BoundedSink(size_t limit) : limit_(limit) { bytes.reserve(limit); }
+  explicit BoundedSink(size_t limit) : limit_(limit) {}
   void write(const uint8_t* data, size_t n) override {
     if (n > limit_ - bytes.size()) fail(PatchErrorCode::Malformed, "the manifest is longer than its header says");
     bytes.insert(bytes.end(), data, data + n);

@@ -8,4 +8,10 @@ struct BuildError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Every folder given is empty: a patch would list nothing, and any folder would pass for its
+// new release.
+struct NothingToPatch : BuildError {
+  using BuildError::BuildError;
+};
+
 }  // namespace vxbuild

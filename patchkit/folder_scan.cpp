@@ -86,7 +86,7 @@ FolderScan scanFolder(const fs::path& root, unsigned threads, const Progress& pr
   }
   std::sort(scan.nodes.begin(), scan.nodes.end(),
             [](const ScannedNode& a, const ScannedNode& b) { return a.path < b.path; });
-  std::vector<std::string> paths;
+  std::vector<std::string_view> paths;
   for (const ScannedNode& n : scan.nodes) paths.push_back(n.path);
   auto [a, b] = vxpatch::findCaseConflict(paths);
   if (!a.empty())

@@ -36,7 +36,7 @@ vxpatch::OldState stateOf(const ScannedNode* node) {
 
 // One patch serves folders on Windows, where a name in another case is the same name.
 void refuseCaseRenames(const std::set<std::string>& paths) {
-  auto [a, b] = vxpatch::findCaseConflict(std::vector<std::string>(paths.begin(), paths.end()));
+  auto [a, b] = vxpatch::findCaseConflict(std::vector<std::string_view>(paths.begin(), paths.end()));
   if (!a.empty())
     throw BuildError("'" + a + "' and '" + b +
                      "' differ only in case between releases; rename one so the spelling is the same in all");
@@ -74,6 +74,7 @@ PatchPlan planPatch(const std::vector<FolderScan>& olds, const std::vector<std::
   }
   PathIndex newIndex = indexOf(newer);
   for (const ScannedNode& n : newer.nodes) paths.insert(n.path);
+  if (paths.empty()) throw NothingToPatch("the old and new folders are all empty: the patch would change nothing");
   refuseCaseRenames(paths);
   refuseReservedNames(paths);
 

@@ -268,7 +268,8 @@ TEST_F(ApplyTest, DamagedPatchChangesNothing) {
 }
 
 TEST_F(ApplyTest, RefusesAPatchThatUsesTheWorkFolderName) {
-  std::vector<uint8_t> hostile = buildPatch({{{"a", file("1")}}}, {{"a", file("2")}, {".VXUPDATE-WORK/x", file("x")}});
+  std::vector<uint8_t> hostile =
+      buildUncheckedPatch({{{"a", file("1")}}}, {{"a", file("2")}, {".VXUPDATE-WORK/x", file("x")}});
   writeTree(game.path(), {{"a", file("1")}});
   Recorder recorder;
   EXPECT_EQ(applyTo(game.path(), hostile, recorder).code, ResultCode::CorruptPatch);

@@ -4,7 +4,9 @@
 #include <sstream>
 
 #include "codec/delta.h"
+#include "patchformat/manifest_codec.h"
 #include "patchformat/patch_writer.h"
+#include "patchformat/tests/sealed_patch.h"
 
 namespace vxapply::testing {
 namespace {
@@ -34,11 +36,14 @@ bool sameState(const vxpatch::OldState& a, const vxpatch::OldState& b) {
   return a.kind == b.kind && a.size == b.size && a.hash == b.hash;
 }
 
-}  // namespace
+struct PatchParts {
+  vxpatch::Manifest manifest;
+  std::vector<std::vector<uint8_t>> blobs;
+};
 
-std::vector<uint8_t> buildPatch(const std::vector<Tree>& oldReleases, const Tree& newRelease,
-                                const std::map<std::string, std::string>& sourceOf,
-                                const std::map<std::string, std::string>& alsoNew) {
+PatchParts makeParts(const std::vector<Tree>& oldReleases, const Tree& newRelease,
+                     const std::map<std::string, std::string>& sourceOf,
+                     const std::map<std::string, std::string>& alsoNew) {
   std::vector<Tree> olds;
   for (const Tree& t : oldReleases) olds.push_back(withParents(t));
   Tree target = withParents(newRelease);
@@ -97,12 +102,28 @@ std::vector<uint8_t> buildPatch(const std::vector<Tree>& oldReleases, const Tree
     }
     manifest.entries.push_back(std::move(entry));
   }
+  return {std::move(manifest), std::move(blobs)};
+}
+
+}  // namespace
+
+std::vector<uint8_t> buildPatch(const std::vector<Tree>& oldReleases, const Tree& newRelease,
+                                const std::map<std::string, std::string>& sourceOf,
+                                const std::map<std::string, std::string>& alsoNew) {
+  PatchParts parts = makeParts(oldReleases, newRelease, sourceOf, alsoNew);
   std::ostringstream out;
-  vxpatch::writePatch(manifest, [&](uint32_t blob, vxcodec::OutputStream& to) {
-    to.write(blobs[blob].data(), blobs[blob].size());
+  vxpatch::writePatch(parts.manifest, [&](uint32_t blob, vxcodec::OutputStream& to) {
+    to.write(parts.blobs[blob].data(), parts.blobs[blob].size());
   }, out);
   std::string bytes = out.str();
   return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+std::vector<uint8_t> buildUncheckedPatch(const std::vector<Tree>& oldReleases, const Tree& newRelease) {
+  PatchParts parts = makeParts(oldReleases, newRelease, {}, {});
+  std::vector<uint8_t> area;
+  for (const std::vector<uint8_t>& blob : parts.blobs) area.insert(area.end(), blob.begin(), blob.end());
+  return vxpatch::testing::sealPatch(vxpatch::encodeManifest(parts.manifest), area);
 }
 
 }  // namespace vxapply::testing

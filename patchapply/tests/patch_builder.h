@@ -15,4 +15,7 @@ std::vector<uint8_t> buildPatch(const std::vector<Tree>& oldReleases, const Tree
                                 const std::map<std::string, std::string>& sourceOf = {},
                                 const std::map<std::string, std::string>& alsoNew = {});
 
+// The same patch sealed without the writer's checks, as a hostile builder would make it.
+std::vector<uint8_t> buildUncheckedPatch(const std::vector<Tree>& oldReleases, const Tree& newRelease);
+
 }  // namespace vxapply::testing

@@ -55,5 +55,22 @@ TEST(VerifyFolder, TellsOldNewAndNeither) {
   }
 }
 
+// A patch that lists no path tells no folder apart: any folder is "nothing to compare", never
+// its new release.
+TEST(VerifyFolder, AnEmptyPatchComparesNothing) {
+  std::vector<uint8_t> patch = buildPatch({Tree{}}, Tree{});
+  vxpatch::MemoryByteSource source(patch);
+  vxpatch::PatchReader reader(source);
+  for (const Tree& tree : {Tree{}, oldGame(), newGame()}) {
+    TempFolder folder;
+    writeTree(folder.path(), tree);
+    PosixFileSystem posix(folder.path().string());
+    FolderVerdict verdict = verifyFolder(reader.manifest(), posix);
+    EXPECT_TRUE(verdict.nothingToCompare);
+    EXPECT_FALSE(verdict.isNew);
+    EXPECT_TRUE(verdict.oldReleases.empty());
+  }
+}
+
 }  // namespace
 }  // namespace vxapply::testing

@@ -63,6 +63,27 @@ Manifest sample(size_t releases) {
   return m;
 }
 
+// Folders whose long paths are stored as a few bytes after the prefix shared with the path
+// before: near the bound on what a decoded manifest may hold.
+Manifest longPrefixes() {
+  Manifest m;
+  m.oldReleases = {"1.0"};
+  m.newRelease = "2.0";
+  std::string top;
+  for (int depth = 0; depth < 10; ++depth) {
+    top += (top.empty() ? "" : "/") + std::string(199, char('a' + depth));
+    m.entries.push_back(folder(top, 1));
+  }
+  for (int i = 0; i < 600; ++i) m.entries.push_back(folder(top + "/" + std::to_string(1000 + i), 1));
+  return m;
+}
+
+void writeSeed(const std::string& path, const Manifest& m) {
+  std::vector<uint8_t> bytes = encodeManifest(m);
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -70,10 +91,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
     return 2;
   }
-  for (size_t releases : {1, 2, 5}) {
-    std::vector<uint8_t> bytes = encodeManifest(sample(releases));
-    std::ofstream(std::string(argv[1]) + "/seed-" + std::to_string(releases), std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  }
+  std::string out = argv[1];
+  for (size_t releases : {1, 2, 5}) writeSeed(out + "/seed-" + std::to_string(releases), sample(releases));
+  writeSeed(out + "/seed-long-prefixes", longPrefixes());
   return 0;
 }

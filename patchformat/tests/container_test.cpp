@@ -11,6 +11,7 @@
 #include "patchformat/manifest_codec.h"
 #include "patchformat/patch_reader.h"
 #include "patchformat/patch_writer.h"
+#include "patchformat/tests/sealed_patch.h"
 
 namespace vxpatch {
 namespace {
@@ -99,38 +100,8 @@ Bytes write(const Sample& s) {
   return Bytes(str.begin(), str.end());
 }
 
-struct BytesSink : vxcodec::OutputStream {
-  void write(const uint8_t* data, size_t n) override { bytes.insert(bytes.end(), data, data + n); }
-  Bytes bytes;
-};
-
-// Seals raw manifest bytes and blobs into a container with valid checksums, bypassing the
-// writer's checks, as a hostile builder would. rawSize: what the header declares.
 Bytes seal(const Bytes& manifest, const Bytes& blobArea, std::optional<uint64_t> rawSize = {}) {
-  using namespace layout;
-  BytesSink stored;
-  vxcodec::encodeDelta(nullptr, 0, manifest.data(), manifest.size(), stored);
-  Bytes p(kHeaderSize);
-  std::memcpy(p.data(), kMagic, 8);
-  putU32(&p[kVersionAt], kFormatVersion);
-  putU32(&p[kHeaderSizeAt], kHeaderSize);
-  uint64_t total = kHeaderSize + stored.bytes.size() + blobArea.size() + kTrailerSize;
-  putU64(&p[kTotalLengthAt], total);
-  putU64(&p[kManifestSizeAt], stored.bytes.size());
-  putU64(&p[kManifestRawSizeAt], rawSize ? *rawSize : manifest.size());
-  Hash256 mh = sha256(stored.bytes.data(), stored.bytes.size());
-  std::memcpy(&p[kManifestHashAt], mh.bytes.data(), 32);
-  Hash256 hh = sha256(p.data(), kHeaderHashAt);
-  std::memcpy(&p[kHeaderHashAt], hh.bytes.data(), 32);
-  p.insert(p.end(), stored.bytes.begin(), stored.bytes.end());
-  p.insert(p.end(), blobArea.begin(), blobArea.end());
-  Hash256 whole = sha256(p.data(), p.size());
-  Bytes trailer(kTrailerSize);
-  std::memcpy(trailer.data(), kTrailerMagic, 8);
-  putU64(&trailer[kTrailerLengthAt], total);
-  std::memcpy(&trailer[kTrailerHashAt], whole.bytes.data(), 32);
-  p.insert(p.end(), trailer.begin(), trailer.end());
-  return p;
+  return testing::sealPatch(manifest, blobArea, rawSize);
 }
 
 Bytes sealSample(const Sample& s) {
@@ -301,6 +272,16 @@ TEST(Container, HostileManifestsAreRefused) {
        [](Sample& s) { s.manifest.entries[2].oldStates[0].sources[0].path = "../../etc/passwd"; },
        PatchErrorCode::UnsafePath},
       {"case twins", [](Sample& s) { s.manifest.entries[4].path = "GONE"; }, PatchErrorCode::UnsafePath},
+      {"the updater's work folder",
+       [](Sample& s) { s.manifest.entries.insert(s.manifest.entries.begin(),
+                                                 entry(".VxUpdate-Work", NodeKind::Directory, "",
+                                                       {kindState(NodeKind::Directory)}, {0, 0})); },
+       PatchErrorCode::UnsafePath},
+      {"label with a C1 control", [](Sample& s) { s.manifest.oldReleases[1] = "1.1\xC2\x9B"; },
+       PatchErrorCode::Malformed},
+      {"label with a C0 control", [](Sample& s) { s.manifest.oldReleases[0] = "1.0\x1B[2J"; },
+       PatchErrorCode::Malformed},
+      {"label of invalid UTF-8", [](Sample& s) { s.manifest.newRelease = "2.0\xFF"; }, PatchErrorCode::Malformed},
       {"unsorted", [](Sample& s) { std::swap(s.manifest.entries[4], s.manifest.entries[5]); },
        PatchErrorCode::Malformed},
       {"duplicate", [](Sample& s) { s.manifest.entries[5].path = "old.bin"; }, PatchErrorCode::Malformed},
@@ -406,6 +387,8 @@ TEST(Container, ManifestSizeMustBeExact) {
   EXPECT_EQ(check(seal(manifest, area, manifest.size() - 1)), PatchErrorCode::Malformed);
   EXPECT_EQ(check(seal(manifest, area, manifest.size() + 1)), PatchErrorCode::Malformed);
   EXPECT_EQ(check(seal(manifest, area, 0)), PatchErrorCode::Malformed);
+  // Declaring the largest size allowed costs no more than what the stream really holds.
+  EXPECT_EQ(check(seal(manifest, area, layout::kMaxManifestSize)), PatchErrorCode::Malformed);
 }
 
 // Small records that decode into large structures are counted too: 55000 entries of 64 states.
@@ -449,6 +432,47 @@ TEST(Container, PathPrefixesCannotBlowUpMemory) {  // 280 MB of paths from ~2 MB
   EXPECT_NE(errorText(patch).find("too large to hold in memory"), std::string::npos) << errorText(patch);
 }
 
+// The decoded manifest takes at most kManifestMemoryFactor times its size (plus a slack): 3000
+// paths of 4000 bytes, each stored as a few bytes after the prefix it shares with the one
+// before, are refused while they are read, a small part of the way in. Paths of ordinary
+// length in the same shape are accepted.
+TEST(Container, DecodedManifestIsHeldInMemoryBoundedByItsSize) {
+  struct Case {
+    const char* what;
+    size_t pathBytes;
+    bool alternate;  // two paths by turns, as in the reported attack: refused late before
+    bool accepted;
+  } cases[] = {
+      {"4000-byte paths by turns", 4000, true, false},
+      {"4000-byte paths, sorted", 4000, false, false},
+      {"200-byte paths, sorted", 200, false, true},
+  };
+  for (const Case& c : cases) {
+    Manifest m = sample().manifest;
+    m.blobs.clear();
+    m.entries.clear();
+    std::string top;
+    while (top.size() + 400 < c.pathBytes) {
+      top += (top.empty() ? "" : "/") + std::string(199, 'd');
+      m.entries.push_back(entry(top, NodeKind::Directory, "", {kindState(NodeKind::Directory)}, {0, 0}));
+    }
+    std::string leaf = (top.empty() ? "" : top + "/") + std::string(c.pathBytes - top.size() - 8, 'n');
+    for (int i = 0; i < 3000; ++i) {
+      std::string name = c.alternate ? std::to_string(100000 + i % 2) : std::to_string(100000 + i);
+      m.entries.push_back(entry(leaf + name, NodeKind::Directory, "", {kindState(NodeKind::Absent)}, {0, 0}));
+    }
+    Bytes raw = encodeManifest(m);
+    std::string why = errorText(seal(raw, {}));
+    if (c.accepted) {
+      EXPECT_EQ(why, "") << c.what;
+      continue;
+    }
+    EXPECT_NE(why.find("too large to hold in memory"), std::string::npos) << c.what << ": " << why;
+    size_t at = why.find("(at byte ");
+    ASSERT_NE(at, std::string::npos) << why;
+    EXPECT_LT(std::stoull(why.substr(at + 9)), raw.size() / 2) << c.what << ": refused only late";
+  }
+}
 
 TEST(Container, PathPrefixesAreChecked) {
   Bytes manifest = encodeManifest(sample().manifest);

@@ -86,11 +86,48 @@ TEST(PatchPath, FindsPathsThatDifferOnlyInCase) {
       {{"same", "same"}, false},
   };
   for (const Case& c : cases) {
-    auto [a, b] = findCaseConflict(c.paths);
+    auto [a, b] = findCaseConflict(std::vector<std::string_view>(c.paths.begin(), c.paths.end()));
     EXPECT_EQ(!a.empty(), c.conflict) << c.paths[0];
     if (c.conflict) {
       EXPECT_EQ(caseFoldKey(a), caseFoldKey(b));
     }
+  }
+}
+
+// Names Windows folders take as one (NTFS's simple upper-casing) and names they keep apart.
+TEST(PatchPath, FoldsCaseAsWindowsFoldersDo) {
+  struct Case {
+    const char* a;
+    const char* b;
+    bool same;
+  } cases[] = {
+      {"\xEF\xBC\xA1", "\xEF\xBD\x81", true},  // fullwidth A, a
+      {"\xC7\x84", "\xC7\x86", true},            // DZ with caron, dz
+      {"\xC7\x85", "\xC7\x84", true},            // its title case Dz
+      {"\xD4\xB1\xD5\x80", "\xD5\xA1\xD5\xB0", true},  // Armenian AH, ah
+      {"\xE2\x85\xA0", "\xE2\x85\xB0", true},  // Roman numeral one, small one
+      {"\xE2\x85\xAB", "\xE2\x85\xBB", true},  // Roman numeral twelve
+      {"\xCF\x82", "\xCE\xA3", true},            // final sigma, capital sigma
+      {"\xCF\x83", "\xCF\x82", true},            // sigma, final sigma
+      {"\xC3\xBF", "\xC5\xB8", true},            // y with diaeresis
+      {"\xC2\xB5", "\xCE\xBC", true},            // micro sign, mu
+      {"\xE2\x93\x90", "\xE2\x92\xB6", true},  // circled a, circled A
+      {"\xC3\x9F", "\xE1\xBA\x9E", false},      // sharp s has no simple upper case
+      {"\xC3\x9F", "SS", false},
+      {"\xC4\xB1", "I", false},                   // dotless i stays itself on Windows
+      {"\xC4\xB0", "i", false},                   // dotted capital I
+      {"\xC5\xBF", "S", false},                   // long s stays itself on Windows
+      {"\xE2\x84\xAA", "k", false},               // Kelvin sign
+      {"\xE2\x84\xA6", "\xCF\x89", false},      // Ohm sign, omega
+      {"\xE2\x84\xAB", "\xC3\xA5", false},      // Angstrom sign, a with ring
+      {"\xF0\x90\x90\x80", "\xF0\x90\x90\xA8", false},  // Deseret: beyond 16-bit units
+      {"\xC3\xA9", "e\xCC\x81", false},           // composed and decomposed e acute
+      {"\xEF\xBC\xA1", "A", false},               // fullwidth and plain A
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(caseFoldKey(c.a) == caseFoldKey(c.b), c.same) << c.a << " / " << c.b;
+    std::string a = std::string("d/") + c.a, b = std::string("d/") + c.b;
+    EXPECT_EQ(!findCaseConflict({a, b}).first.empty(), c.same) << c.a << " / " << c.b;
   }
 }
 

@@ -139,7 +139,7 @@ int runBuild(const Args& args) {
   vxpatch::Manifest manifest = vxbuild::buildPatch(options);
   bar.clear();
   const uint64_t patchBytes = fs::file_size(options.out);
-  if (makeExe) writeUpdateExe(launcher, options.out, exe, product ? &*product : nullptr);
+  if (makeExe) vxcli::writeUpdateExe(launcher, options.out, exe, product ? &*product : nullptr);
   if (line.has("--json")) {
     printJsonBuild(manifest, patchBytes, keepPatch ? &options.out : nullptr, makeExe ? &exe : nullptr);
   } else {

@@ -36,7 +36,7 @@ int runPackage(const Args& args) {
   const std::filesystem::path out = pathArgument(line.one("--out"));
   refuseOverwriting({launcher, patch}, {{out}, {vxpack::partialExePath(out)}, line.has("--force")});
   const std::optional<vxpack::Product> product = productOption(line);
-  writeUpdateExe(launcher, patch, out, product ? &*product : nullptr);
+  vxcli::writeUpdateExe(launcher, patch, out, product ? &*product : nullptr);
   printExeWritten(out);
   return kExitOk;
 }

@@ -59,12 +59,18 @@ std::string describe(const vxpatch::Manifest& m, const vxapply::PathDifference& 
 }
 
 int exitCodeOf(const vxapply::FolderVerdict& verdict) {
+  if (verdict.nothingToCompare) return kExitUnknownFolder;
   if (verdict.isNew) return kExitOk;
   if (verdict.oldReleases.empty()) return kExitUnknownFolder;
   return exitForOldRelease(verdict.oldReleases.front());
 }
 
-void printText(const std::string& folder, const vxpatch::Manifest& m, const vxapply::FolderVerdict& verdict) {
+void printText(const std::string& patch, const std::string& folder, const vxpatch::Manifest& m,
+               const vxapply::FolderVerdict& verdict) {
+  if (verdict.nothingToCompare) {
+    std::printf("%s lists no paths: nothing to compare\n", patch.c_str());
+    return;
+  }
   if (verdict.isNew) {
     std::printf("%s is the new release (%s)\n", folder.c_str(), m.newRelease.c_str());
     return;
@@ -82,7 +88,10 @@ void printText(const std::string& folder, const vxpatch::Manifest& m, const vxap
 void printJsonVerdict(const vxpatch::Manifest& m, const vxapply::FolderVerdict& verdict) {
   JsonWriter json;
   json.beginObject()
-      .key("verdict").string(verdict.isNew ? "new" : verdict.oldReleases.empty() ? "neither" : "old")
+      .key("verdict").string(verdict.nothingToCompare ? "nothing to compare"
+                             : verdict.isNew                ? "new"
+                             : verdict.oldReleases.empty()  ? "neither"
+                                                            : "old")
       .key("newRelease").string(m.newRelease)
       .key("oldReleases").beginArray();
   for (size_t r : verdict.oldReleases) json.beginObject().key("index").number(r + 1).key("label").string(m.oldReleases[r]).endObject();
@@ -118,7 +127,7 @@ int runVerify(const Args& args) {
   vxapply::FolderVerdict verdict = vxapply::verifyFolder(manifest, *openFolder(pathArgument(folderPath)));
   bar.clear();
   if (line.has("--json")) printJsonVerdict(manifest, verdict);
-  else printText(folderPath, manifest, verdict);
+  else printText(line.operands()[0], folderPath, manifest, verdict);
   return exitCodeOf(verdict);
 }
 

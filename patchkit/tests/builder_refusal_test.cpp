@@ -17,19 +17,23 @@ struct Refusal {
   const char* message;  // a part of the error text
 };
 
+vxbuild::BuildOptions optionsFor(const TempTree& dir, const std::string& old) {
+  vxbuild::BuildOptions options;
+  options.oldFolders = {dir / old};
+  options.newFolder = dir / "new";
+  options.out = dir / "out.vxp";
+  return options;
+}
+
 std::string buildError(const Refusal& r) {
   TempTree dir;
   dir.folder("old");
   dir.folder("new");
   r.makeOld(dir);
   r.makeNew(dir);
-  vxbuild::BuildOptions options;
-  options.oldFolders = {dir / "old"};
-  options.newFolder = dir / "new";
-  options.out = dir / "out.vxp";
   std::string message;
   try {
-    vxbuild::buildPatch(options);
+    vxbuild::buildPatch(optionsFor(dir, "old"));
   } catch (const vxbuild::BuildError& e) {
     message = e.what();
   }
@@ -61,6 +65,19 @@ TEST(BuilderRefuses, FoldersAPatchCannotCarry) {
        "differ only in case"},
       {"renamed in case only", [](const TempTree& t) { t.file("old/Data/x", "x"); },
        [](const TempTree& t) { t.file("new/data/x", "x"); }, "differ only in case between releases"},
+      {"fullwidth case twins", nothing,
+       [](const TempTree& t) {
+         t.file("new/\xEF\xBC\xA1.txt", "x");  // fullwidth A
+         t.file("new/\xEF\xBD\x81.txt", "y");  // fullwidth a
+       },
+       "differ only in case"},
+      {"Armenian case twins", nothing,
+       [](const TempTree& t) {
+         t.file("new/\xD4\xB1", "x");
+         t.file("new/\xD5\xA1", "y");
+       },
+       "differ only in case"},
+      {"nothing from nothing", nothing, nothing, "would change nothing"},
       {"the updater's own folder", nothing, [](const TempTree& t) { t.file("new/.VXUPDATE-work/x", "x"); },
        "reserved"},
       {"symbolic link", nothing,
@@ -76,14 +93,19 @@ TEST(BuilderRefuses, FoldersAPatchCannotCarry) {
   }
 }
 
+// Its own error, so that the command line can tell it from a folder it could not read.
+TEST(BuilderRefuses, NothingFromNothingWithItsOwnError) {
+  TempTree dir;
+  dir.folder("old");
+  dir.folder("new");
+  EXPECT_THROW(vxbuild::buildPatch(optionsFor(dir, "old")), vxbuild::NothingToPatch);
+  EXPECT_FALSE(fs::exists(dir / "out.vxp"));
+}
+
 TEST(BuilderRefuses, MissingFolders) {
   TempTree dir;
   dir.folder("new");
-  vxbuild::BuildOptions options;
-  options.oldFolders = {dir / "nowhere"};
-  options.newFolder = dir / "new";
-  options.out = dir / "out.vxp";
-  EXPECT_THROW(vxbuild::buildPatch(options), vxbuild::BuildError);
+  EXPECT_THROW(vxbuild::buildPatch(optionsFor(dir, "nowhere")), vxbuild::BuildError);
   EXPECT_FALSE(fs::exists(dir / "out.vxp"));
 }
 
