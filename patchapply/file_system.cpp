@@ -2,6 +2,8 @@
 
 namespace vxapply {
 
+const char* const kLockFile = ".vxupdate-lock";
+
 const char* fsFailureName(FsFailure failure) {
   switch (failure) {
     case FsFailure::NotFound: return "not found";
@@ -10,6 +12,7 @@ const char* fsFailureName(FsFailure failure) {
     case FsFailure::InUse: return "in use by another program";
     case FsFailure::DiskFull: return "disk full";
     case FsFailure::NotEmpty: return "folder not empty";
+    case FsFailure::Foreign: return "a link or special file is in the way";
     case FsFailure::Other: break;
   }
   return "failed";
