@@ -99,6 +99,26 @@ TEST(ReplacementChecks, AFileRewrittenDuringTheRunIsNotReplaced) {
   }
 }
 
+// Something appears where a new file goes: the failure names that path, not the staged file.
+TEST(ReplacementChecks, AFailedMoveNamesTheGamesPath) {
+  TempFolder game;
+  writeTree(game.path(), oldGame());
+  ChangingRecorder recorder([&] { writeTree(game.path(), {{"added", file("in the way")}}); });
+  ApplyResult result = applyTo(game.path(), gamePatch(), recorder);
+  EXPECT_EQ(result.code, ResultCode::IoError);
+  EXPECT_EQ(result.message.rfind("make folder \"added\": already exists", 0), 0u) << result.message;
+  Tree expected = withParents(oldGame());
+  expected["added"] = file("in the way");
+  EXPECT_EQ(readTree(game.path()), expected);
+
+  TempFolder second;
+  writeTree(second.path(), oldGame());
+  ChangingRecorder planter([&] { writeTree(second.path(), {{"données/新しい.bin", file("in the way")}}); });
+  result = applyTo(second.path(), gamePatch(), planter);
+  EXPECT_EQ(result.code, ResultCode::IoError);
+  EXPECT_EQ(result.message, "put the new version of \"données/新しい.bin\": already exists") << result.message;
+}
+
 // Declared sizes near 2^64: their sum saturates, so no free-space check can pass on a wrapped sum.
 TEST(ReplacementChecks, SumsOfDeclaredSizesDoNotWrap) {
   TempFolder game;
