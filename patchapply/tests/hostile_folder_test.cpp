@@ -188,6 +188,8 @@ TEST(HostileFolder, PlantedJournalsAreNeverActedOn) {
       if (!folderKnown) {
         EXPECT_EQ(result.code, ResultCode::RecoveryFailed);
         EXPECT_NE(result.message.find("nothing was changed"), std::string::npos) << result.message;
+        // The result's name is said by whoever shows the message, not again inside it.
+        EXPECT_EQ(result.message.find(resultName(result.code)), std::string::npos) << result.message;
         EXPECT_EQ(recorder.calls, std::vector<std::string>{"error " + result.message});
         EXPECT_EQ(readTree(scene.game), before);
         continue;

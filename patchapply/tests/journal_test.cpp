@@ -34,6 +34,8 @@ TEST(Journal, ReadsBackPlanAndLastPhase) {
   writer.mark(Phase::Committed);
   writer.close();
   JournalContents read = readJournal(fs, "j");
+  EXPECT_TRUE(read.readable);
+  EXPECT_EQ(read.patch, kPatch);
   EXPECT_TRUE(read.planComplete);
   EXPECT_EQ(read.steps, kSteps);
   EXPECT_EQ(read.phase, Phase::Committed);
