@@ -2,6 +2,8 @@
 // folder (same volume, so putting them in place is a rename), the journal beside them records the
 // plan, and nothing outside the work folder is touched before the plan is on disk. Replaced and
 // removed files are only moved aside until every step is done, so undoing is renaming back.
+// No file of the game is ever written in place: one with more hard links (perhaps to a name
+// outside the game folder) keeps its content under those names.
 //
 // Undoing and finishing look at what is on disk rather than at how far a run got, so the same code
 // rolls back a failed run in-process and an interrupted one found later by recoverFolder, and both
