@@ -1,6 +1,10 @@
 #include "patchapply/file_system.h"
 
+#include "patchformat/patch_path.h"
+
 namespace vxapply {
+
+const char* const kLockFile = vxpatch::kLockFileName;
 
 const char* fsFailureName(FsFailure failure) {
   switch (failure) {
@@ -10,6 +14,7 @@ const char* fsFailureName(FsFailure failure) {
     case FsFailure::InUse: return "in use by another program";
     case FsFailure::DiskFull: return "disk full";
     case FsFailure::NotEmpty: return "folder not empty";
+    case FsFailure::Foreign: return "a link or special file is in the way";
     case FsFailure::Other: break;
   }
   return "failed";

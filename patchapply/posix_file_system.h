@@ -1,6 +1,7 @@
 // The file system of a native build: POSIX calls under the root folder. Read-only files behave as
 // on Windows (they cannot be removed until the attribute is cleared), so the transaction logic
-// meets the same rules natively as in the engine.
+// meets the same rules natively as in the engine. Every path is opened component by component
+// relative to directory descriptors, with O_NOFOLLOW, from a root opened once.
 #pragma once
 #include <string>
 
@@ -10,7 +11,11 @@ namespace vxapply {
 
 class PosixFileSystem : public FileSystem {
  public:
+  // Throws FsError when the root cannot be opened as a folder.
   explicit PosixFileSystem(std::string root);
+  ~PosixFileSystem() override;
+  PosixFileSystem(const PosixFileSystem&) = delete;
+  PosixFileSystem& operator=(const PosixFileSystem&) = delete;
 
   NodeInfo stat(const std::string& path) override;
   std::vector<std::string> list(const std::string& folder) override;
@@ -23,10 +28,15 @@ class PosixFileSystem : public FileSystem {
   void setReadOnly(const std::string& path, bool readOnly) override;
   void flushFolder(const std::string& folder) override;
   uint64_t freeSpace() override;
+  std::unique_ptr<FolderLock> lockForUpdate() override;
 
  private:
-  std::string full(const std::string& path) const;
+  struct Walk;
+  Walk walkTo(const std::string& folder) const;
+  int parentOf(const std::string& path, const char* operation) const;
+  int openPlainFile(const std::string& path, const char* operation, int flags) const;
   std::string root_;
+  int rootFd_ = -1;
 };
 
 }  // namespace vxapply

@@ -179,12 +179,15 @@ NodeInfo Win32FileSystem::stat(const std::string& path) {
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return info;
     fail("inspect", path, error);
   }
-  if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+  if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+    info.type = NodeType::Other;
+  } else if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
     info.type = NodeType::Folder;
   } else {
     info.type = NodeType::File;
     info.size = (uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
     info.readOnly = (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+    info.stamp = (uint64_t(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
   }
   return info;
 }
@@ -272,6 +275,28 @@ uint64_t Win32FileSystem::freeSpace() {
   if (!GetDiskFreeSpaceExW((root_ + L"\\").c_str(), &available, nullptr, nullptr))
     fail("query free space of", "");
   return available.QuadPart;
+}
+
+namespace {
+class Win32Lock : public vxapply::FolderLock {
+ public:
+  explicit Win32Lock(HANDLE handle) : handle_(handle) {}
+
+ private:
+  Handle handle_;
+};
+}  // namespace
+
+std::unique_ptr<vxapply::FolderLock> Win32FileSystem::lockForUpdate() {
+  // No sharing at all: a second opener gets a sharing violation; deleted when the last handle goes.
+  HANDLE handle = CreateFileW(full(vxapply::kLockFile).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                              OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT,
+                              nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    if (GetLastError() == ERROR_SHARING_VIOLATION) return nullptr;
+    fail("lock", vxapply::kLockFile);
+  }
+  return std::make_unique<Win32Lock>(handle);
 }
 
 }  // namespace vxengine

@@ -24,6 +24,7 @@ class Win32FileSystem : public vxapply::FileSystem {
   void setReadOnly(const std::string& path, bool readOnly) override;
   void flushFolder(const std::string& folder) override;
   uint64_t freeSpace() override;
+  std::unique_ptr<vxapply::FolderLock> lockForUpdate() override;
 
   // The \\?\ form of a path under the root.
   std::wstring full(const std::string& path) const;

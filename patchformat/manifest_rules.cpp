@@ -50,11 +50,9 @@ void checkLabel(const std::string& label) {
   if (!why.empty()) malformed("a release label with " + why);
 }
 
-// The applier keeps its journal and staged files in a folder of that name at the top.
 void refuseWorkFolder(const Entry& e) {
-  static const std::string ours = caseFoldKey(kWorkFolderName);
-  if (caseFoldKey(std::string_view(e.path).substr(0, e.path.find('/'))) == ours)
-    throw PatchError(PatchErrorCode::UnsafePath, "the patch uses the updater's own folder name: " + e.path);
+  if (isUpdaterName(std::string_view(e.path).substr(0, e.path.find('/'))))
+    throw PatchError(PatchErrorCode::UnsafePath, "the patch uses a name the updater keeps for itself (its work folder or lock file): " + e.path);
 }
 
 // A delta's old sources must be there, as named, in every release whose state the delta starts

@@ -124,6 +124,12 @@ std::string caseFoldKey(std::string_view path) {
   return key;
 }
 
+bool isUpdaterName(std::string_view component) {
+  static const std::string work = caseFoldKey(kWorkFolderName), lock = caseFoldKey(kLockFileName);
+  const std::string key = caseFoldKey(component);
+  return key == work || key == lock;
+}
+
 std::pair<std::string, std::string> findCaseConflict(const std::vector<std::string_view>& paths) {
   std::unordered_map<std::string, std::string_view> seen;
   for (std::string_view p : paths) {

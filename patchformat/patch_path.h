@@ -11,9 +11,11 @@ namespace vxpatch {
 // Empty when the path is acceptable, otherwise why it is not ("a component is '..'").
 std::string checkPatchPath(std::string_view path);
 
-// The folder the applier keeps its journal and staged files in, at the top of the game folder;
-// no path of a patch may name it, in any case.
+// The folder the applier keeps its journal and staged files in, and the file a platform may hold
+// its update lock in, at the top of the game folder; no path of a patch may name either, in any case.
 constexpr const char* kWorkFolderName = ".vxupdate-work";
+constexpr const char* kLockFileName = ".vxupdate-lock";
+bool isUpdaterName(std::string_view component);
 
 // Empty when text (a release label) is valid UTF-8 without control characters (C0, DEL, C1);
 // otherwise what is wrong with it ("invalid UTF-8").

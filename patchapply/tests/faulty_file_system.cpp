@@ -124,4 +124,9 @@ uint64_t FaultyFileSystem::freeSpace() {
   return freeSpace_ ? *freeSpace_ : inner_.freeSpace();
 }
 
+std::unique_ptr<FolderLock> FaultyFileSystem::lockForUpdate() {
+  tick("lock", "");
+  return inner_.lockForUpdate();
+}
+
 }  // namespace vxapply::testing

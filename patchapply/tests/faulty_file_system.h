@@ -52,6 +52,7 @@ class FaultyFileSystem : public FileSystem {
   void setReadOnly(const std::string& path, bool readOnly) override;
   void flushFolder(const std::string& folder) override;
   uint64_t freeSpace() override;
+  std::unique_ptr<FolderLock> lockForUpdate() override;
 
  private:
   FileSystem& inner_;

@@ -19,6 +19,8 @@ const std::vector<Step> kSteps = {
     {StepKind::PutFile, "game.exe", true, true},
 };
 
+const vxpatch::Hash256 kPatch = vxpatch::sha256("a patch", 7);
+
 std::string readAll(const std::filesystem::path& path) {
   return testing::readTree(path.parent_path()).at(path.filename().string()).content;
 }
@@ -27,11 +29,13 @@ TEST(Journal, ReadsBackPlanAndLastPhase) {
   TempFolder temp;
   PosixFileSystem fs(temp.path().string());
   JournalWriter writer(fs, "j");
-  writer.writePlan(kSteps);
+  writer.writePlan(kSteps, kPatch);
   writer.mark(Phase::Moving);
   writer.mark(Phase::Committed);
   writer.close();
   JournalContents read = readJournal(fs, "j");
+  EXPECT_TRUE(read.readable);
+  EXPECT_EQ(read.patch, kPatch);
   EXPECT_TRUE(read.planComplete);
   EXPECT_EQ(read.steps, kSteps);
   EXPECT_EQ(read.phase, Phase::Committed);
@@ -41,7 +45,7 @@ TEST(Journal, RollingBackOutranksCommitted) {
   TempFolder temp;
   PosixFileSystem fs(temp.path().string());
   JournalWriter writer(fs, "j");
-  writer.writePlan(kSteps);
+  writer.writePlan(kSteps, kPatch);
   writer.mark(Phase::Moving);
   writer.mark(Phase::Committed);
   writer.mark(Phase::RollingBack);
@@ -65,7 +69,7 @@ TEST(Journal, EveryCutReadsAsTheLastWholeRecord) {
   std::vector<uint64_t> ends;
   {
     JournalWriter writer(fs, "j");
-    writer.writePlan(kSteps);
+    writer.writePlan(kSteps, kPatch);
     ends.push_back(fs.stat("j").size);
     writer.mark(Phase::Moving);
     ends.push_back(fs.stat("j").size);
@@ -93,7 +97,7 @@ TEST(Journal, DamagedByteEndsTheReadableJournal) {
   PosixFileSystem fs(temp.path().string());
   {
     JournalWriter writer(fs, "j");
-    writer.writePlan(kSteps);
+    writer.writePlan(kSteps, kPatch);
     writer.mark(Phase::Moving);
     writer.close();
   }

@@ -275,9 +275,9 @@ TEST(PatchkitCli, EveryCommandRefusesAHostilePatchAlike) {
     vxpatch::Manifest manifest;
     const char* reason;
   } cases[] = {
-      {"work folder", manifestOf({folder(".VxUpdate-Work"), folder("data")}), "the updater's own folder name"},
+      {"work folder", manifestOf({folder(".VxUpdate-Work"), folder("data")}), "a name the updater keeps for itself"},
       {"work folder below", manifestOf({folder(".vxupdate-work"), folder(".vxupdate-work/x")}),
-       "the updater's own folder name"},
+       "a name the updater keeps for itself"},
       {"C1 control in a label", c1Label, "a release label with a control character"},
       {"invalid UTF-8 in a label", badUtf8, "a release label with invalid UTF-8"},
   };
