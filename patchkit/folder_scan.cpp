@@ -6,6 +6,7 @@
 
 #include "patchformat/patch_path.h"
 #include "patchkit/build_error.h"
+#include "patchkit/folder_listing.h"
 #include "patchkit/parallel_for.h"
 
 namespace fs = std::filesystem;
@@ -37,35 +38,32 @@ void hashFile(const fs::path& file, ScannedNode& node, const std::function<void(
 }  // namespace
 
 fs::path nativePath(const fs::path& root, const std::string& patchPath) {
-  return root / fs::u8path(patchPath);
+  // Preferred separators: a \\?\ path is taken literally, '/' and all.
+  return (root / fs::u8path(patchPath)).make_preferred();
 }
 
 FolderScan scanFolder(const fs::path& root, unsigned threads, const Progress& progress) {
-  std::error_code ec;
-  if (!fs::is_directory(root, ec)) throw BuildError("'" + root.u8string() + "' is not a folder");
-  FolderScan scan{root, {}};
+  FolderScan scan{openableFolder(root), {}};
   uint64_t totalBytes = 0;
-  try {
-    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
-      ScannedNode node;
-      node.path = it->path().lexically_relative(root).generic_u8string();
-      std::string why = vxpatch::checkPatchPath(node.path);
-      if (!why.empty()) throw BuildError("'" + node.path + "' in '" + root.u8string() + "': " + why);
-      fs::file_status st = it->symlink_status();
-      if (fs::is_symlink(st)) {
+  for (ListedNode& listed : listTree(root)) {
+    ScannedNode node;
+    node.path = std::move(listed.path);
+    std::string why = vxpatch::checkPatchPath(node.path);
+    if (!why.empty()) throw BuildError("'" + node.path + "' in '" + root.u8string() + "': " + why);
+    switch (listed.kind) {
+      case ListedKind::Link:
         throw BuildError("'" + node.path + "' in '" + root.u8string() + "' is a link; copy the file instead");
-      } else if (fs::is_directory(st)) {
-        node.kind = vxpatch::NodeKind::Directory;
-      } else if (fs::is_regular_file(st)) {
-        node.size = it->file_size();
-        totalBytes += node.size;
-      } else {
+      case ListedKind::Other:
         throw BuildError("'" + node.path + "' in '" + root.u8string() + "' is not a file or folder");
-      }
-      scan.nodes.push_back(std::move(node));
+      case ListedKind::Folder:
+        node.kind = vxpatch::NodeKind::Directory;
+        break;
+      case ListedKind::File:
+        node.size = listed.size;
+        totalBytes += node.size;
+        break;
     }
-  } catch (const fs::filesystem_error& e) {
-    throw BuildError(std::string("reading folder '") + root.u8string() + "': " + e.what());
+    scan.nodes.push_back(std::move(node));
   }
   std::sort(scan.nodes.begin(), scan.nodes.end(),
             [](const ScannedNode& a, const ScannedNode& b) { return a.path < b.path; });
@@ -87,7 +85,7 @@ FolderScan scanFolder(const fs::path& root, unsigned threads, const Progress& pr
   };
   parallelFor(scan.nodes.size(), threads, [&](size_t i) {
     ScannedNode& node = scan.nodes[i];
-    if (node.kind == vxpatch::NodeKind::File) hashFile(nativePath(root, node.path), node, advance);
+    if (node.kind == vxpatch::NodeKind::File) hashFile(nativePath(scan.root, node.path), node, advance);
   });
   return scan;
 }

@@ -10,6 +10,7 @@ enum ExitCode {
   kExitBadPatch = 3,      // the patch is damaged, truncated, hostile or not a patch
   kExitUnknownFolder = 4, // the folder is none of the patch's releases
   kExitRolledBack = 5,    // applying failed; the folder was put back as it was
+  kExitOutOfMemory = 6,   // the machine's memory (or a 32-bit program's address space) ran out
 };
 
 }  // namespace vxcli

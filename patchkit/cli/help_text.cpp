@@ -11,7 +11,8 @@ const char kExitCodes[] =
     "  3  the patch is damaged, truncated, unsafe or not a patch\n"
     "  4  verify: the folder is none of the patch's releases;\n"
     "     apply: a file is not as the patch expects, and nothing was changed\n"
-    "  5  apply: the update failed and the folder was put back as it was\n";
+    "  5  apply: the update failed and the folder was put back as it was\n"
+    "  6  out of memory\n";
 
 const char kProgram[] =
     "Usage: patchkit COMMAND [OPTION]... [ARG]...\n"

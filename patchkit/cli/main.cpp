@@ -2,10 +2,15 @@
 // on stderr and an exit code from cli/exit_codes.h.
 #include <cstdio>
 #include <exception>
+#include <new>
 
 #include "patchkit/cli/command_line.h"
 #include "patchkit/cli/commands.h"
 #include "patchkit/cli/exit_codes.h"
+
+#ifdef _WIN32
+#include "patchengine/code_page_text.h"
+#endif
 
 namespace {
 
@@ -14,10 +19,7 @@ int usageError(const std::string& message) {
   return vxcli::kExitUsage;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  vxcli::Args args(argv + 1, argv + argc);
+int run(vxcli::Args args) {
   if (args.empty()) return usageError("no command given");
   std::string command = args[0];
   args.erase(args.begin());
@@ -37,8 +39,25 @@ int main(int argc, char** argv) {
     return usageError("no command '" + command + "'");
   } catch (const vxcli::UsageError& e) {
     return usageError(std::string(e.what()));
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "patchkit %s: out of memory\n", command.c_str());
+    return vxcli::kExitOutOfMemory;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "patchkit %s: %s\n", command.c_str(), e.what());
     return vxcli::kExitFailed;
   }
 }
+
+}  // namespace
+
+#ifdef _WIN32
+// Windows passes the command line as UTF-16; the commands take UTF-8, so a folder name in any
+// language arrives whole, not through the ANSI code page.
+int wmain(int argc, wchar_t** argv) {
+  vxcli::Args args;
+  for (int i = 1; i < argc; ++i) args.push_back(vxengine::wideToUtf8(argv[i]));
+  return run(args);
+}
+#else
+int main(int argc, char** argv) { return run(vxcli::Args(argv + 1, argv + argc)); }
+#endif
