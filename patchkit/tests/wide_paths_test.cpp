@@ -9,19 +9,13 @@
 #include <map>
 #include <sstream>
 
+#include "patchkit_exe.h"
 #include "temp_tree.h"
 
 namespace vxtest {
 namespace {
 
 using Tree = std::map<std::wstring, std::string>;  // path below the release -> content
-
-std::wstring besideThisProgram(const std::wstring& name) {
-  wchar_t self[MAX_PATH];
-  DWORD n = GetModuleFileNameW(nullptr, self, MAX_PATH);
-  std::wstring path(self, n);
-  return path.substr(0, path.rfind(L'\\') + 1) + name;
-}
 
 // Files and their folders made through \\?\ paths, which have no length limit.
 void writeTree(const std::wstring& root, const Tree& tree) {
@@ -45,21 +39,7 @@ bool exists(const std::wstring& file) {
   return GetFileAttributesW((L"\\\\?\\" + file).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-DWORD patchkit(const std::vector<std::wstring>& args) {
-  std::wstring line = L"\"" + besideThisProgram(L"patchkit.exe") + L"\"";
-  for (const std::wstring& a : args) line += L" \"" + a + L"\"";
-  STARTUPINFOW si{};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi{};
-  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-    return DWORD(-1);
-  WaitForSingleObject(pi.hProcess, INFINITE);
-  DWORD code = DWORD(-1);
-  GetExitCodeProcess(pi.hProcess, &code);
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
-  return code;
-}
+DWORD patchkit(const std::vector<std::wstring>& args) { return runPatchkitExe(args).exitCode; }
 
 std::wstring deepFolder() {
   std::wstring deep;
