@@ -1,6 +1,6 @@
 // Long tier (VX_LONG=1): patchkit.exe under Wine builds a patch from a 1 GiB file pair of game-like
 // content (noise, edited in places, grown at the end) and applies it; the applied file is the new
-// one. Prints the build's wall time and peak memory for the record.
+// one. Prints the build's wall time for the record.
 #include <windows.h>
 
 #include <cstdio>
@@ -47,8 +47,7 @@ void writeFiles(const std::wstring& oldFile, const std::wstring& newFile) {
 }
 
 void expectExit(const vxtest::ExeRun& run, const char* what) {
-  std::printf("%s: exit %lu, %.1f s, peak memory %.2f GiB\n", what, static_cast<unsigned long>(run.exitCode),
-              run.seconds, double(run.peakMemory) / double(1 << 30));
+  std::printf("%s: exit %lu, %.1f s\n", what, static_cast<unsigned long>(run.exitCode), run.seconds);
   if (run.exitCode != 0) throw std::runtime_error(std::string(what) + " failed");
 }
 

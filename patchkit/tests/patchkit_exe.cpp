@@ -1,7 +1,5 @@
 #include "patchkit_exe.h"
 
-#include <psapi.h>
-
 #include <chrono>
 
 namespace vxtest {
@@ -28,8 +26,6 @@ ExeRun runPatchkitExe(const std::vector<std::wstring>& args) {
   WaitForSingleObject(pi.hProcess, INFINITE);
   run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   GetExitCodeProcess(pi.hProcess, &run.exitCode);
-  PROCESS_MEMORY_COUNTERS counters{};
-  if (GetProcessMemoryInfo(pi.hProcess, &counters, sizeof counters)) run.peakMemory = counters.PeakPagefileUsage;
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);
   return run;

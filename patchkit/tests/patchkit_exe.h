@@ -11,7 +11,6 @@ namespace vxtest {
 struct ExeRun {
   DWORD exitCode = DWORD(-1);  // -1: it did not start
   double seconds = 0;          // wall time, for the log
-  uint64_t peakMemory = 0;     // peak committed bytes, where the system reports it
 };
 
 ExeRun runPatchkitExe(const std::vector<std::wstring>& args);
