@@ -9,6 +9,8 @@ if(WIN32)
   add_compile_options(-msse2 -mfpmath=sse)
   # A bare Windows has no MinGW runtime DLLs: link everything in.
   add_link_options(-static -static-libgcc -static-libstdc++)
+  # No link time in the PE headers, so the same sources give the same launcher, engine and update .exe.
+  add_link_options(-Wl,--no-insert-timestamp)
 elseif(VX_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)

@@ -2,7 +2,9 @@
 // the commands chunk by chunk, storing any chunk that coding would not shrink.
 #include <algorithm>
 #include <atomic>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -51,26 +53,49 @@ void parseWindow(const uint8_t* oldData, uint64_t oldSize, const uint8_t* newDat
   uint64_t newBase = w.newBegin > format::kHistory ? w.newBegin - format::kHistory : 0;
   std::unique_ptr<SuffixArray> oldIndex;
   std::unique_ptr<HashChains> newChains;
+  // A worker's failure (out of memory, mostly) is carried to this thread and thrown here, after
+  // every worker has been joined.
+  std::exception_ptr failure;
+  std::mutex failureLock;
+  auto keep = [&] {
+    std::lock_guard<std::mutex> hold(failureLock);
+    if (!failure) failure = std::current_exception();
+  };
   std::thread oldBuilder([&] {
-    if (w.oldEnd > w.oldBegin) oldIndex.reset(new SuffixArray(oldData + w.oldBegin, w.oldEnd - w.oldBegin));
+    try {
+      if (w.oldEnd > w.oldBegin) oldIndex.reset(new SuffixArray(oldData + w.oldBegin, w.oldEnd - w.oldBegin));
+    } catch (...) {
+      keep();
+    }
   });
-  newChains.reset(new HashChains(newData + newBase, w.newEnd - newBase, 4));
+  try {
+    newChains.reset(new HashChains(newData + newBase, w.newEnd - newBase, 4));
+  } catch (...) {
+    keep();
+  }
   oldBuilder.join();
+  if (failure) std::rethrow_exception(failure);
 
   MatchContext ctx{oldData, oldSize, newData, newSize, oldIndex.get(), w.oldBegin, newChains.get(), newBase};
   uint64_t count = (w.newEnd - w.newBegin + kStretch - 1) / kStretch;
   std::vector<std::vector<Command>> parts(static_cast<size_t>(count));
   std::atomic<uint64_t> next{0};
   auto work = [&] {
-    for (uint64_t i; (i = next++) < count;) {
-      uint64_t b = w.newBegin + i * kStretch;
-      parts[size_t(i)] = parseStretch(ctx, b, std::min(w.newEnd, b + kStretch));
+    try {
+      for (uint64_t i; (i = next++) < count;) {
+        uint64_t b = w.newBegin + i * kStretch;
+        parts[size_t(i)] = parseStretch(ctx, b, std::min(w.newEnd, b + kStretch));
+      }
+    } catch (...) {
+      keep();
+      next = count;
     }
   };
   std::vector<std::thread> pool;
   for (unsigned t = 1; t < std::min<uint64_t>(threads, count); ++t) pool.emplace_back(work);
   work();
   for (auto& t : pool) t.join();
+  if (failure) std::rethrow_exception(failure);
   for (auto& p : parts) commands.insert(commands.end(), p.begin(), p.end());
 }
 

@@ -1,17 +1,15 @@
-// A file's whole content as one byte range, for the encoder. Natively the file is mapped, so its
-// pages are clean copies of the file that the system can drop and read again when memory runs
-// short; on a multi-GiB game asset that is the difference between fitting and not. Elsewhere the
-// file is read into memory.
+// A file's whole content as one byte range, for the encoder. The file is mapped, natively and on
+// Windows, so its pages are clean copies of the file that the system can drop and read again when
+// memory runs short; on a multi-GiB game asset that is the difference between fitting and not.
 #pragma once
 #include <cstdint>
 #include <filesystem>
-#include <vector>
 
 namespace vxbuild {
 
 class FileBytes {
  public:
-  // Throws BuildError when the file cannot be read or its size is not `size`.
+  // Throws BuildError when the file cannot be read or mapped or its size is not `size`.
   FileBytes(const std::filesystem::path& file, uint64_t size);
   ~FileBytes();
   FileBytes(const FileBytes&) = delete;
@@ -23,8 +21,6 @@ class FileBytes {
  private:
   const uint8_t* data_ = nullptr;
   uint64_t size_ = 0;
-  void* mapping_ = nullptr;  // natively, the mapped range
-  std::vector<uint8_t> read_;  // otherwise, the bytes read
 };
 
 }  // namespace vxbuild

@@ -6,6 +6,7 @@
 
 #include "patchformat/patch_path.h"
 #include "patchkit/build_error.h"
+#include "patchkit/folder_listing.h"
 #include "patchkit/parallel_for.h"
 #include "patchkit/printable_name.h"
 
@@ -21,8 +22,10 @@ std::string shown(const std::string& path, const fs::path& root) {
   return "'" + printableName(path) + "' in " + shown(root);
 }
 
-void hashFile(const fs::path& root, ScannedNode& node, const std::function<void(uint64_t)>& advance) {
-  std::ifstream in(nativePath(root, node.path), std::ios::binary);
+// `openable` is the root as files open under it (openableFolder); `root` as the user gave it.
+void hashFile(const fs::path& openable, const fs::path& root, ScannedNode& node,
+              const std::function<void(uint64_t)>& advance) {
+  std::ifstream in(nativePath(openable, node.path), std::ios::binary);
   if (!in) throw BuildError("cannot open " + shown(node.path, root));
   std::vector<uint8_t> buffer(1 << 20);
   vxpatch::Sha256 hash;
@@ -45,44 +48,30 @@ void hashFile(const fs::path& root, ScannedNode& node, const std::function<void(
 }  // namespace
 
 fs::path nativePath(const fs::path& root, const std::string& patchPath) {
-  return root / fs::u8path(patchPath);
+  // Preferred separators: a \\?\ path is taken literally, '/' and all.
+  return (root / fs::u8path(patchPath)).make_preferred();
 }
 
 FolderScan scanFolder(const fs::path& root, unsigned threads, const Progress& progress) {
-  std::error_code ec;
-  if (!fs::is_directory(root, ec)) throw BuildError(shown(root) + " is not a folder");
-  FolderScan scan{root, {}};
+  FolderScan scan{openableFolder(root), {}};
   uint64_t totalBytes = 0;
-  fs::recursive_directory_iterator it(root, ec);
-  if (ec) throw BuildError("cannot read the folder " + shown(root) + ": " + ec.message());
-  while (it != fs::recursive_directory_iterator()) {
+  for (ListedNode& listed : listTree(root)) {
     ScannedNode node;
-    node.path = it->path().lexically_relative(root).generic_u8string();
+    node.path = std::move(listed.path);
     std::string why = vxpatch::checkPatchPath(node.path);
     if (!why.empty()) throw BuildError(shown(node.path, root) + ": " + why);
-    fs::file_status st = it->symlink_status(ec);
-    if (ec) throw BuildError("cannot read " + shown(node.path, root) + ": " + ec.message());
-    if (fs::is_symlink(st)) {
-      throw BuildError(shown(node.path, root) + " is a link; copy the file instead");
-    } else if (fs::is_directory(st)) {
-      node.kind = vxpatch::NodeKind::Directory;
-    } else if (fs::is_regular_file(st)) {
-      node.size = it->file_size(ec);
-      if (ec) throw BuildError("cannot read " + shown(node.path, root) + ": " + ec.message());
-      totalBytes += node.size;
-    } else {
-      throw BuildError(shown(node.path, root) + " is not a file or folder");
+    switch (listed.kind) {
+      case ListedKind::Link: throw BuildError(shown(node.path, root) + " is a link; copy the file instead");
+      case ListedKind::Other: throw BuildError(shown(node.path, root) + " is not a file or folder");
+      case ListedKind::Folder:
+        node.kind = vxpatch::NodeKind::Directory;
+        break;
+      case ListedKind::File:
+        node.size = listed.size;
+        totalBytes += node.size;
+        break;
     }
-    const bool descends = node.kind == vxpatch::NodeKind::Directory;
-    const std::string at = node.path;
     scan.nodes.push_back(std::move(node));
-    // The step after a folder opens it; any other step reads on in the folder holding `at`.
-    it.increment(ec);
-    if (ec) {
-      std::string folder = descends ? at : fs::u8path(at).parent_path().generic_u8string();
-      throw BuildError("cannot read the folder " + (folder.empty() ? shown(root) : shown(folder, root)) + ": " +
-                       ec.message());
-    }
   }
   std::sort(scan.nodes.begin(), scan.nodes.end(),
             [](const ScannedNode& a, const ScannedNode& b) { return a.path < b.path; });
@@ -104,7 +93,7 @@ FolderScan scanFolder(const fs::path& root, unsigned threads, const Progress& pr
   };
   parallelFor(scan.nodes.size(), threads, [&](size_t i) {
     ScannedNode& node = scan.nodes[i];
-    if (node.kind == vxpatch::NodeKind::File) hashFile(root, node, advance);
+    if (node.kind == vxpatch::NodeKind::File) hashFile(scan.root, root, node, advance);
   });
   return scan;
 }

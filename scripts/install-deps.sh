@@ -3,7 +3,8 @@
 set -euo pipefail
 pkgs=(cmake make g++ clang libclang-rt-14-dev googletest
       g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 libz-mingw-w64-dev
-      wine wine32:i386 xvfb xauth x11-utils imagemagick osslsigncode
+      g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+      wine wine32:i386 wine64 xvfb xauth x11-utils imagemagick osslsigncode
       bsdiff xdelta3 zstd time procps bc openssl)
 missing=()
 for p in "${pkgs[@]}"; do

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# README's test command: set-up, build, and every test (native, then under Wine).
+# README's test command: set-up, build, and every test (native, then under 32- and 64-bit Wine).
 # VX_LONG=1 adds the long tier (fuzzing, the over-4-GiB file).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -7,8 +7,9 @@ out=${VX_BUILD_DIR:-$top/build}
 "$top/scripts/install-deps.sh"
 "$top/scripts/build.sh"
 jobs=$(nproc)
-rm -rf "$out/win32/wine-template"
+rm -rf "$out/win32/wine-template" "$out/win64/wine-template"
 status=0
 ctest --test-dir "$out/native" -j "$jobs" --output-on-failure || status=1
 ctest --test-dir "$out/win32" -j "$jobs" --output-on-failure --timeout 600 || status=1
+ctest --test-dir "$out/win64" -j "$jobs" --output-on-failure --timeout 600 || status=1
 exit $status

@@ -70,6 +70,7 @@ int exitCodeOf(const vxapply::ApplyResult& result, bool stoppedOnWarning) {
     case vxapply::ResultCode::Ok: return kExitOk;
     case vxapply::ResultCode::Aborted: return stoppedOnWarning ? kExitUnknownFolder : kExitRolledBack;
     case vxapply::ResultCode::CorruptPatch: return kExitBadPatch;
+    case vxapply::ResultCode::AnotherUpdateRunning: return kExitBusy;
     case vxapply::ResultCode::RollbackIncomplete:
     case vxapply::ResultCode::RecoveryFailed: return kExitFailed;
     default: return kExitRolledBack;  // every other failure was undone before it was reported

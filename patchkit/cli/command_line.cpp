@@ -2,13 +2,7 @@
 
 namespace vxcli {
 
-std::filesystem::path pathArgument(const std::string& arg) {
-#ifdef _WIN32
-  return std::filesystem::path(arg);
-#else
-  return std::filesystem::u8path(arg);
-#endif
-}
+std::filesystem::path pathArgument(const std::string& arg) { return std::filesystem::u8path(arg); }
 
 CommandLine::CommandLine(const std::vector<std::string>& args, const std::set<std::string>& valued,
                          const std::set<std::string>& flags) {

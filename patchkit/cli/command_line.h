@@ -13,8 +13,7 @@ struct UsageError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// A path given on the command line: UTF-8 natively; on Windows, in the ANSI code page the
-// program's arguments arrive in.
+// A path given on the command line, in UTF-8 (on Windows, main converts the wide command line).
 std::filesystem::path pathArgument(const std::string& arg);
 
 class CommandLine {

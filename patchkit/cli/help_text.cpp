@@ -14,9 +14,11 @@ const char kExitCodes[] =
     "  4  verify: the folder is none of the patch's releases;\n"
     "     apply: a file is not as the patch expects, and nothing was changed\n"
     "  5  apply: the update failed and the folder was put back as it was\n"
+    "  6  out of memory (never reported as a damaged patch)\n"
     "  7  package, build, product: the product file (or its icon) is refused\n"
     "  8  refused: an output would overwrite an input or, without --force, an existing file;\n"
     "     or one folder is given twice\n"
+    "  9  apply: another update of the folder is running; nothing was touched\n"
     "  11 to 74  verify: the folder is old release 1 to 64 (10 + its number)\n"
     "  130  interrupted (Ctrl-C); nothing half made is left behind\n";
 

@@ -2,6 +2,7 @@
 // on stderr and an exit code from cli/exit_codes.h.
 #include <cstdio>
 #include <exception>
+#include <new>
 
 #include "packaging/product_file.h"
 #include "patchformat/patch_error.h"
@@ -9,6 +10,10 @@
 #include "patchkit/cli/commands.h"
 #include "patchkit/cli/exit_codes.h"
 #include "patchkit/cli/output_guard.h"
+
+#ifdef _WIN32
+#include "patchengine/code_page_text.h"
+#endif
 
 namespace {
 
@@ -32,10 +37,7 @@ int runCommand(const std::string& command, const vxcli::Args& args) {
   return usageError("no command '" + command + "'");
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  vxcli::Args args(argv + 1, argv + argc);
+int run(vxcli::Args args) {
   if (args.empty()) return usageError("no command given");
   std::string command = args[0];
   args.erase(args.begin());
@@ -62,7 +64,24 @@ int main(int argc, char** argv) {
     return failure(command, e, vxcli::kExitRefused);
   } catch (const vxpatch::PatchError& e) {
     return failure(command, e, e.code() == vxpatch::PatchErrorCode::Io ? vxcli::kExitFailed : vxcli::kExitBadPatch);
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "patchkit %s: out of memory\n", command.c_str());
+    return vxcli::kExitOutOfMemory;
   } catch (const std::exception& e) {  // FsError, BuildError: the work could not be done
     return failure(command, e, vxcli::kExitFailed);
   }
 }
+
+}  // namespace
+
+#ifdef _WIN32
+// Windows passes the command line as UTF-16; the commands take UTF-8, so a folder name in any
+// language arrives whole, not through the ANSI code page.
+int wmain(int argc, wchar_t** argv) {
+  vxcli::Args args;
+  for (int i = 1; i < argc; ++i) args.push_back(vxengine::wideToUtf8(argv[i]));
+  return run(args);
+}
+#else
+int main(int argc, char** argv) { return run(vxcli::Args(argv + 1, argv + argc)); }
+#endif

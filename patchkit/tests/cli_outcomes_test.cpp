@@ -101,6 +101,8 @@ TEST(PatchkitOutcomes, EveryDocumentedExitCode) {
       // A write limit the last new file exceeds: the run fails in its transaction and undoes it.
       {"apply, rolled back", "(trap '' XFSZ; ulimit -f 100; exec @ apply u2.vxp t1)", 5,
        "the folder is as it was before"},
+      // flock(1) holds the folder's update lock as a running update does.
+      {"apply, another update running", "flock t1 @ apply u2.vxp t1", 9, "another update of this game folder is running"},
       {"apply", "@ apply u2.vxp t2", 0, "t2: updated, "},
       {"apply, up to date", "@ apply u2.vxp t2", 0, "t2: already up to date"},
       {"apply, only unknown files", "@ apply --keep-going u2.vxp almost", 0,

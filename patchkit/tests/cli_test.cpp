@@ -278,6 +278,7 @@ TEST(PatchkitCli, EveryCommandRefusesAHostilePatchAlike) {
       {"work folder", manifestOf({folder(".VxUpdate-Work"), folder("data")}), "a name the updater keeps for itself"},
       {"work folder below", manifestOf({folder(".vxupdate-work"), folder(".vxupdate-work/x")}),
        "a name the updater keeps for itself"},
+      {"lock file", manifestOf({folder(".VXUPDATE-LOCK"), folder("data")}), "a name the updater keeps for itself"},
       {"C1 control in a label", c1Label, "a release label with a control character"},
       {"invalid UTF-8 in a label", badUtf8, "a release label with invalid UTF-8"},
   };

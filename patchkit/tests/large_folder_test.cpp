@@ -6,11 +6,8 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
 #include "patchapply/apply.h"
 #include "patchapply/posix_file_system.h"
@@ -32,17 +29,6 @@ void makeSparse(const fs::path& path, const std::string& tail) {
             pwrite(fd, far.data(), far.size(), off_t((uint64_t(4) << 30) + 777)) == ssize_t(far.size());
   close(fd);
   if (!ok) throw std::runtime_error("cannot write " + path.string());
-}
-
-bool sameFiles(const fs::path& a, const fs::path& b) {
-  std::ifstream x(a, std::ios::binary), y(b, std::ios::binary);
-  std::vector<char> p(1 << 20), q(1 << 20);
-  while (x && y) {
-    x.read(p.data(), std::streamsize(p.size()));
-    y.read(q.data(), std::streamsize(q.size()));
-    if (x.gcount() != y.gcount() || std::memcmp(p.data(), q.data(), size_t(x.gcount())) != 0) return false;
-  }
-  return x.eof() && y.eof();
 }
 
 }  // namespace
@@ -68,7 +54,7 @@ int main() {
     vxapply::ApplyObserver quiet;
     vxapply::ApplyResult result = vxapply::applyPatch(patch, 0, target, quiet);
     if (!result.ok()) throw std::runtime_error("apply failed: " + result.message);
-    if (!sameFiles(dir / "target/data/huge.bin", dir / "new/data/huge.bin"))
+    if (!vxtest::sameFiles(dir / "target/data/huge.bin", dir / "new/data/huge.bin"))
       throw std::runtime_error("the applied file differs from the new one");
     std::printf("ok: %llu-byte file, patch of %llu bytes\n", static_cast<unsigned long long>(kSize),
                 static_cast<unsigned long long>(fs::file_size(dir / "update.vxp")));

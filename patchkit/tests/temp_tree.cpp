@@ -1,10 +1,12 @@
 #include "temp_tree.h"
 
 #include <atomic>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <stdexcept>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -54,6 +56,17 @@ std::string noise(size_t n, uint32_t seed) {
   std::string s(n, '\0');
   for (char& c : s) c = char(rng());
   return s;
+}
+
+bool sameFiles(const fs::path& a, const fs::path& b) {
+  std::ifstream x(a, std::ios::binary), y(b, std::ios::binary);
+  std::vector<char> p(1 << 20), q(1 << 20);
+  while (x && y) {
+    x.read(p.data(), std::streamsize(p.size()));
+    y.read(q.data(), std::streamsize(q.size()));
+    if (x.gcount() != y.gcount() || std::memcmp(p.data(), q.data(), size_t(x.gcount())) != 0) return false;
+  }
+  return x.eof() && y.eof();
 }
 
 }  // namespace vxtest

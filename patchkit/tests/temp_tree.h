@@ -25,6 +25,9 @@ std::map<std::string, std::string> snapshot(const std::filesystem::path& root);
 
 std::string readFile(const std::filesystem::path& file);
 
+// Whether two files hold the same bytes, read in blocks (they may be many GiB).
+bool sameFiles(const std::filesystem::path& a, const std::filesystem::path& b);
+
 // Deterministic pseudo-random bytes, so fixtures are made, not stored.
 std::string noise(size_t n, uint32_t seed);
 

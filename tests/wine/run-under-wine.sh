@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Runs one Windows program under Wine in a fresh 32-bit prefix and on an Xvfb display of its own,
-# so that tests can run in parallel and never see each other's registry, files or windows.
-# The prefix is copied from a template made once (creating one takes seconds, copying is fast).
+# Runs one Windows program under Wine in a fresh prefix and on an Xvfb display of its own, so that
+# tests can run in parallel and never see each other's registry, files or windows. A 32-bit program
+# gets a 32-bit prefix, a 64-bit one (the PE header says which) a 64-bit prefix and Wine's 64-bit
+# loader. The prefix is copied from a template made once (creating one takes seconds, copying is fast).
 # Usage: run-under-wine.sh PROGRAM.exe [ARGS...]
 # VX_WINE_TEMPLATE: where the template lives (default: beside the program's folder).
 # VX_KEEP_PREFIX=1 keeps the prefix for a look afterwards.
@@ -9,10 +10,11 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 prog=$1; shift
 template=${VX_WINE_TEMPLATE:-$(cd "$(dirname "$prog")/.." && pwd)/wine-template}
-"$here/make-prefix.sh" "$template"
+arch=$("$here/pe-arch.sh" "$prog")
+"$here/make-prefix.sh" "$template" "$arch"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vxwine.XXXXXX")
-export WINEPREFIX=$work/prefix WINEARCH=win32 WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX=$work/prefix WINEARCH=$arch WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES="mscoree,mshtml="
 cp -a "$template/prefix" "$WINEPREFIX"
 
 . "$here/xvfb.sh"
@@ -29,7 +31,11 @@ if [ "${VX_USE_DISPLAY:-0}" != 1 ] || [ -z "${DISPLAY:-}" ]; then
 fi
 
 set +e
-wine "$prog" "$@"
+if [ "$arch" = win64 ]; then
+  /usr/lib/wine/wine64 "$prog" "$@"  # /usr/bin/wine prefers the 32-bit loader when both are there
+else
+  wine "$prog" "$@"
+fi
 rc=$?
 set -e
 exit $rc
