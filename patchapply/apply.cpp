@@ -41,10 +41,8 @@ ApplyResult corrupt(ApplyObserver& observer, const std::string& message) {
 }
 
 void refuseWorkFolderPaths(const vxpatch::Manifest& manifest) {
-  std::string ours = vxpatch::caseFoldKey(kWorkFolder);
   for (const vxpatch::Entry& entry : manifest.entries) {
-    std::string first = vxpatch::caseFoldKey(entry.path.substr(0, entry.path.find('/')));
-    if (first == ours)
+    if (isReservedName(entry.path.substr(0, entry.path.find('/'))))
       throw vxpatch::PatchError(vxpatch::PatchErrorCode::UnsafePath,
                                 "the patch uses the updater's own folder name: " + entry.path);
   }
@@ -92,7 +90,7 @@ ApplyResult undo(FolderTransaction& transaction, ApplyResult result) {
 
 ApplyResult runTransaction(const vxpatch::PatchReader& reader, const UpdatePlan& plan, FileSystem& fs,
                            ApplyObserver& observer) {
-  FolderTransaction transaction(fs, plan.steps);
+  FolderTransaction transaction(fs, plan.steps, patchIdentity(reader.manifest()), plan.originals);
   std::map<std::string, size_t> stagedStepOf;  // path -> its PutFile step
   for (const StagedFile& staged : plan.staged) stagedStepOf.emplace(plan.steps[staged.step].path, staged.step);
   try {
@@ -111,35 +109,78 @@ ApplyResult runTransaction(const vxpatch::PatchReader& reader, const UpdatePlan&
     return undo(transaction, failed(observer, ResultCode::WrongResult, e.what()));
   } catch (const WrongContent& e) {
     return undo(transaction, failed(observer, ResultCode::WrongResult, e.what()));
+  } catch (const ChangedMeanwhile& e) {
+    return undo(transaction, failed(observer, ResultCode::WrongResult, e.what()));
   } catch (const std::exception& e) {
     return undo(transaction, failed(observer, ResultCode::InternalError, e.what()));
   }
 }
 
+// Whether every path of the patch holds an old or the new version: then a work folder without a
+// trustworthy journal can hold nothing the game needs.
+bool folderIsKnown(const vxpatch::Manifest& manifest, FileSystem& folder) {
+  FolderSurvey survey(folder);
+  for (const vxpatch::Entry& entry : manifest.entries) {
+    Found found = survey.identify(entry).found;
+    if (found != Found::Old && found != Found::New) return false;
+  }
+  return true;
+}
+
+// The lock, the patch's manifest and then what an earlier run left, in this order: nothing is
+// looked at before the lock is held, and a journal is only judged with the patch at hand.
+struct Prepared {
+  std::unique_ptr<FolderLock> lock;
+  std::optional<vxpatch::PatchReader> reader;
+  ApplyResult result;
+};
+
+Prepared prepare(vxpatch::ByteSource& patchData, uint64_t offset, FileSystem& folder, Recovery* outcome) {
+  Prepared prepared;
+  try {
+    prepared.lock = folder.lockForUpdate();
+  } catch (const FsError& e) {
+    prepared.result = {codeOf(e), e.what()};
+    return prepared;
+  }
+  if (!prepared.lock) {
+    prepared.result = {ResultCode::AnotherUpdateRunning, "another update of this game folder is running; nothing was changed"};
+    return prepared;
+  }
+  try {
+    prepared.reader.emplace(patchData, offset);
+    refuseWorkFolderPaths(prepared.reader->manifest());
+  } catch (const vxpatch::PatchError& e) {
+    prepared.result = {ResultCode::CorruptPatch, e.what()};
+    return prepared;
+  }
+  try {
+    const vxpatch::Manifest& manifest = prepared.reader->manifest();
+    Recovery recovery = recoverFolder(folder, manifest, [&] { return folderIsKnown(manifest, folder); });
+    if (outcome) *outcome = recovery;
+  } catch (const std::exception& e) {
+    prepared.result = {ResultCode::RecoveryFailed, e.what()};
+  }
+  return prepared;
+}
+
 }  // namespace
 
-ApplyResult recoverInterruptedUpdate(FileSystem& folder, Recovery* outcome) {
-  try {
-    Recovery recovery = recoverFolder(folder);
-    if (outcome) *outcome = recovery;
-    return {};
-  } catch (const std::exception& e) {
-    return {ResultCode::RecoveryFailed, std::string("an interrupted update could not be resolved: ") + e.what()};
-  }
+ApplyResult recoverInterruptedUpdate(vxpatch::ByteSource& patchData, uint64_t offset, FileSystem& folder,
+                                     Recovery* outcome) {
+  return prepare(patchData, offset, folder, outcome).result;
 }
 
 ApplyResult applyPatch(vxpatch::ByteSource& patchData, uint64_t offset, FileSystem& folder,
                        ApplyObserver& observer) {
-  ApplyResult recovered = recoverInterruptedUpdate(folder);
-  if (!recovered.ok()) return failed(observer, recovered.code, recovered.message);
-
-  std::optional<vxpatch::PatchReader> reader;
+  Prepared prepared = prepare(patchData, offset, folder, nullptr);
+  if (prepared.result.code == ResultCode::CorruptPatch) return corrupt(observer, prepared.result.message);
+  if (!prepared.result.ok()) return failed(observer, prepared.result.code, prepared.result.message);
+  std::optional<vxpatch::PatchReader>& reader = prepared.reader;
   UpdatePlan plan;
   try {
     try {
-      reader.emplace(patchData, offset);
       reader->verifyAll([&](uint64_t done, uint64_t total) { proceedOrStop(observer.verifying(done, total)); });
-      refuseWorkFolderPaths(reader->manifest());
     } catch (const vxpatch::PatchError& e) {
       return corrupt(observer, e.what());
     }
@@ -147,7 +188,7 @@ ApplyResult applyPatch(vxpatch::ByteSource& patchData, uint64_t offset, FileSyst
     FolderSurvey survey(folder, [&] { proceedOrStop(observer.searching()); });
     plan = planUpdate(reader->manifest(), folder, survey);
     for (const Warning& warning : plan.warnings) proceedOrStop(observer.warning(warning));
-    uint64_t needed = plan.stagedBytes + journalSize(plan.steps) + kSpaceMargin;
+    uint64_t needed = saturatingAdd(saturatingAdd(plan.stagedBytes, journalSize(plan.steps)), kSpaceMargin);
     if (!plan.steps.empty() && folder.freeSpace() < needed)
       throw Failure{ResultCode::NotEnoughSpace, "the update needs " + std::to_string(needed >> 20) +
                                                     " MiB free in the game folder's drive"};
@@ -178,6 +219,7 @@ const char* resultName(ResultCode code) {
     case ResultCode::WrongResult: return "a new file did not come out right";
     case ResultCode::RollbackIncomplete: return "the update failed and could not be fully undone";
     case ResultCode::RecoveryFailed: return "an interrupted update could not be resolved";
+    case ResultCode::AnotherUpdateRunning: return "another update of this folder is running";
     case ResultCode::InternalError: return "internal error";
   }
   return "unknown result";

@@ -19,6 +19,7 @@ enum class ResultCode : uint32_t {
   WrongResult = 0x8107,         // a new file did not come out as the patch says
   RollbackIncomplete = 0x8108,  // a failed run could not undo everything; the next run will
   RecoveryFailed = 0x8109,      // an interrupted earlier run could not be rolled back or completed
+  AnotherUpdateRunning = 0x810A,  // another run holds the folder's update lock; nothing was touched
   InternalError = 0x810F,
 };
 

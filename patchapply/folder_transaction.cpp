@@ -1,39 +1,35 @@
 #include "patchapply/folder_transaction.h"
 
+#include <chrono>
 #include <set>
+#include <thread>
+
+#include "patchapply/journal_check.h"
+#include "patchformat/patch_path.h"
 
 namespace vxapply {
 
 const char* const kWorkFolder = ".vxupdate-work";
+const char* const kJournalName = "journal";
+
+bool isReservedName(const std::string& component) {
+  std::string key = vxpatch::caseFoldKey(component);
+  return key == vxpatch::caseFoldKey(kWorkFolder) || key == vxpatch::caseFoldKey(kLockFile);
+}
 
 namespace {
 
 const std::string kStagedPrefix = "new-";
 const std::string kKeptPrefix = "old-";
-const std::string kJournalName = "journal";
+const std::string kSetAsidePrefix = std::string(kWorkFolder) + "-set-aside-";
+// A file deleted while another program holds it open with delete sharing keeps its name until
+// that program closes it (Windows), so the emptied work folder is looked at again for a while.
+constexpr int kEmptyFolderTries = 20;
+constexpr auto kEmptyFolderWait = std::chrono::milliseconds(50);
 
 bool startsWith(const std::string& s, const std::string& prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
 
 bool exists(FileSystem& fs, const std::string& path) { return fs.stat(path).type != NodeType::Absent; }
-
-void doStep(FileSystem& fs, size_t i, const Step& step) {
-  const std::string& path = step.path;
-  switch (step.kind) {
-    case StepKind::PutFile:
-      if (step.replaces) {
-        if (step.wasReadOnly) fs.setReadOnly(path, false);
-        fs.move(path, keptAsidePath(i));
-      }
-      fs.move(stagedPath(i), path);
-      break;
-    case StepKind::RemoveFile:
-      if (step.wasReadOnly) fs.setReadOnly(path, false);
-      fs.move(path, keptAsidePath(i));
-      break;
-    case StepKind::MakeFolder: fs.makeFolder(path); break;
-    case StepKind::RemoveFolder: fs.removeFolder(path); break;
-  }
-}
 
 // Each case reads the disk to see how far the step got, so it is right whether the step ran fully,
 // partly or not at all, and when repeated.
@@ -71,8 +67,20 @@ void flushTouchedFolders(FileSystem& fs, const std::vector<Step>& steps) {
     if (fs.stat(folder).type == NodeType::Folder) fs.flushFolder(folder);
 }
 
+// Whether only the journal (or nothing) is left, waiting a little for names that are going.
+bool emptiedApartFromJournal(FileSystem& fs) {
+  for (int attempt = 0;; ++attempt) {
+    bool empty = true;
+    for (const std::string& name : fs.list(kWorkFolder)) empty = empty && name == kJournalName;
+    if (empty) return true;
+    if (attempt + 1 == kEmptyFolderTries) return false;
+    std::this_thread::sleep_for(kEmptyFolderWait);
+  }
+}
+
 // Removes the work folder and what we put there. Originals kept aside are only discarded once the
 // update is committed; before that, finding one means something is wrong, and nothing is deleted.
+// The journal goes last, once nothing else is left: until then the next run can finish the tidying.
 void discardWorkFolder(FileSystem& fs, bool keptAsideDisposable) {
   NodeInfo folder = fs.stat(kWorkFolder);
   if (folder.type == NodeType::Absent) return;
@@ -89,6 +97,8 @@ void discardWorkFolder(FileSystem& fs, bool keptAsideDisposable) {
     if (fs.stat(path).readOnly) fs.setReadOnly(path, false);
     fs.removeFile(path);
   }
+  if (!emptiedApartFromJournal(fs))
+    throw FsError(FsFailure::InUse, "remove", kWorkFolder, "a file in it is still held open by another program");
   if (exists(fs, journalPath())) fs.removeFile(journalPath());
   fs.removeFolder(kWorkFolder);
   fs.flushFolder("");
@@ -106,14 +116,56 @@ std::string journalPath() { return joinPath(kWorkFolder, kJournalName); }
 std::string stagedPath(size_t step) { return joinPath(kWorkFolder, kStagedPrefix + std::to_string(step)); }
 std::string keptAsidePath(size_t step) { return joinPath(kWorkFolder, kKeptPrefix + std::to_string(step)); }
 
-FolderTransaction::FolderTransaction(FileSystem& fs, std::vector<Step> steps)
-    : fs_(fs), steps_(std::move(steps)) {}
+FolderTransaction::FolderTransaction(FileSystem& fs, std::vector<Step> steps, const vxpatch::Hash256& patch,
+                                     std::vector<NodeInfo> originals)
+    : fs_(fs), steps_(std::move(steps)), patch_(patch), originals_(std::move(originals)) {
+  originals_.resize(steps_.size());
+}
+
+// The file about to be moved aside must be the one the survey identified. Checked by size and
+// stamp right before the move, not by holding it open: that works alike on every platform and
+// costs one look per file (measured: no difference beyond noise against a whole run, see the
+// transaction tests). A writer in the instant between this look and the move is not caught.
+static void checkUnchanged(FileSystem& fs, const std::string& path, const NodeInfo& seen) {
+  NodeInfo now = fs.stat(path);
+  if (now.type != NodeType::File || now.size != seen.size || now.stamp != seen.stamp)
+    throw ChangedMeanwhile("the file " + path + " was changed by another program during the update");
+}
+
+// Failures name the game's own path: the staged and kept names mean nothing to a player.
+void FolderTransaction::doStep(size_t i) {
+  const Step& step = steps_[i];
+  const std::string& path = step.path;
+  try {
+    switch (step.kind) {
+      case StepKind::PutFile:
+        if (step.replaces) {
+          checkUnchanged(fs_, path, originals_[i]);
+          if (step.wasReadOnly) fs_.setReadOnly(path, false);
+          fs_.move(path, keptAsidePath(i));
+        }
+        fs_.move(stagedPath(i), path);
+        break;
+      case StepKind::RemoveFile:
+        checkUnchanged(fs_, path, originals_[i]);
+        if (step.wasReadOnly) fs_.setReadOnly(path, false);
+        fs_.move(path, keptAsidePath(i));
+        break;
+      case StepKind::MakeFolder: fs_.makeFolder(path); break;
+      case StepKind::RemoveFolder: fs_.removeFolder(path); break;
+    }
+  } catch (const FsError& e) {
+    if (e.path() == path) throw;
+    static const char* const doing[] = {"", "put the new version of", "remove", "make folder", "remove folder"};
+    throw FsError(e.failure(), doing[static_cast<int>(step.kind)], path);
+  }
+}
 
 void FolderTransaction::begin() {
   fs_.makeFolder(kWorkFolder);
   createdWorkFolder_ = true;
   journal_ = std::make_unique<JournalWriter>(fs_, journalPath());
-  journal_->writePlan(steps_);
+  journal_->writePlan(steps_, patch_);
   fs_.flushFolder(kWorkFolder);
   fs_.flushFolder("");
 }
@@ -126,7 +178,7 @@ bool FolderTransaction::commit() {
   fs_.flushFolder(kWorkFolder);
   journal_->mark(Phase::Moving);
   phase_ = Phase::Moving;
-  for (size_t i = 0; i < steps_.size(); ++i) doStep(fs_, i, steps_[i]);
+  for (size_t i = 0; i < steps_.size(); ++i) doStep(i);
   flushTouchedFolders(fs_, steps_);
   journal_->mark(Phase::Committed);
   phase_ = Phase::Committed;
@@ -159,9 +211,49 @@ void FolderTransaction::rollback() {
   createdWorkFolder_ = false;
 }
 
-Recovery recoverFolder(FileSystem& fs) {
-  if (!exists(fs, kWorkFolder)) return Recovery::NothingPending;
-  JournalContents journal = readJournal(fs, journalPath());
+namespace {
+
+// Renames the work folder to the first free name beside it, whatever it is (a link is renamed as
+// the link).
+void setAside(FileSystem& fs) {
+  for (unsigned n = 1;; ++n) {
+    std::string aside = kSetAsidePrefix + std::to_string(n);
+    if (exists(fs, aside)) continue;
+    fs.move(kWorkFolder, aside);
+    fs.flushFolder("");
+    return;
+  }
+}
+
+}  // namespace
+
+Recovery recoverFolder(FileSystem& fs, const vxpatch::Manifest& manifest, const std::function<bool()>& folderIsKnown) {
+  NodeInfo work = fs.stat(kWorkFolder);
+  if (work.type == NodeType::Absent) return Recovery::NothingPending;
+  if (work.type == NodeType::Folder && fs.list(kWorkFolder).empty()) {
+    // Left by a run whose tidying was cut short after the journal went.
+    fs.removeFolder(kWorkFolder);
+    fs.flushFolder("");
+    return Recovery::NothingPending;
+  }
+  JournalContents journal;
+  std::string distrust = "it is not a plain folder";
+  if (work.type == NodeType::Folder) {
+    journal = readJournal(fs, journalPath());
+    distrust = journalDistrust(fs, journal, manifest);
+    // Too short to hold a plan, alone in our folder: ours, cut off before it touched anything.
+    if (journal.cutAtBirth && fs.list(kWorkFolder) == std::vector<std::string>{kJournalName}) {
+      discardWorkFolder(fs, false);
+      return Recovery::RolledBack;
+    }
+  }
+  if (!distrust.empty()) {
+    if (!folderIsKnown())
+      throw UntrustedWorkFolder("the updater's folder " + std::string(kWorkFolder) + " is not from an interrupted run of this patch (" +
+                                distrust + ") and the game folder holds files this patch does not know; nothing was changed");
+    setAside(fs);
+    return Recovery::SetAside;
+  }
   if (!journal.planComplete || journal.phase == Phase::Staging) {
     discardWorkFolder(fs, false);
     return Recovery::RolledBack;

@@ -7,7 +7,9 @@
 // rolls back a failed run in-process and an interrupted one found later by recoverFolder, and both
 // may be repeated after being interrupted themselves.
 #pragma once
+#include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,9 @@ namespace vxapply {
 
 // Our own folder in the game folder; patch paths may not use this name.
 extern const char* const kWorkFolder;
+extern const char* const kJournalName;  // inside it
+// Whether the first component of a path names the work folder or the lock file, in any case.
+bool isReservedName(const std::string& component);
 std::string journalPath();
 std::string stagedPath(size_t step);    // where step's new file waits
 std::string keptAsidePath(size_t step);  // where the file step replaces or removes is kept
@@ -25,7 +30,10 @@ std::string keptAsidePath(size_t step);  // where the file step replaces or remo
 class FolderTransaction {
  public:
   // Steps run in their order and are undone in reverse; PutFile steps need their file staged.
-  FolderTransaction(FileSystem& fs, std::vector<Step> steps);
+  // `originals` holds, per step, what was found at its path when the folder was surveyed; a file
+  // to be replaced or removed must still be that one (size and stamp) when it is moved aside.
+  FolderTransaction(FileSystem& fs, std::vector<Step> steps, const vxpatch::Hash256& patch,
+                    std::vector<NodeInfo> originals);
   FolderTransaction(const FolderTransaction&) = delete;
   FolderTransaction& operator=(const FolderTransaction&) = delete;
 
@@ -41,18 +49,34 @@ class FolderTransaction {
   void rollback();
 
  private:
+  void doStep(size_t i);
   FileSystem& fs_;
   std::vector<Step> steps_;
+  vxpatch::Hash256 patch_;
+  std::vector<NodeInfo> originals_;
   std::unique_ptr<JournalWriter> journal_;
   bool createdWorkFolder_ = false;
   Phase phase_ = Phase::Staging;
 };
 
-enum class Recovery { NothingPending, RolledBack, Completed };
+// A file to be replaced or removed was written by someone else after the folder was surveyed.
+struct ChangedMeanwhile : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
 
-// Brings a folder left by an interrupted run back to a consistent state: the old one if the
-// interruption came before the commit point, the new one after it. Throws FsError on failure;
-// the journal then stays for the next attempt.
-Recovery recoverFolder(FileSystem& fs);
+// A work folder whose journal cannot be trusted, in a folder that is not wholly known either.
+struct UntrustedWorkFolder : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+enum class Recovery { NothingPending, RolledBack, Completed, SetAside };
+
+// Brings a folder left by an interrupted run of this patch back to a consistent state: the old
+// one if the interruption came before the commit point, the new one after it. A work folder whose
+// journal is missing or not to be trusted (journalDistrust) is never acted on: when
+// `folderIsKnown` says every path of the patch holds an old or the new version, it holds nothing
+// of value and is renamed aside (never deleted: we may not have made it); otherwise
+// UntrustedWorkFolder, with nothing touched. Throws FsError on failure; the journal then stays.
+Recovery recoverFolder(FileSystem& fs, const vxpatch::Manifest& manifest, const std::function<bool()>& folderIsKnown);
 
 }  // namespace vxapply

@@ -1,5 +1,6 @@
 #include "patchapply/journal.h"
 
+#include <algorithm>
 #include <array>
 
 namespace vxapply {
@@ -7,7 +8,8 @@ namespace {
 
 constexpr uint8_t kPlanRecord = 1, kStepRecord = 2, kPhaseRecord = 3;
 constexpr char kMagic[4] = {'V', 'X', 'P', 'J'};
-constexpr uint32_t kVersion = 1;
+constexpr uint32_t kVersion = 2;  // 2: the plan names its patch
+constexpr size_t kPlanSize = 4 + 4 + 4 + 32;
 constexpr size_t kRecordOverhead = 1 + 4 + 4;  // type, length, checksum
 constexpr uint64_t kLargestJournal = 256u << 20;
 
@@ -69,10 +71,11 @@ void JournalWriter::append(uint8_t type, const std::string& payload) {
   file_->write(reinterpret_cast<const uint8_t*>(record.data()), record.size());
 }
 
-void JournalWriter::writePlan(const std::vector<Step>& steps) {
+void JournalWriter::writePlan(const std::vector<Step>& steps, const vxpatch::Hash256& patch) {
   std::string plan(kMagic, 4);
   putU32(plan, kVersion);
   putU32(plan, static_cast<uint32_t>(steps.size()));
+  plan.append(reinterpret_cast<const char*>(patch.bytes.data()), patch.bytes.size());
   append(kPlanRecord, plan);
   for (const Step& step : steps) append(kStepRecord, stepPayload(step));
   file_->flush();
@@ -89,8 +92,7 @@ JournalContents readJournal(FileSystem& fs, const std::string& path) {
   JournalContents contents;
   NodeInfo info = fs.stat(path);
   if (info.type != NodeType::File) return contents;
-  if (info.size > kLargestJournal)
-    throw FsError(FsFailure::Other, "read journal", path, "implausibly large");
+  if (info.size > kLargestJournal) return contents;
   std::string bytes(static_cast<size_t>(info.size), '\0');
   fs.openRead(path)->readAt(0, reinterpret_cast<uint8_t*>(bytes.data()), bytes.size());
 
@@ -106,11 +108,13 @@ JournalContents readJournal(FileSystem& fs, const std::string& path) {
     at += kRecordOverhead + length;
 
     if (!havePlan) {
-      if (type != kPlanRecord || payload.size() != 12 || payload.compare(0, 4, kMagic, 4) != 0 ||
+      if (type != kPlanRecord || payload.size() != kPlanSize || payload.compare(0, 4, kMagic, 4) != 0 ||
           getU32(payload, 4) != kVersion)
         break;
       havePlan = true;
+      contents.readable = true;
       expectedSteps = getU32(payload, 8);
+      std::copy(payload.begin() + 12, payload.end(), contents.patch.bytes.begin());
       contents.planComplete = expectedSteps == 0;
     } else if (!contents.planComplete) {
       Step step;
@@ -124,13 +128,42 @@ JournalContents readJournal(FileSystem& fs, const std::string& path) {
     }
   }
   if (!contents.planComplete) contents.steps.clear();
+  contents.cutAtBirth = !contents.readable && bytes.size() < kRecordOverhead + kPlanSize;
   return contents;
 }
 
 uint64_t journalSize(const std::vector<Step>& steps) {
-  uint64_t size = kRecordOverhead + 12 + 3 * (kRecordOverhead + 1);  // the plan and up to three marks
+  uint64_t size = kRecordOverhead + kPlanSize + 3 * (kRecordOverhead + 1);  // the plan and up to three marks
   for (const Step& step : steps) size += kRecordOverhead + 2 + step.path.size();
   return size;
+}
+
+namespace {
+void hashField(vxpatch::Sha256& sha, const std::string& bytes) {
+  std::string length;
+  putU32(length, static_cast<uint32_t>(bytes.size()));
+  sha.update(length.data(), length.size());
+  sha.update(bytes.data(), bytes.size());
+}
+void hashState(vxpatch::Sha256& sha, vxpatch::NodeKind kind, uint64_t size, const vxpatch::Hash256& hash) {
+  std::string fields(1, static_cast<char>(kind));
+  putU32(fields, static_cast<uint32_t>(size));
+  putU32(fields, static_cast<uint32_t>(size >> 32));
+  fields.append(reinterpret_cast<const char*>(hash.bytes.data()), hash.bytes.size());
+  sha.update(fields.data(), fields.size());
+}
+}  // namespace
+
+vxpatch::Hash256 patchIdentity(const vxpatch::Manifest& manifest) {
+  vxpatch::Sha256 sha;
+  hashField(sha, manifest.newRelease);
+  for (const std::string& label : manifest.oldReleases) hashField(sha, label);
+  for (const vxpatch::Entry& entry : manifest.entries) {
+    hashField(sha, entry.path);
+    hashState(sha, entry.newKind, entry.newSize, entry.newHash);
+    for (const vxpatch::OldState& old : entry.oldStates) hashState(sha, old.kind, old.size, old.hash);
+  }
+  return sha.finish();
 }
 
 }  // namespace vxapply

@@ -1,6 +1,9 @@
 // The transaction's journal: the plan of steps, then a mark for each phase reached. It is only ever
 // appended to, one checksummed record per write, each flushed before the step it guards, so a run
 // cut off anywhere leaves a readable prefix: a torn last record counts as never written.
+//
+// The journal lies in the game folder, where others may write: reading it only parses. Whether
+// its steps may be carried out (their paths, the patch that wrote it) is for recovery to judge.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -8,6 +11,8 @@
 #include <vector>
 
 #include "patchapply/file_system.h"
+#include "patchformat/hash256.h"
+#include "patchformat/manifest.h"
 
 namespace vxapply {
 
@@ -40,7 +45,8 @@ enum class Phase : uint8_t {
 class JournalWriter {
  public:
   JournalWriter(FileSystem& fs, const std::string& path);
-  void writePlan(const std::vector<Step>& steps);
+  // `patch` names the patch whose steps these are (patchIdentity).
+  void writePlan(const std::vector<Step>& steps, const vxpatch::Hash256& patch);
   void mark(Phase phase);
   void close();
 
@@ -50,15 +56,22 @@ class JournalWriter {
 };
 
 struct JournalContents {
+  bool readable = false;      // false: not a journal of this version at all (or absent)
+  bool cutAtBirth = false;    // a file shorter than the plan's record: a run cut off as it began
+  vxpatch::Hash256 patch;     // the patch that wrote it
   bool planComplete = false;  // false: nothing outside the work folder was touched yet
   std::vector<Step> steps;
   Phase phase = Phase::Staging;
 };
 
-// A missing journal reads as an incomplete plan. Throws FsError when the file cannot be read.
+// A missing, foreign or implausibly large journal reads as unreadable with an incomplete plan.
+// Throws FsError when the file cannot be read.
 JournalContents readJournal(FileSystem& fs, const std::string& path);
 
 // Bytes the journal of these steps takes, for the free space check.
 uint64_t journalSize(const std::vector<Step>& steps);
+
+// What a journal records of its patch: a hash of everything in the manifest that decides the steps.
+vxpatch::Hash256 patchIdentity(const vxpatch::Manifest& manifest);
 
 }  // namespace vxapply

@@ -59,6 +59,10 @@ std::string unusableMessage(const std::string& path, const std::string& source) 
 
 }  // namespace
 
+uint64_t saturatingAdd(uint64_t a, uint64_t b) {
+  return b > UINT64_MAX - a ? UINT64_MAX : a + b;
+}
+
 UpdatePlan planUpdate(const vxpatch::Manifest& manifest, FileSystem& fs, FolderSurvey& survey) {
   const std::vector<vxpatch::Entry>& entries = manifest.entries;
   UpdatePlan plan;
@@ -159,11 +163,12 @@ UpdatePlan planUpdate(const vxpatch::Manifest& manifest, FileSystem& fs, FolderS
       step.replaces = intents[k].replaces;
       step.wasReadOnly = intents[k].replaces && intents[k].readOnly;
       plan.staged.push_back(StagedFile{plan.steps.size(), k, intents[k].oldState});
-      plan.stagedBytes += entries[k].newSize;
+      plan.stagedBytes = saturatingAdd(plan.stagedBytes, entries[k].newSize);
     } else if (kind == StepKind::RemoveFile) {
       step.wasReadOnly = intents[k].readOnly;
     }
     plan.steps.push_back(std::move(step));
+    plan.originals.push_back(survey.node(entries[k].path));
   };
   for (size_t k = 0; k < entries.size(); ++k)
     if (intents[k].removeFile) add(StepKind::RemoveFile, k);

@@ -19,10 +19,14 @@ struct StagedFile {
 
 struct UpdatePlan {
   std::vector<Step> steps;
+  std::vector<NodeInfo> originals;  // per step: what the survey found at its path
   std::vector<StagedFile> staged;  // in step order
   std::vector<Warning> warnings;
-  uint64_t stagedBytes = 0;
+  uint64_t stagedBytes = 0;  // saturates at the largest value rather than wrap
 };
+
+// a + b, or the largest value when the sum would not fit: sizes come from the patch.
+uint64_t saturatingAdd(uint64_t a, uint64_t b);
 
 UpdatePlan planUpdate(const vxpatch::Manifest& manifest, FileSystem& fs, FolderSurvey& survey);
 

@@ -14,7 +14,6 @@
 namespace vxengine {
 
 using vxapply::Answer;
-using vxapply::ApplyResult;
 using vxapply::ResultCode;
 
 namespace {
@@ -36,10 +35,6 @@ DWORD run(const EngineArguments& arguments, CallbackObserver& observer) {
   if (folder->stat("").type != vxapply::NodeType::Folder)
     return reportFailure(observer, ResultCode::IoError,
                          "the game folder " + wideToUtf8(arguments.gameFolder) + " does not exist");
-  // An interrupted earlier run is resolved before anything else, even before the patch is read.
-  ApplyResult recovered = vxapply::recoverInterruptedUpdate(*folder);
-  if (!recovered.ok()) return reportFailure(observer, recovered.code, recovered.message);
-
   std::unique_ptr<Win32ByteSource> file;
   try {
     file = std::make_unique<Win32ByteSource>(arguments.patchFile);

@@ -30,7 +30,8 @@ std::vector<std::string> operationsOfARun() {
 Recovery recoverPlainly(const std::filesystem::path& folder) {
   PosixFileSystem posix(folder.string());
   Recovery outcome = Recovery::NothingPending;
-  ApplyResult result = recoverInterruptedUpdate(posix, &outcome);
+  vxpatch::MemoryByteSource patch(gamePatch());
+  ApplyResult result = recoverInterruptedUpdate(patch, 0, posix, &outcome);
   EXPECT_TRUE(result.ok()) << result.message;
   return outcome;
 }
@@ -57,8 +58,8 @@ TEST(Interruption, AnIoErrorAtAnyOperationIsUndone) {
       continue;
     }
     ++undone;
-    // The very first operation is the look for an earlier run's work folder.
-    EXPECT_EQ(result.code, n == 1 ? ResultCode::RecoveryFailed : ResultCode::IoError) << result.message;
+    // The very first operation is the lock, the second the look for an earlier run's work folder.
+    EXPECT_EQ(result.code, n == 2 ? ResultCode::RecoveryFailed : ResultCode::IoError) << result.message;
     EXPECT_EQ(recorder.count("error"), 1u);
     EXPECT_EQ(readTree(folder.path()), withParents(oldGame()));
   }
@@ -191,7 +192,8 @@ TEST(Interruption, RecoveryItselfMayBeInterrupted) {
       faulty.losePowerAt(m);
       bool finished = true;
       try {
-        recoverInterruptedUpdate(faulty);
+        vxpatch::MemoryByteSource patch(gamePatch());
+        recoverInterruptedUpdate(patch, 0, faulty);
       } catch (const PowerLost&) {
         finished = false;
       }

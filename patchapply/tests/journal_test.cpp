@@ -19,6 +19,8 @@ const std::vector<Step> kSteps = {
     {StepKind::PutFile, "game.exe", true, true},
 };
 
+const vxpatch::Hash256 kPatch = vxpatch::sha256("a patch", 7);
+
 std::string readAll(const std::filesystem::path& path) {
   return testing::readTree(path.parent_path()).at(path.filename().string()).content;
 }
@@ -27,7 +29,7 @@ TEST(Journal, ReadsBackPlanAndLastPhase) {
   TempFolder temp;
   PosixFileSystem fs(temp.path().string());
   JournalWriter writer(fs, "j");
-  writer.writePlan(kSteps);
+  writer.writePlan(kSteps, kPatch);
   writer.mark(Phase::Moving);
   writer.mark(Phase::Committed);
   writer.close();
@@ -41,7 +43,7 @@ TEST(Journal, RollingBackOutranksCommitted) {
   TempFolder temp;
   PosixFileSystem fs(temp.path().string());
   JournalWriter writer(fs, "j");
-  writer.writePlan(kSteps);
+  writer.writePlan(kSteps, kPatch);
   writer.mark(Phase::Moving);
   writer.mark(Phase::Committed);
   writer.mark(Phase::RollingBack);
@@ -65,7 +67,7 @@ TEST(Journal, EveryCutReadsAsTheLastWholeRecord) {
   std::vector<uint64_t> ends;
   {
     JournalWriter writer(fs, "j");
-    writer.writePlan(kSteps);
+    writer.writePlan(kSteps, kPatch);
     ends.push_back(fs.stat("j").size);
     writer.mark(Phase::Moving);
     ends.push_back(fs.stat("j").size);
@@ -93,7 +95,7 @@ TEST(Journal, DamagedByteEndsTheReadableJournal) {
   PosixFileSystem fs(temp.path().string());
   {
     JournalWriter writer(fs, "j");
-    writer.writePlan(kSteps);
+    writer.writePlan(kSteps, kPatch);
     writer.mark(Phase::Moving);
     writer.close();
   }
