@@ -238,11 +238,16 @@ TEST(HostileFolder, TheEngineNeverWritesThroughALink) {
     const char* name;
     std::string path;        // replaced by a link to outside/<path>, holding the old content
     bool plantedWorkFolder;  // the link is a work folder with files of its own
+    DWORD result;
+    bool endsNew;
   };
   const Case cases[] = {
-      {"a folder of the game", "data", false},
-      {"a file the patch changes", "vxsim.dll", false},
-      {"the work folder", ".vxupdate-work", true},
+      // The link is a file in an unknown state: warned about, left, and the rest updated.
+      {"a folder of the game", "data", false, 0, true},
+      {"a file the patch changes", "vxsim.dll", false, 0, true},
+      // Not a work folder of ours, to be set aside; under Wine no rename moves a link itself, so
+      // the run stops before anything is touched.
+      {"the work folder", ".vxupdate-work", true, 0x8109, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -271,11 +276,13 @@ TEST(HostileFolder, TheEngineNeverWritesThroughALink) {
     FolderTree outsideAfter = readTree(outside);
     EXPECT_TRUE(outsideAfter == outsideBefore) << describeDifference(outsideBefore, outsideAfter);
     EXPECT_TRUE(isLinkOrFifo(planted));
+    EXPECT_EQ(result, c.result);
     const FolderTree after = without(readTree(game), c.path);
-    const FolderTree oldPart = without(old, c.path), newPart = without(newRelease(), c.path);
-    EXPECT_TRUE(after == oldPart || after == newPart)
-        << "result " << std::hex << result << "\nas new:\n" << describeDifference(newPart, after)
-        << "as old:\n" << describeDifference(oldPart, after);
+    const FolderTree expected = without(c.endsNew ? newRelease() : old, c.path);
+    EXPECT_TRUE(after == expected) << describeDifference(expected, after);
+    if (!c.plantedWorkFolder) {
+      EXPECT_EQ(recorder.texts(1), std::vector<std::string>{"warning wpt0036: File in an unknown state"});
+    }
   }
 }
 
