@@ -341,16 +341,16 @@ std::unique_ptr<vxapply::FolderLock> Win32FileSystem::lockForUpdate() {
       status = root_.openIn(top, name, access, 0, FILE_OPEN, FILE_NON_DIRECTORY_FILE, &handle);
     DWORD error = status < 0 ? win32Error(status) : ERROR_SUCCESS;
     // Held by another run: opened without sharing, or already marked for deletion by it.
-    if (error == ERROR_SHARING_VIOLATION || status == kDeletePending)
-      return nullptr;
+    if (error == ERROR_SHARING_VIOLATION || status == kDeletePending) return nullptr;
+    if (status == kNoSuchFile) foreign("lock", vxapply::kLockFile);
     if (error == ERROR_FILE_NOT_FOUND) continue;  // released between the two opens
     if (error != ERROR_SUCCESS) fail("lock", vxapply::kLockFile, error);
-    if (!root_.isAt(handle.get(), vxapply::kLockFile) || GetFileType(handle.get()) != FILE_TYPE_DISK)
-      foreign("lock", vxapply::kLockFile);
+    Entry lock = root_.check(std::move(handle), top, name);
+    if (lock.kind != EntryKind::File) foreign("lock", vxapply::kLockFile);
     FILE_DISPOSITION_INFO disposition = {TRUE};
     // A read-only file planted under the name stays after the run; it is not ours to remove.
-    SetFileInformationByHandle(handle.get(), FileDispositionInfo, &disposition, sizeof disposition);
-    return std::make_unique<Win32FolderLock>(std::move(handle));
+    SetFileInformationByHandle(lock.handle.get(), FileDispositionInfo, &disposition, sizeof disposition);
+    return std::make_unique<Win32FolderLock>(std::move(lock.handle));
   }
   fail("lock", vxapply::kLockFile, ERROR_FILE_NOT_FOUND);
 }

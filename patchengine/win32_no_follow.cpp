@@ -15,7 +15,6 @@ using vxapply::FsFailure;
 
 namespace {
 
-constexpr LONG kNoSuchFile = static_cast<LONG>(0xC000000F);     // STATUS_NO_SUCH_FILE
 constexpr ULONG kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 // The path's components as wide names; only plain names, so nothing can climb out, name a
@@ -109,24 +108,19 @@ NoFollowRoot::NoFollowRoot(const std::wstring& root) {
   if (name_.back() == L'\\') name_.pop_back();  // a drive's root
 }
 
-bool NoFollowRoot::isAt(HANDLE handle, const std::string& path) const {
-  std::wstring expected = name_;
-  if (!path.empty()) {
-    auto wide = utf8ToWide(path);
-    if (!wide) return false;
-    std::replace(wide->begin(), wide->end(), L'/', L'\\');
-    expected += L'\\' + *wide;
-  }
-  // Names on Windows match without regard to case; a short (8.3) alias never matches its long
-  // name, so it counts as foreign too, which errs on the safe side.
-  std::wstring found = handleName(handle);
-  return !found.empty() && CompareStringOrdinal(found.data(), int(found.size()), expected.data(),
+bool NoFollowRoot::isIn(HANDLE handle, const Entry& folder, const std::wstring& leaf, std::wstring* name) const {
+  // Each name is judged against its checked parent's, as the system gives both, so the same
+  // spelling of the folders above is compared. Names match without regard to case; a short (8.3)
+  // alias never matches its long name, so it counts as foreign too, which errs on the safe side.
+  const std::wstring expected = folder.where + L"\\" + leaf;
+  *name = handleName(handle);
+  return !name->empty() && CompareStringOrdinal(name->data(), int(name->size()), expected.data(),
                                                 int(expected.size()), TRUE) == CSTR_EQUAL;
 }
 
-Entry NoFollowRoot::check(Handle handle, std::wstring leaf, const std::string& path) const {
+Entry NoFollowRoot::check(Handle handle, const Entry& folder, const std::wstring& leaf) const {
   Entry entry;
-  entry.name = std::move(leaf);
+  entry.name = leaf;
   entry.handle = std::move(handle);
   FILE_ATTRIBUTE_TAG_INFO tag;
   if (GetFileType(entry.handle.get()) != FILE_TYPE_DISK ||
@@ -134,7 +128,7 @@ Entry NoFollowRoot::check(Handle handle, std::wstring leaf, const std::string& p
     entry.kind = EntryKind::Untouchable;
     return entry;
   }
-  bool here = isAt(entry.handle.get(), path);
+  bool here = isIn(entry.handle.get(), folder, leaf, &entry.where);
   entry.attributes = tag.FileAttributes;
   if (!here)
     entry.kind = EntryKind::Untouchable;
@@ -172,6 +166,7 @@ Entry NoFollowRoot::find(const std::string& path) const {
   current.handle = Handle(copy);
   current.kind = EntryKind::Folder;
   current.attributes = FILE_ATTRIBUTE_DIRECTORY;
+  current.where = name_;
   std::string prefix;
   for (size_t i = 0; i < names.size(); ++i) {
     if (current.kind != EntryKind::Folder) {
@@ -185,7 +180,6 @@ Entry NoFollowRoot::find(const std::string& path) const {
     Handle child;
     LONG status = openIn(current, names[i], FILE_READ_ATTRIBUTES, kShareAll, FILE_OPEN, 0, &child);
     if (status == kNoSuchFile) {
-      // What Wine answers for a dangling link, which no open and no listing shows otherwise.
       Entry dangling;
       dangling.kind = EntryKind::Untouchable;
       dangling.name = names[i];
@@ -198,7 +192,8 @@ Entry NoFollowRoot::find(const std::string& path) const {
       if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return Entry();
       fail("inspect", prefix, error);
     }
-    current = check(std::move(child), names[i], prefix);
+    Entry next = check(std::move(child), current, names[i]);
+    current = std::move(next);
   }
   return current;
 }

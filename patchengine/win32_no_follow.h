@@ -57,11 +57,15 @@ struct Entry {
   EntryKind kind = EntryKind::Absent;
   Handle handle;  // attributes only; valid unless Absent
   DWORD attributes = 0;
-  std::wstring name;  // the last component (empty for the root)
+  std::wstring name;   // the last component (empty for the root)
+  std::wstring where;  // the name the system gives the handle, once checked
 };
 
 // A name whose file is deleted but still held by someone (Windows keeps it until then).
 constexpr LONG kDeletePending = static_cast<LONG>(0xC0000056);  // STATUS_DELETE_PENDING
+
+// What Wine answers for opening a dangling link, which no listing shows either.
+constexpr LONG kNoSuchFile = static_cast<LONG>(0xC000000F);  // STATUS_NO_SUCH_FILE
 
 // NTSTATUS of a failed open, as the Win32 error the rest of the engine maps.
 DWORD win32Error(LONG status);
@@ -84,11 +88,13 @@ class NoFollowRoot {
   // A second handle to the same checked entry, with the access an operation needs.
   Handle reopen(const Entry& entry, ACCESS_MASK access, ULONG share, const std::string& path) const;
 
-  // Whether a handle is the entry at `path`, not something a link led to.
-  bool isAt(HANDLE handle, const std::string& path) const;
+  // What a handle just opened as `leaf` in a checked folder is.
+  Entry check(Handle handle, const Entry& folder, const std::wstring& leaf) const;
 
  private:
-  Entry check(Handle handle, std::wstring leaf, const std::string& path) const;
+  // Whether a handle is the entry `leaf` in a checked folder, not something a link led to; its
+  // name as the system gives it goes to `name`.
+  bool isIn(HANDLE handle, const Entry& folder, const std::wstring& leaf, std::wstring* name) const;
 
   Handle root_;
   std::wstring name_;  // the root's handle name, which every name below it must start with
