@@ -8,7 +8,9 @@
 
 #include <functional>
 
+#include "patchengine/win32_byte_source.h"
 #include "patchengine/win32_file_system.h"
+#include "patchformat/patch_error.h"
 #include "tests/engine/engine_test_files.h"
 #include "tests/engine/folder_tree.h"
 #include "tests/engine/recording_callback.h"
@@ -283,6 +285,21 @@ TEST(HostileFolder, TheEngineNeverWritesThroughALink) {
     if (!c.plantedWorkFolder) {
       EXPECT_EQ(recorder.texts(1), std::vector<std::string>{"warning wpt0036: File in an unknown state"});
     }
+  }
+}
+
+// The patch's own file named by something that is no file (here a FIFO, under Wine): refused when
+// it is opened, never read from.
+TEST(HostileFolder, APatchThatIsNoFileIsRefusedAtOnce) {
+  TempFolder temp;
+  UnixRemoval cleanup(temp.path());
+  const std::wstring fifo = temp / L"update.exe";
+  plantFifo(fifo);
+  try {
+    vxengine::Win32ByteSource source(fifo);
+    ADD_FAILURE() << "opened, size " << source.size();
+  } catch (const vxpatch::PatchError& e) {
+    EXPECT_NE(std::string(e.what()).find("not a file"), std::string::npos) << e.what();
   }
 }
 
