@@ -38,6 +38,15 @@ Tree readTree(const fs::path& root) {
   Tree tree;
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
     std::string path = entry.path().lexically_relative(root).generic_string();
+    // Never through a link, never opening a FIFO: hostile folders are read as they are.
+    if (entry.is_symlink()) {
+      tree[path] = file("link to " + fs::read_symlink(entry.path()).generic_string());
+      continue;
+    }
+    if (!entry.is_directory() && !entry.is_regular_file()) {
+      tree[path] = file("special file");
+      continue;
+    }
     if (entry.is_directory()) {
       tree[path] = folderNode();
       continue;

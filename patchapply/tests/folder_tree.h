@@ -26,6 +26,7 @@ using Tree = std::map<std::string, Node>;
 // The tree with every parent folder listed.
 Tree withParents(Tree tree);
 void writeTree(const std::filesystem::path& root, const Tree& tree);
+// Links are read as "link to <target>", FIFOs and devices as "special file", never followed or opened.
 Tree readTree(const std::filesystem::path& root);
 
 void PrintTo(const Node& node, std::ostream* out);
