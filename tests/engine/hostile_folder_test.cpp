@@ -288,6 +288,29 @@ TEST(HostileFolder, TheEngineNeverWritesThroughALink) {
   }
 }
 
+// Another run holds the folder's lock (here this process, through a file system of its own): the
+// engine ends at once with its own code and touches nothing; once the lock is gone it updates.
+TEST(HostileFolder, ARunWhileAnotherHoldsTheFolderTouchesNothing) {
+  TempFolder temp;
+  const std::wstring game = temp / L"Vantorix";
+  writeTree(game, oldRelease());
+  const FolderTree before = readTree(game);
+  {
+    Win32FileSystem other(game);
+    auto lock = other.lockForUpdate();
+    ASSERT_TRUE(lock);
+    Recorder recorder;
+    EXPECT_EQ(runEngine(standardUpdateExe(), game), 0x810Au);
+    EXPECT_EQ(recorder.count(6), 0u) << "no file was begun";
+  }
+  FolderTree after = readTree(game);
+  EXPECT_TRUE(after == before) << describeDifference(before, after);
+  Recorder recorder;
+  EXPECT_EQ(runEngine(standardUpdateExe(), game), 0u);
+  after = readTree(game);
+  EXPECT_TRUE(after == newRelease()) << describeDifference(newRelease(), after);
+}
+
 // The patch's own file named by something that is no file (here a FIFO, under Wine): refused when
 // it is opened, never read from.
 TEST(HostileFolder, APatchThatIsNoFileIsRefusedAtOnce) {
