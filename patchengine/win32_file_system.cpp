@@ -213,7 +213,8 @@ std::unique_ptr<vxapply::ReadableFile> Win32FileSystem::openRead(const std::stri
 std::unique_ptr<vxapply::WritableFile> Win32FileSystem::createNew(const std::string& path) {
   std::wstring name;
   Entry folder = root_.findParent(path, &name);
-  // Creating never opens what is there, so a link at the name is never written through.
+  // Creating never opens what is there, so a link at the name is never written through; and this
+  // is the only write, so a file with hard links elsewhere is never written in place either.
   Handle handle;
   LONG status = root_.openIn(folder, name, GENERIC_WRITE, 0, FILE_CREATE, FILE_NON_DIRECTORY_FILE, &handle);
   if (status < 0) fail("create", path, win32Error(status));

@@ -120,7 +120,6 @@ bool NoFollowRoot::isIn(HANDLE handle, const Entry& folder, const std::wstring& 
 
 Entry NoFollowRoot::check(Handle handle, const Entry& folder, const std::wstring& leaf) const {
   Entry entry;
-  entry.name = leaf;
   entry.handle = std::move(handle);
   FILE_ATTRIBUTE_TAG_INFO tag;
   if (GetFileType(entry.handle.get()) != FILE_TYPE_DISK ||
@@ -182,7 +181,6 @@ Entry NoFollowRoot::find(const std::string& path) const {
     if (status == kNoSuchFile) {
       Entry dangling;
       dangling.kind = EntryKind::Untouchable;
-      dangling.name = names[i];
       return dangling;
     }
     // A name on its way out (Windows keeps it while others hold the file) is there for nothing.

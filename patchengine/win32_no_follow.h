@@ -9,11 +9,13 @@
 // - Wine 8 ignores that request and always follows the unix symlinks it maps links onto. Only a
 //   link to a folder shows FILE_ATTRIBUTE_REPARSE_POINT, and only to path queries, never on a
 //   handle; a link to a file shows nothing; a dangling link cannot be opened and is not listed.
-//   But a handle's name (GetFinalPathNameByHandle) is the resolved unix path, so a handle whose
-//   name is not the path we opened went through a link. On Windows the same comparison also
-//   catches a link swapped in on the way.
+//   But a handle's name (its object name, as GetFinalPathNameByHandle gives it) is the resolved
+//   unix path, so a handle whose name is not its checked parent's name and the component went
+//   through a link. On Windows the same comparison also catches a link swapped in on the way.
 // And Wine's path operations (MoveFileEx, DeleteFile, RemoveDirectory, SetFileAttributes) act on
 // a link's target, never on the link; so every change is made through a checked handle.
+// Only files on a disk are files: a FIFO or device under Wine opens for its attributes without
+// blocking and shows as a pipe or character device to GetFileType.
 #pragma once
 #include <windows.h>
 
@@ -57,7 +59,6 @@ struct Entry {
   EntryKind kind = EntryKind::Absent;
   Handle handle;  // attributes only; valid unless Absent
   DWORD attributes = 0;
-  std::wstring name;   // the last component (empty for the root)
   std::wstring where;  // the name the system gives the handle, once checked
 };
 
