@@ -12,6 +12,12 @@ Win32ByteSource::Win32ByteSource(const std::wstring& path) {
                       FILE_FLAG_RANDOM_ACCESS, nullptr);
   if (file_ == INVALID_HANDLE_VALUE)
     throw PatchError(PatchErrorCode::Io, "cannot open the patch file (error " + std::to_string(GetLastError()) + ")");
+  // A pipe or device named as the patch would be read from as if it were one (a FIFO under Wine
+  // even opens without blocking): only a file on a disk is.
+  if (GetFileType(file_) != FILE_TYPE_DISK) {
+    CloseHandle(file_);
+    throw PatchError(PatchErrorCode::Io, "the patch is not a file");
+  }
   LARGE_INTEGER size;
   if (!GetFileSizeEx(file_, &size)) {
     CloseHandle(file_);

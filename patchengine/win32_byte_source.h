@@ -1,5 +1,6 @@
 // The file that carries the patch data, read through the wide API. It is opened sharing reads only,
-// so nobody can change or replace it while the engine verifies and then applies what it holds.
+// so nobody can change or replace it while the engine verifies and then applies what it holds;
+// anything but a file on a disk is refused.
 #pragma once
 #include <windows.h>
 

@@ -1,16 +1,18 @@
-// The game folder seen through the wide Win32 API. Paths are made absolute with the \\?\ prefix, so
-// names beyond 260 characters and characters outside any code page work; errors keep their Windows
-// meaning (a file open elsewhere without sharing is "in use", a read-only one "access denied").
+// The game folder seen through the wide Win32 API. Every entry below the root is reached by
+// handles opened relative to their checked parent, never through a link (see win32_no_follow.h),
+// so names beyond 260 characters and characters outside any code page work too; errors keep their
+// Windows meaning (a file open elsewhere without sharing is "in use", a read-only one "access denied").
 #pragma once
 #include <string>
 
 #include "patchapply/file_system.h"
+#include "patchengine/win32_no_follow.h"
 
 namespace vxengine {
 
 class Win32FileSystem : public vxapply::FileSystem {
  public:
-  // The root must be an absolute path (drive or UNC); it is normalised once here. Throws FsError.
+  // The root must be an absolute path (drive or UNC); it is opened and resolved once here. Throws FsError.
   explicit Win32FileSystem(const std::wstring& root);
 
   vxapply::NodeInfo stat(const std::string& path) override;
@@ -26,11 +28,12 @@ class Win32FileSystem : public vxapply::FileSystem {
   uint64_t freeSpace() override;
   std::unique_ptr<vxapply::FolderLock> lockForUpdate() override;
 
-  // The \\?\ form of a path under the root.
-  std::wstring full(const std::string& path) const;
-
  private:
-  std::wstring root_;
+  Entry findAs(const std::string& path, EntryKind wanted, const char* operation) const;
+  void renameInto(HANDLE handle, const Entry& folder, const std::wstring& name, const std::string& from);
+
+  NoFollowRoot root_;
+  std::wstring volumePath_;  // the root's path, where the free space of its volume is asked for
 };
 
 }  // namespace vxengine

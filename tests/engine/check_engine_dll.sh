@@ -13,5 +13,5 @@ exports=$(sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/p' <<<"$dump" | grep '\
 [ "$exports" = $'\t[   0] PatchApply32@12' ] || fail "exports are not exactly PatchApply32@12 at ordinal 1: $exports"
 grep -q $'^\t\\[   0\\] +base\\[   1\\]' <<<"$dump" || fail "no export at ordinal 1"
 imports=$(grep 'DLL Name:' <<<"$dump" | awk '{print $3}' | sort | tr '\n' ' ')
-[ "$imports" = "KERNEL32.dll msvcrt.dll " ] || fail "imports other DLLs: $imports"
+[ "$imports" = "KERNEL32.dll msvcrt.dll ntdll.dll " ] || fail "imports other DLLs: $imports"
 echo "PATCHW32.dll: ordinal 1 PatchApply32@12, imports $imports"

@@ -109,6 +109,28 @@ TEST(FolderConditions, ReadOnlyFilesAreUpdatedAndRestoredOnCancel) {
   }
 }
 
+// Another program holds an old file the update replaces, sharing everything (as a viewer may):
+// the run succeeds and leaves no work folder; the old file's last trace goes when it is let go.
+TEST(FolderConditions, AnOldFileHeldWithFullSharingLeavesNoWorkFolder) {
+  TempFolder temp;
+  std::wstring game = temp / L"Vantorix";
+  writeTree(game, oldRelease());
+  HANDLE holder = CreateFileW(windowsPath(game, "vxsim.dll").c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  Recorder recorder;
+  EXPECT_EQ(runEngine(standardUpdateExe(), game), 0u);
+  EXPECT_EQ(GetFileAttributesW(windowsPath(game, ".vxupdate-work").c_str()), INVALID_FILE_ATTRIBUTES);
+  // The holder still reads the old release's bytes.
+  std::vector<uint8_t> head(64);
+  DWORD got = 0;
+  EXPECT_TRUE(ReadFile(holder, head.data(), DWORD(head.size()), &got, nullptr));
+  EXPECT_TRUE(std::equal(head.begin(), head.end(), oldRelease().files.at("vxsim.dll").begin()));
+  CloseHandle(holder);
+  FolderTree after = readTree(game);
+  EXPECT_TRUE(after == newRelease()) << describeDifference(newRelease(), after);
+}
+
 // A tmpfs of 40 MiB mounted by the Linux side (small_disk.sh; VX_ENGINE_SMALL_DISK names it, and
 // Wine sees it on Z:). GetDiskFreeSpaceExW and ERROR_DISK_FULL come from the real file system.
 class SmallDisk : public ::testing::Test {

@@ -14,6 +14,7 @@
 #include "tests/engine/engine_test_files.h"
 #include "tests/engine/folder_tree.h"
 #include "tests/engine/temp_folder.h"
+#include "tests/engine/unix_side.h"
 #include "tests/engine/update_exe.h"
 
 namespace {
@@ -120,6 +121,39 @@ TEST(LauncherOutcomes, AnUnknownUnlistedFileIsPutToThePlayer) {
       expectVersion("1.0");
     }
   }
+}
+
+// A folder of the game replaced by a link to a folder outside (a junction on Windows, a unix
+// symbolic link under Wine): the player is warned about it, the rest is updated, and nothing
+// outside is written, moved or removed.
+TEST(LauncherOutcomes, AFolderLinkedOutsideIsLeftAndNothingOutsideChanges) {
+  const std::wstring outside = L"C:\\Outside", link = std::wstring(kGame) + L"\\data";
+  install(withGame(oldRelease()));
+  UnixRemoval removeOutside(outside), removeLink(link);
+  CreateDirectoryW(outside.c_str(), nullptr);
+  runUnixShell("mv '" + unixPath(link) + "' '" + unixPath(outside) + "/data'");
+  plantLink(link, unixPath(outside + L"\\data"));
+  const FolderTree outsideBefore = readTree(outside);
+  ASSERT_FALSE(outsideBefore.files.empty());
+
+  std::vector<Box> boxes;
+  DWORD code = runUpdate({IDOK, IDOK}, boxes);
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].caption, "Patch Warning");
+  EXPECT_NE(boxes[0].text.find("data"), std::string::npos) << boxes[0].text;
+  EXPECT_EQ(boxes[1].text, "Patch Successful!");
+  EXPECT_EQ(code, 0u);
+  const FolderTree outsideAfter = readTree(outside);
+  EXPECT_TRUE(outsideAfter == outsideBefore) << describeDifference(outsideBefore, outsideAfter);
+  FolderTree expected = withGame(newRelease()), actual = readTree(kGame);
+  for (FolderTree* tree : {&expected, &actual}) {
+    for (auto it = tree->files.begin(); it != tree->files.end();)
+      it = it->first.rfind("data/", 0) == 0 ? tree->files.erase(it) : std::next(it);
+    tree->folders.erase("data");
+  }
+  EXPECT_TRUE(actual == expected) << describeDifference(expected, actual);
+  runUnixShell("test -L '" + unixPath(link) + "'");
+  expectVersion("1.87");
 }
 
 // vxsim.dll in an unknown state is fatal under the launcher's policy: everything is rolled back.

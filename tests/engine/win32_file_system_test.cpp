@@ -199,8 +199,10 @@ TEST(Win32FileSystem, RootIsNormalisedAndFreeSpaceIsTheVolumes) {
   std::wstring slashed = root.path() + L"\\";
   std::replace(slashed.begin(), slashed.end(), L'\\', L'/');
   Win32FileSystem fs(slashed);
-  EXPECT_EQ(fs.full("a/b"), L"\\\\?\\" + root.path() + L"\\a\\b");
-  EXPECT_EQ(fs.full(""), L"\\\\?\\" + root.path());
+  fs.makeFolder("a");
+  writeNew(fs, "a/b", bytesOf("b"));
+  EXPECT_NE(GetFileAttributesW((root / L"a\\b").c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(fs.stat("").type, NodeType::Folder);
 
   ULARGE_INTEGER available;
   ASSERT_TRUE(GetDiskFreeSpaceExW((root.path() + L"\\").c_str(), &available, nullptr, nullptr));
