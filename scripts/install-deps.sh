@@ -5,7 +5,7 @@ pkgs=(cmake make g++ clang libclang-rt-14-dev googletest
       g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 libz-mingw-w64-dev
       g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
       wine wine32:i386 wine64 xvfb xauth x11-utils imagemagick osslsigncode
-      bsdiff xdelta3 zstd time procps bc openssl)
+      bsdiff xdelta3 zstd time procps bc openssl unicode-data util-linux)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
