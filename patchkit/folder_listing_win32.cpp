@@ -1,7 +1,6 @@
 #include <windows.h>
 
 #include "patchengine/code_page_text.h"
-#include "patchengine/win32_file_system.h"
 #include "patchkit/build_error.h"
 #include "patchkit/folder_listing.h"
 
@@ -66,11 +65,17 @@ std::vector<ListedNode> listTree(const fs::path& root) {
 }
 
 fs::path openableFolder(const fs::path& folder) {
-  try {
-    return fs::path(vxengine::Win32FileSystem(folder.wstring()).full(""));
-  } catch (const std::exception&) {
+  // Absolute and with the \\?\ prefix, under which Windows takes any path length.
+  const std::wstring given = folder.wstring();
+  DWORD n = GetFullPathNameW(given.c_str(), 0, nullptr, nullptr);
+  std::wstring full(n, L'\0');
+  if (n == 0 || GetFullPathNameW(given.c_str(), n, full.data(), nullptr) >= n)
     throw BuildError("'" + folder.u8string() + "' is not a folder");
-  }
+  full.resize(wcslen(full.c_str()));
+  while (full.size() > 3 && full.back() == L'\\') full.pop_back();
+  if (full.rfind(L"\\\\?\\", 0) == 0) return full;
+  if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);
+  return L"\\\\?\\" + full;
 }
 
 }  // namespace vxbuild

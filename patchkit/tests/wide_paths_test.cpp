@@ -73,7 +73,8 @@ TEST(PatchkitWindows, WideAndLongPathsBuildAndApply) {
     SCOPED_TRACE(parent.size() + c.files.size());
 
     ASSERT_EQ(patchkit({L"build", L"--old", parent + L"\\v1", L"--new", parent + L"\\v2", L"--out", patch}), 0u);
-    ASSERT_EQ(patchkit({L"verify", patch, parent + L"\\installed"}), 0u);
+    ASSERT_EQ(patchkit({L"verify", patch, parent + L"\\installed"}), 11u);  // old release 1
+    ASSERT_EQ(patchkit({L"verify", patch, parent + L"\\v2"}), 0u);            // the new one
     ASSERT_EQ(patchkit({L"apply", patch, parent + L"\\installed"}), 0u);
     for (const auto& [rel, content] : now) EXPECT_EQ(readWide(parent + L"\\installed\\" + rel), content);
     EXPECT_FALSE(exists(parent + L"\\installed\\" + c.files + L"\u53e4\u3044.txt"));
