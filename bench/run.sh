@@ -25,7 +25,7 @@ measure() { # OUTFILE CMD... -> "seconds peakKiB" in OUTFILE
   /usr/bin/time -f '%e %M' -o "$o" "$@" >/dev/null 2>"$work/err" || { cat "$work/err" >&2; return 1; }
 }
 fsize() { stat -c %s "$1"; }
-hdiff_ref=$top/../shared/bench/hdiffpatch-reference.md
+hdiff_ref=${VX_HDIFF_REF:-$top/../shared/bench/hdiffpatch-reference.md}  # a worktree elsewhere names it
 hdiff() { # pair name -> HDiffPatch's best size, or - when the reference does not list it
   [ -f "$hdiff_ref" ] || { echo -; return; }
   awk -F'|' -v n="$1" '{ k = $2; gsub(/^ +| +$/, "", k); sub(/ \(folder mode\)$/, "", k);
