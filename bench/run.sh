@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The codec benchmark: our codec and, in the same run, bsdiff/bspatch 4.3, xdelta3 -9 and
-# zstd --patch-from (--long -19, --ultra -22) on every pair of the public corpus.
+# zstd --patch-from (--long -19, --ultra -22) on every pair of the public corpus, with HDiffPatch's
+# fixed reference sizes (not installable here; ../shared/bench/hdiffpatch-reference.md).
 # Prints one table and keeps it in bench/results.md (+ results.tsv, results.png).
 # Usage: bench/run.sh [CORPUS_DIR]   (default: ./corpus, fetched when missing)
 set -euo pipefail
@@ -24,9 +25,15 @@ measure() { # OUTFILE CMD... -> "seconds peakKiB" in OUTFILE
   /usr/bin/time -f '%e %M' -o "$o" "$@" >/dev/null 2>"$work/err" || { cat "$work/err" >&2; return 1; }
 }
 fsize() { stat -c %s "$1"; }
+hdiff_ref=${VX_HDIFF_REF:-$top/../shared/bench/hdiffpatch-reference.md}  # a worktree elsewhere names it
+hdiff() { # pair name -> HDiffPatch's best size, or - when the reference does not list it
+  [ -f "$hdiff_ref" ] || { echo -; return; }
+  awk -F'|' -v n="$1" '{ k = $2; gsub(/^ +| +$/, "", k); sub(/ \(folder mode\)$/, "", k);
+    if (k == n) { v = $4; gsub(/[ ,]/, "", v); print v; found = 1; exit } } END { if (!found) print "-" }' "$hdiff_ref"
+}
 
 tsv=$top/bench/results.tsv
-printf 'pair\tkind\tnew_bytes\tours\tbsdiff\txdelta3\tzstd19\tzstd22\tratio_best_peer\tratio_bsdiff\tmake_s_ours\tmake_s_bsdiff\tmake_MiB_ours\tapply_s_ours\tapply_s_bspatch\tapply_s_xdelta3\tapply_MiB_ours\n' > "$tsv"
+printf 'pair\tkind\tnew_bytes\tours\tbsdiff\txdelta3\tzstd19\tzstd22\thdiffpatch_ref\tratio_best_peer\tratio_bsdiff\tmake_s_ours\tmake_s_bsdiff\tmake_MiB_ours\tapply_s_ours\tapply_s_bspatch\tapply_s_xdelta3\tapply_s_zstd19\tapply_MiB_ours\n' > "$tsv"
 
 tail -n +2 "$corpus/pairs.tsv" | while IFS=$'\t' read -r name kind old new; do
   old=$corpus/$old new=$corpus/$new
@@ -52,16 +59,18 @@ tail -n +2 "$corpus/pairs.tsv" | while IFS=$'\t' read -r name kind old new; do
   measure "$work/m.xd" xdelta3 -9 -f -e -s "$work/old" "$work/new" "$work/p.xd"
   measure "$work/a.xd" xdelta3 -f -d -s "$work/old" "$work/p.xd" "$work/out"
   measure "$work/m.z19" zstd -q -f -19 --long=31 --patch-from="$work/old" "$work/new" -o "$work/p.z19"
+  measure "$work/a.z19" zstd -q -f -d --long=31 --patch-from="$work/old" "$work/p.z19" -o "$work/out"
   measure "$work/m.z22" zstd -q -f --ultra -22 --long=31 --patch-from="$work/old" "$work/new" -o "$work/p.z22"
   ours=$(fsize "$work/p.ours") bs=$(fsize "$work/p.bsdiff") xd=$(fsize "$work/p.xd")
   z19=$(fsize "$work/p.z19") z22=$(fsize "$work/p.z22")
-  best=$(printf '%s\n' "$bs" "$xd" "$z19" "$z22" | sort -n | head -n 1)
+  hd=$(hdiff "$name")
+  best=$(printf '%s\n' "$bs" "$xd" "$z19" "$z22" "$hd" | grep -v '^-$' | sort -n | head -n 1)
   read -r mo mom < "$work/m.ours"; read -r mb _ < "$work/m.bsdiff"
-  read -r ao aom < "$work/a.ours"; read -r ab _ < "$work/a.bsdiff"; read -r ax _ < "$work/a.xd"
-  printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%.3f\t%.3f\t%s\t%s\t%.1f\t%s\t%s\t%s\t%.1f\n' \
-    "$name" "$kind" "$newbytes" "$ours" "$bs" "$xd" "$z19" "$z22" \
+  read -r ao aom < "$work/a.ours"; read -r ab _ < "$work/a.bsdiff"; read -r ax _ < "$work/a.xd"; read -r az _ < "$work/a.z19"
+  printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%.3f\t%.3f\t%s\t%s\t%.1f\t%s\t%s\t%s\t%s\t%.1f\n' \
+    "$name" "$kind" "$newbytes" "$ours" "$bs" "$xd" "$z19" "$z22" "$hd" \
     "$(echo "$ours/$best" | bc -l)" "$(echo "$ours/$bs" | bc -l)" "$mo" "$mb" \
-    "$(echo "$mom/1024" | bc -l)" "$ao" "$ab" "$ax" "$(echo "$aom/1024" | bc -l)" >> "$tsv"
+    "$(echo "$mom/1024" | bc -l)" "$ao" "$ab" "$ax" "$az" "$(echo "$aom/1024" | bc -l)" >> "$tsv"
 done
 
 {
@@ -69,13 +78,14 @@ done
   echo
   echo "Made by \`bench/run.sh\` on $(date -u +%Y-%m-%d) at commit $(git -C "$top" rev-parse --short HEAD 2>/dev/null || echo unknown),"
   echo "$(nproc) cores. Sizes in bytes; ratios are ours"
-  echo "divided by the smallest peer patch and by bsdiff's; times in seconds; memory is peak RSS in MiB."
+  echo "divided by the smallest peer patch (HDiffPatch: its reference size) and by bsdiff's; times in seconds;"
+  echo "memory is peak RSS in MiB."
   echo "Folder pairs: peers diff a tar of each tree; ours is a real folder patch (\`patchkit build\`)."
   echo
-  echo "| pair | kind | new | ours | bsdiff | xdelta3 -9 | zstd -19 | zstd -22 | ours/best | ours/bsdiff | make s (ours/bsdiff) | make MiB | apply s (ours/bspatch/xdelta3) | apply MiB |"
-  echo "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|"
-  tail -n +2 "$tsv" | while IFS=$'\t' read -r n k nb o b x z19 z22 rb rbs mo mb mm ao ab ax am; do
-    echo "| $n | $k | $nb | $o | $b | $x | $z19 | $z22 | $rb | $rbs | $mo / $mb | $mm | $ao / $ab / $ax | $am |"
+  echo "| pair | kind | new | ours | bsdiff | xdelta3 -9 | zstd -19 | zstd -22 | HDiffPatch (ref) | ours/best | ours/bsdiff | make s (ours/bsdiff) | make MiB | apply s (ours/bspatch/xdelta3/zstd -d) | apply MiB |"
+  echo "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|"
+  tail -n +2 "$tsv" | while IFS=$'\t' read -r n k nb o b x z19 z22 hd rb rbs mo mb mm ao ab ax az am; do
+    echo "| $n | $k | $nb | $o | $b | $x | $z19 | $z22 | $hd | $rb | $rbs | $mo / $mb | $mm | $ao / $ab / $ax / $az | $am |"
   done
 } > "$top/bench/results.md"
 cat "$top/bench/results.md"
@@ -91,6 +101,6 @@ set boxwidth 0.7
 set yrange [0:*]
 set xtics rotate by -30
 set datafile separator "\t"
-plot "$tsv" using 9:xtic(1) skip 1 title "ours / best peer", 1 with lines lc rgb "red" title "peer"
+plot "$tsv" using 10:xtic(1) skip 1 title "ours / best peer", 1 with lines lc rgb "red" title "peer"
 G
 fi

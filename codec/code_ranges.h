@@ -6,7 +6,8 @@
 
 namespace vxcodec {
 
-// File ranges of executable sections, ascending and disjoint; no ranges for anything else.
+// File ranges of executable sections of 32-bit x86 images, ascending and disjoint; no ranges for
+// anything else.
 format::CodeMap findCodeRanges(const uint8_t* data, uint64_t size);
 
 }  // namespace vxcodec

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "codec/delta.h"
 #include "codec/format.h"
 #include "codec/range_coder.h"
+#include "codec/reference_table.h"
 #include "codec/symbol_model.h"
 #include "codec/x86_filter.h"
 
@@ -328,24 +330,68 @@ class ChunkDecoder {
     Source src = locate(state_.reps[0], pos, oldSize_);
     if (!src.valid) throw DecodeError("difference run points outside the content");
     if (src.inOld && len > oldSize_ - src.at) throw DecodeError("difference run past the old content");
-    unsigned prev = ring_.last();
-    for (uint64_t done = 0; done < len;) {
+    uint64_t refFrom = src.inOld ? 0 : len, learnAt = len;
+    uint64_t pieceAt = 0, pieceLen = 0;
+    for (uint64_t i = 0; i < len;) {
       // Predictions from old come in pieces; from new one by one, as they may be this run's own bytes.
-      size_t n = src.inOld ? size_t(std::min<uint64_t>(len - done, sizeof predicted_)) : 1;
-      if (src.inOld)
-        old_.read(src.at + done, predicted_, n);
-      else
-        predicted_[0] = ring_.at(src.at + done);
-      for (size_t i = 0; i < n; ++i) {
-        unsigned byte = 0;
-        model_.codeRunByte(rc, byte, predicted_[i], prev, state_.runSince, state_.runDiffs);
-        ring_.put(uint8_t(byte));
-        prev = byte;
+      if (i - pieceAt >= pieceLen) {
+        pieceAt = i;
+        pieceLen = src.inOld ? std::min<uint64_t>(len - i, sizeof predicted_) : 1;
+        if (src.inOld)
+          old_.read(src.at + i, predicted_, size_t(pieceLen));
+        else
+          predicted_[0] = ring_.at(src.at + i);
       }
-      done += n;
+      unsigned predicted = predicted_[i - pieceAt], differs = 0;
+      model_.codeRunChanged(rc, differs, predicted, ring_.last(), state_.runSince);
+      if (!differs) {
+        ring_.put(uint8_t(predicted));
+        ++state_.runSince;
+      } else {
+        if (i >= refFrom) {
+          unsigned hit = 0, back = 0, mode = 0;
+          model_.codeReference(rc, hit, back, mode, state_.runSince);
+          if (hit) {
+            reference(pos, src.at, i, len, back, mode);
+            i = i - back + 4;
+            state_.runSince = 3;
+            continue;
+          }
+          refFrom = i + 4;
+          learnAt = i;
+        }
+        unsigned byte = 0;
+        model_.codeRunDifference(rc, byte, predicted, state_.runSince, state_.runDiffs);
+        ring_.put(uint8_t(byte));
+      }
+      if (i == learnAt + 3) {
+        uint8_t was[4], now[4];
+        old_.read(src.at + learnAt, was, 4);
+        for (unsigned k = 0; k < 4; ++k) now[k] = ring_.at(pos + learnAt + k);
+        refs_.learn(loadField(was), loadField(now), src.at + learnAt + 4, pos + learnAt + 4);
+      }
+      ++i;
     }
     if (src.inOld) state_.oldShift = int64_t(src.at) - int64_t(pos);
     state_.advance(kDiffRun);
+  }
+
+  // A predicted field of a run from old at pos, starting `back` bytes before run byte i.
+  void reference(uint64_t pos, uint64_t oldAt, uint64_t i, uint64_t len, unsigned back, unsigned mode) {
+    if (back > i || i - back + 4 > len) throw DecodeError("reference outside its difference run");
+    uint64_t f = i - back;
+    uint8_t was[4];
+    old_.read(oldAt + f, was, 4);
+    uint32_t value = 0;
+    if (!refs_.predict(mode, loadField(was), oldAt + f + 4, pos + f + 4, value))
+      throw DecodeError("reference to an unknown target");
+    for (unsigned k = 0; k < 4; ++k) {
+      uint8_t b = uint8_t(value >> (8 * k));
+      if (k >= back)
+        ring_.put(b);
+      else if (ring_.at(pos + f + k) != b)
+        throw DecodeError("reference contradicts its difference run");
+    }
   }
 
   uint64_t oldSize_;
@@ -354,17 +400,22 @@ class ChunkDecoder {
   uint8_t predicted_[4096];
   SymbolModel model_;
   CoderState state_;
+  ReferenceTable refs_;
 };
 
 }  // namespace
 
 const size_t kDecodeMemoryBound = size_t(format::kHistory + kRingSlack) + kCacheSlots * (size_t(kReadBlock) + 24) +
-                                  size_t(kFlushUnit) + kIoPiece + sizeof(SymbolModel) + (1u << 16);
+                                  size_t(kFlushUnit) + kIoPiece + sizeof(SymbolModel) + ReferenceTable::kBytes +
+                                  (1u << 16);
 
 void decodeDelta(OldSource& old, InputStream& delta, OutputStream& out) {
   DeltaReader in(delta);
   uint8_t magic[4];
   in.readExact(magic, 4);
+  if (std::memcmp(magic, format::kMagic, 3) == 0 && magic[3] != format::kMagic[3])
+    throw DecodeError(std::string("delta of format version ") + char(magic[3]) + ", this decoder reads version " +
+                      char(format::kMagic[3]) + " only: build the patch again");
   if (std::memcmp(magic, format::kMagic, 4) != 0) throw DecodeError("not a delta of this format");
   uint64_t oldSize = in.varint(), newSize = in.varint();
   if (oldSize != old.size()) throw DecodeError("delta was made for old content of another size");

@@ -50,7 +50,7 @@ void encodeDelta(const uint8_t* oldData, uint64_t oldSize, const uint8_t* newDat
 // self-delimiting: decoding stops at its end and reads nothing behind it. Throws DecodeError.
 void decodeDelta(OldSource& old, InputStream& delta, OutputStream& out);
 
-// Upper bound of the decoder's own memory, whatever the sizes involved (about 37 MiB).
+// Upper bound of the decoder's own memory, whatever the sizes involved (about 39 MiB).
 extern const size_t kDecodeMemoryBound;
 
 }  // namespace vxcodec

@@ -15,6 +15,7 @@
 #include "codec/hash_chains.h"
 #include "codec/parser.h"
 #include "codec/range_coder.h"
+#include "codec/reference_table.h"
 #include "codec/suffix_array.h"
 #include "codec/symbol_model.h"
 #include "codec/varint.h"
@@ -138,11 +139,13 @@ class ChunkCoder {
   struct Snapshot {
     SymbolModel model;
     CoderState state;
+    ReferenceTable refs;
   };
-  Snapshot save() const { return {model_, state_}; }
+  Snapshot save() const { return {model_, state_, refs_}; }
   void restore(const Snapshot& s) {
     model_ = s.model;
     state_ = s.state;
+    refs_ = s.refs;
   }
 
  private:
@@ -168,12 +171,53 @@ class ChunkCoder {
     uint64_t v = len - kMinMatch;
     model_.diffRunLength.code(rc, v, ps);
     Source src = locate(dist, pos, oldSize_);
-    for (uint64_t i = 0; i < len; ++i) {
-      unsigned byte = new_[pos + i];
-      model_.codeRunByte(rc, byte, src.inOld ? old_[src.at + i] : new_[src.at + i], unsigned(new_[pos + i - 1]), state_.runSince, state_.runDiffs);
+    const uint8_t* from = src.inOld ? old_ + src.at : new_ + src.at;
+    const uint8_t* here = new_ + pos;
+    uint64_t refFrom = src.inOld ? 0 : len, learnAt = len;
+    for (uint64_t i = 0; i < len;) {
+      unsigned byte = here[i], predicted = from[i];
+      unsigned differs = byte != predicted;
+      model_.codeRunChanged(rc, differs, predicted, here[i - 1], state_.runSince);
+      if (!differs) {
+        ++state_.runSince;
+      } else {
+        if (i >= refFrom) {
+          unsigned hit = 0, back = 0, mode = 0;
+          findReference(from, here, i, len, src.at, pos, hit, back, mode);
+          model_.codeReference(rc, hit, back, mode, state_.runSince);
+          if (hit) {
+            i = i - back + 4;
+            state_.runSince = 3;
+            continue;
+          }
+          refFrom = i + 4;
+          learnAt = i;
+        }
+        model_.codeRunDifference(rc, byte, predicted, state_.runSince, state_.runDiffs);
+      }
+      if (i == learnAt + 3)
+        refs_.learn(loadField(from + learnAt), loadField(here + learnAt), src.at + learnAt + 4, pos + learnAt + 4);
+      ++i;
     }
     if (src.inOld) state_.oldShift = int64_t(src.at) - int64_t(pos);
     state_.advance(kind);
+  }
+
+  // The first field start (nearest first) and mode whose prediction gives the new bytes.
+  void findReference(const uint8_t* from, const uint8_t* here, uint64_t i, uint64_t len, uint64_t oldAt, uint64_t pos,
+                     unsigned& hit, unsigned& back, unsigned& mode) const {
+    for (back = 0; back < 4 && back <= i && i - back + 4 <= len; ++back) {
+      uint64_t f = i - back;
+      for (mode = 0; mode < ReferenceTable::kModes; ++mode) {
+        uint32_t value = 0;
+        if (refs_.predict(mode, loadField(from + f), oldAt + f + 4, pos + f + 4, value) &&
+            int64_t(int32_t(value)) == loadField(here + f)) {
+          hit = 1;
+          return;
+        }
+      }
+    }
+    hit = back = mode = 0;
   }
 
   void match(RangeEncoder& rc, uint64_t pos, uint64_t len, uint64_t dist) {
@@ -209,6 +253,7 @@ class ChunkCoder {
   const uint8_t* new_;
   SymbolModel model_;
   CoderState state_;
+  ReferenceTable refs_;
 };
 
 void putCodeMap(std::vector<uint8_t>& buf, const format::CodeMap& code) {

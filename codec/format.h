@@ -1,6 +1,6 @@
 // Layout of a delta and the limits every reader checks.
 //
-// header: "VXD1", varint oldSize, varint newSize, code map of old, code map of new
+// header: "VXD2", varint oldSize, varint newSize, code map of old, code map of new
 //         (varint kind: 0 x86, 1 x86-64; varint count, then varint start and length of each code
 //         range, ascending and disjoint);
 // chunks until newSize bytes are described: varint rawLength, type byte, varint payloadLength, payload.
@@ -15,7 +15,8 @@
 
 namespace vxcodec::format {
 
-constexpr uint8_t kMagic[4] = {'V', 'X', 'D', '1'};
+// The last byte is the format version; docs/delta-format.md describes each.
+constexpr uint8_t kMagic[4] = {'V', 'X', 'D', '2'};
 constexpr uint64_t kMaxSize = uint64_t(1) << 60;
 constexpr uint64_t kChunkSize = uint64_t(1) << 20;
 constexpr uint64_t kHistory = uint64_t(32) << 20;  // reach of a match back into the new content

@@ -1,4 +1,5 @@
-// Suffix array of a byte span below 2 GiB (induced sorting, SA-IS), and longest-match queries.
+// Suffix array of a byte span below 2 GiB, and longest-match queries. Natively sorted by
+// libdivsufsort (several times faster, less memory); elsewhere by our own induced sorting.
 #pragma once
 #include <cstddef>
 #include <cstdint>

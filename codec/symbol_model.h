@@ -221,6 +221,9 @@ struct SymbolModel {
   Prob recentHit[4];
   BitTree<2> recentIndex[4];
   BitTree<8> runDiff[2];
+  Prob refHit[2];
+  BitTree<2> refBack;
+  Prob refMode[4];
   DistanceModel oldOffset, newDistance;
 
   SymbolModel() { reset(); }
@@ -293,18 +296,28 @@ struct SymbolModel {
     if (byte != predicted) s.lastDiff = uint8_t(byte - predicted);
   }
 
-  // One byte of a difference run after `prev`; `since` counts bytes since the last difference.
-  // A difference is coded as one of the four most recent ones, or in full.
+  // Whether a byte of a difference run differs from its prediction, after `prev`; `since` counts
+  // bytes since the last difference.
   template <class C>
-  void codeRunByte(C& c, unsigned& byte, unsigned predicted, unsigned prev, unsigned& since, uint8_t* recent) {
+  void codeRunChanged(C& c, unsigned& differs, unsigned predicted, unsigned prev, unsigned since) {
+    c.bit(changed[since < 3 ? since : 3][prev >> 4][predicted], differs);
+  }
+
+  // Whether a differing byte begins a reference the table predicts, and which: the field's start
+  // up to 3 bytes back, and its mode.
+  template <class C>
+  void codeReference(C& c, unsigned& hit, unsigned& back, unsigned& mode, unsigned since) {
+    unsigned ctx = since == 0 ? 0 : 1;
+    c.bit(refHit[ctx], hit);
+    if (!hit) return;
+    refBack.code(c, back);
+    c.bit(refMode[back], mode);
+  }
+
+  // The difference of a byte that differs, as one of the four most recent ones or in full.
+  template <class C>
+  void codeRunDifference(C& c, unsigned& byte, unsigned predicted, unsigned& since, uint8_t* recent) {
     unsigned ctx = since < 3 ? since : 3;
-    unsigned differs = byte != predicted;
-    c.bit(changed[ctx][prev >> 4][predicted], differs);
-    if (!differs) {
-      byte = predicted;
-      ++since;
-      return;
-    }
     uint8_t d = uint8_t(byte - predicted);
     unsigned index = 0;
     while (index < 4 && recent[index] != d) ++index;

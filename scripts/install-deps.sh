@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the build, the tests and the main job need on Debian 12; does nothing when all is there.
 set -euo pipefail
-pkgs=(cmake make g++ clang libclang-rt-14-dev googletest
+pkgs=(cmake make g++ clang libclang-rt-14-dev googletest libdivsufsort-dev
       g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 libz-mingw-w64-dev
       g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
       wine wine32:i386 wine64 xvfb xauth x11-utils imagemagick osslsigncode

@@ -78,13 +78,13 @@ TEST(Damage, OldOfAnotherSizeIsRefused) {
 
 TEST(Damage, HostileHeaderSizesAreRefused) {
   // Magic, then old size 0 and a new size of 2^63: beyond every limit.
-  Bytes huge = {'V', 'X', 'D', '1', 0, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x01, 0, 0};
+  Bytes huge = {'V', 'X', 'D', '2', 0, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x01, 0, 0};
   EXPECT_FALSE(decodeSurvives({}, huge, 0));
   // A chunk claiming more raw bytes than a chunk may hold.
-  Bytes chunk = {'V', 'X', 'D', '1', 0, 0x80, 0x80, 0x80, 0x01, 0, 0, 0x80, 0x80, 0x80, 0x01, 1, 0};
+  Bytes chunk = {'V', 'X', 'D', '2', 0, 0x80, 0x80, 0x80, 0x01, 0, 0, 0x80, 0x80, 0x80, 0x01, 1, 0};
   EXPECT_FALSE(decodeSurvives({}, chunk, 1 << 21));
   // Too many code ranges.
-  Bytes ranges = {'V', 'X', 'D', '1', 0, 1, 0xFF, 0x7F};
+  Bytes ranges = {'V', 'X', 'D', '2', 0, 1, 0xFF, 0x7F};
   EXPECT_FALSE(decodeSurvives({}, ranges, 1));
 }
 

@@ -58,7 +58,7 @@ TEST(X86Filter, MovedCallsToTheSameTargetsBecomeEqual) {
   EXPECT_GT(tailEqualBytes(true), 3950u);
 }
 
-TEST(CodeRanges, IgnoresWhatIsNotAnX86Image) {
+TEST(CodeRanges, FiltersOnly32BitX86Images) {
   Bytes notPe = randomBytes(4096, 1);
   notPe[0] = 'M';
   notPe[1] = 'Z';
@@ -67,6 +67,10 @@ TEST(CodeRanges, IgnoresWhatIsNotAnX86Image) {
   arm[0x44] = 0x64;  // ARM64 machine
   arm[0x45] = 0xAA;
   EXPECT_TRUE(findCodeRanges(arm.data(), arm.size()).ranges.empty());
+  Bytes x64 = peImage(callHeavyCode(4096, 0, 0, 5));
+  x64[0x44] = 0x64;  // x86-64: filtering it makes deltas larger
+  x64[0x45] = 0x86;
+  EXPECT_TRUE(findCodeRanges(x64.data(), x64.size()).ranges.empty());
   EXPECT_TRUE(findCodeRanges(nullptr, 0).ranges.empty());
 }
 

@@ -53,6 +53,7 @@ const Case kCases[] = {
     {"self_repeating_new", [] { return std::make_pair(Bytes{}, concat({kNoise, kNoise, slice(kNoise, 10, 5000)})); }},
     {"x86_calls_shifted",
      [] { return std::make_pair(peImage(callHeavyCode(300000, 0, 0, 9)), peImage(callHeavyCode(300000, 120000, 777, 9))); }},
+    {"references_moved", [] { return std::make_pair(movedReferences(300, 0, 3), movedReferences(300, 1, 3)); }},
     {"pe_header_lies",
      [] {
        Bytes img = peImage(callHeavyCode(5000, 0, 0, 4));
@@ -101,6 +102,12 @@ TEST(RoundTrip, SimilarInputsGiveSmallDeltasAndNoiseCostsLittleOverItsSize) {
   EXPECT_LT(encode(kBase, withEdits(kBase, 997)).size(), 2000u);
   EXPECT_LT(encode({}, kBase).size(), kBase.size() / 4);
   EXPECT_LE(encode({}, kNoise).size(), kNoise.size() + kNoise.size() / 1000 + 32);
+}
+
+// Moved code: changed references are predicted from their targets' shifts (14896 bytes here;
+// 41577 before the codec predicted them).
+TEST(RoundTrip, MovedReferencesCostLittle) {
+  EXPECT_LT(encode(movedReferences(300, 0, 3), movedReferences(300, 1, 3)).size(), 20000u);
 }
 
 TEST(RoundTrip, SameInputsGiveTheSameBytesWhateverTheThreadCount) {

@@ -1,9 +1,11 @@
-// The suffix array against a plain sort of all suffixes, and its longest-match query.
+// The suffix array and our own sorter against a plain sort of all suffixes and each other (both
+// must give the same deltas), and the longest-match query.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <numeric>
 
+#include "codec/induced_sort.h"
 #include "codec/suffix_array.h"
 #include "codec/tests/test_data.h"
 
@@ -17,6 +19,12 @@ std::vector<uint64_t> naiveOrder(const Bytes& b) {
     return std::lexicographical_compare(b.begin() + x, b.end(), b.begin() + y, b.end());
   });
   return idx;
+}
+
+std::vector<uint64_t> inducedOrder(const Bytes& b) {
+  std::vector<int32_t> sa(b.size());
+  inducedSort(b.data(), sa.data(), int32_t(b.size()));
+  return std::vector<uint64_t>(sa.begin(), sa.end());
 }
 
 TEST(SuffixArray, SortsLikeAPlainSortOnHardInputs) {
@@ -41,6 +49,22 @@ TEST(SuffixArray, SortsLikeAPlainSortOnHardInputs) {
     std::vector<uint64_t> got(b.size());
     for (uint64_t r = 0; r < b.size(); ++r) got[r] = sa.at(r);
     EXPECT_EQ(got, naiveOrder(b)) << "size " << b.size();
+    EXPECT_EQ(inducedOrder(b), naiveOrder(b)) << "size " << b.size();
+  }
+}
+
+TEST(SuffixArray, OwnSorterAgreesWithTheLibraryOnLargeInputs) {
+  const Bytes inputs[] = {wordy(1 << 20, 5), callHeavyCode(1 << 20, 400000, 77, 6), Bytes(200000, 0x90), [] {
+                            Bytes b = randomBytes(1 << 18, 7), r;
+                            for (int i = 0; i < 4; ++i) r.insert(r.end(), b.begin(), b.end());
+                            r[600000] ^= 1;
+                            return r;
+                          }()};
+  for (const Bytes& b : inputs) {
+    SuffixArray sa(b.data(), b.size());
+    std::vector<uint64_t> got(b.size());
+    for (uint64_t r = 0; r < b.size(); ++r) got[r] = sa.at(r);
+    EXPECT_EQ(got, inducedOrder(b)) << "size " << b.size();
   }
 }
 

@@ -81,4 +81,39 @@ inline Bytes callHeavyCode(size_t n, size_t insertAt, size_t inserted, uint32_t 
   return code;
 }
 
+// Unfiltered code of `functions` functions, each with rel32 calls and absolute 32-bit addresses
+// of other functions' starts. Version 1 grows some functions, so every function behind them moves
+// and each reference changes by an amount that depends on where its source and target lie.
+inline Bytes movedReferences(unsigned functions, int version, uint32_t seed) {
+  std::mt19937 layout(seed);
+  std::vector<size_t> length(functions), growth(functions);
+  for (unsigned f = 0; f < functions; ++f) {
+    length[f] = 400 + layout() % 1600;
+    growth[f] = layout() % 16 == 0 ? 16 * (1 + layout() % 4) : 0;
+  }
+  std::vector<uint32_t> start(functions);
+  uint32_t at = 0;
+  for (unsigned f = 0; f < functions; ++f) {
+    start[f] = at;
+    at += uint32_t(length[f] + (version ? growth[f] : 0));
+  }
+  Bytes code(at, 0x90);
+  for (unsigned f = 0; f < functions; ++f) {
+    std::mt19937 body(seed * 1000 + f);
+    for (size_t i = 0; i + 6 <= length[f]; i += 8) {
+      uint8_t* p = &code[start[f] + i];
+      uint32_t target = start[body() % functions];
+      if (body() % 2) {
+        p[0] = 0xE8;
+        put32(p + 1, target - (start[f] + uint32_t(i) + 5));
+      } else {
+        p[0] = 0x68;  // push imm32
+        put32(p + 1, 0x10000000 + target);
+      }
+      p[5] = uint8_t(body());
+    }
+  }
+  return code;
+}
+
 }  // namespace vxcodec::test

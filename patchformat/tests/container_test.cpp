@@ -146,7 +146,7 @@ TEST(Container, RoundTripsManifestAndBlobs) {
   Bytes patch = write(s);
   MemoryByteSource src(patch);
   PatchReader reader(src);
-  EXPECT_EQ(reader.formatVersion(), 2u);
+  EXPECT_EQ(reader.formatVersion(), 3u);
   EXPECT_EQ(reader.totalLength(), patch.size());
   const Manifest& m = reader.manifest();
   EXPECT_EQ(m.oldReleases, s.manifest.oldReleases);
