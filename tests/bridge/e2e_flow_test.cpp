@@ -96,11 +96,19 @@ TEST(BridgeThroughLauncher, FeedsTheProgressDialog) {
     ASSERT_TRUE(run.WaitForEngine("reached" + std::to_string(i)));
     // The launcher is busy inside the engine call, so the text is read as the system keeps it.
     EXPECT_EQ(vxdriver::titleOf(GetDlgItem(dialog, 1015)), steps[i].status);
-    vxdriver::Picture picture = vxdriver::captureWindow(bar);
-    ASSERT_GT(picture.width, 20);
+    // The launcher drew the bar before the call returned, but its drawing reaches the X server
+    // through its own connection, so the screen can show it a moment later than the file: read the
+    // screen until the bar shows this step (the launcher, held in the engine, draws nothing more).
     const uint32_t red = vxdriver::rgb(255, 0, 0);
-    EXPECT_EQ(picture.at(picture.width / 10, 2) == red, steps[i].redAtLeft);
-    EXPECT_EQ(picture.at(picture.width * 9 / 10, 2) == red, steps[i].redAtRight);
+    bool redAtLeft = false, redAtRight = false;
+    const bool shown = vxdriver::pollUntil([&] {
+      vxdriver::Picture picture = vxdriver::captureWindow(bar);
+      if (picture.width <= 20) return false;
+      redAtLeft = picture.at(picture.width / 10, 2) == red;
+      redAtRight = picture.at(picture.width * 9 / 10, 2) == red;
+      return redAtLeft == steps[i].redAtLeft && redAtRight == steps[i].redAtRight;
+    });
+    EXPECT_TRUE(shown) << "red at the left " << redAtLeft << ", at the right " << redAtRight;
     run.ReleaseEngine("go" + std::to_string(i));
   }
   ExpectBoxAndAnswer(run, main, {"", "Patch Successful!", BoxIcon::Information, OK_ONLY});
@@ -137,7 +145,7 @@ TEST(BridgeThroughLauncher, ShowsTheEnginesMessagesAndAnswersNullOnceAborted) {
   EXPECT_EQ(LogValue(run.Log(), "text-after 17 "), Hex("Insert disk \x82"));
   EXPECT_EQ(LogValue(run.Log(), "return "), "0");
   EXPECT_EQ(VersionSubkeys(), "1.00;");
-  EXPECT_EQ(run.process().processesEverStarted(), 1u);
+  EXPECT_EQ(run.process().programsItStarted(), std::vector<std::string>{});
 }
 
 TEST(BridgeThroughLauncher, AppliesTheWarningPolicyWithTheLastFileName) {
