@@ -41,6 +41,13 @@ TEST(BridgeThroughLauncher, HandsTheEngineItsOwnPathAsIsAndTheGameFolderInOem) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.gameDir);
     InstallGame(c.gameDir);
+    // A program where each blank of the game's path would end it, were the path not quoted.
+    const std::string gameExe = std::string(c.gameDir) + "\\game.exe";
+    std::vector<std::string> decoys;
+    for (size_t blank = gameExe.find(' '); blank != std::string::npos; blank = gameExe.find(' ', blank + 1)) {
+      decoys.push_back(gameExe.substr(0, blank) + ".exe");
+      ASSERT_TRUE(CopyFileA(gameExe.c_str(), decoys.back().c_str(), FALSE)) << decoys.back();
+    }
     std::vector<std::string> before = EngineTempFiles();
     BridgeRun run(c.exeFolder, "probe-self\nresult 0\n");
     HWND main = run.Proceed();
@@ -57,9 +64,11 @@ TEST(BridgeThroughLauncher, HandsTheEngineItsOwnPathAsIsAndTheGameFolderInOem) {
     EXPECT_FALSE(vxdriver::fileExists(enginePath));
     EXPECT_EQ(EngineTempFiles(), before);
     EXPECT_EQ(VersionSubkeys(), "1.87;");
-    // The game was started after the success.
-    EXPECT_GE(run.process().processesEverStarted(), 2u);
+    // The game was started after the success, and nothing else.
+    EXPECT_EQ(run.process().programsItStarted(), std::vector<std::string>{"game.exe"});
+    for (const std::string& decoy : decoys) DeleteFileA(decoy.c_str());
   }
+  EXPECT_EQ(std::string(cases[1].gameDir).find(' '), 11u);
   EXPECT_EQ(strlen(cases[0].commandLine), 41u);
 }
 
