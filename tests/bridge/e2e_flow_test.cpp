@@ -38,6 +38,7 @@ TEST(BridgeThroughLauncher, HandsTheEngineItsOwnPathAsIsAndTheGameFolderInOem) {
       {"C:\\Patch\\upd\xe9te", "C:\\Games\\D\xe9mo",
        "/z \"C:\\Patch\\upd\xe9te\\update.exe\" \"C:\\Games\\D\x82mo\" "},
   };
+  size_t decoysMade = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.gameDir);
     InstallGame(c.gameDir);
@@ -67,8 +68,9 @@ TEST(BridgeThroughLauncher, HandsTheEngineItsOwnPathAsIsAndTheGameFolderInOem) {
     // The game was started after the success, and nothing else.
     EXPECT_EQ(run.process().programsItStarted(), std::vector<std::string>{"game.exe"});
     for (const std::string& decoy : decoys) DeleteFileA(decoy.c_str());
+    decoysMade += decoys.size();
   }
-  EXPECT_EQ(std::string(cases[1].gameDir).find(' '), 11u);
+  EXPECT_EQ(decoysMade, 1u);
   EXPECT_EQ(strlen(cases[0].commandLine), 41u);
 }
 

@@ -39,7 +39,7 @@ struct ChildProcess::StartLog {
                 return 0;
             if (message != JOB_OBJECT_MSG_NEW_PROCESS) continue;
             const DWORD processId = DWORD(reinterpret_cast<ULONG_PTR>(detail));
-            HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, processId);
+            HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
             EnterCriticalSection(&log.lock);
             log.processes.push_back(process);
             LeaveCriticalSection(&log.lock);
@@ -175,7 +175,7 @@ std::vector<std::string> ChildProcess::programsEverStarted() const {
 
 std::vector<std::string> ChildProcess::programsItStarted() const {
     std::vector<std::string> names = programsEverStarted();
-    names.erase(names.begin());
+    if (!names.empty()) names.erase(names.begin());
     names.erase(std::remove(names.begin(), names.end(), "explorer.exe"), names.end());
     return names;
 }
