@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
+#include <sstream>
 
 #include "apply_fixture.h"
 #include "faulty_file_system.h"
 #include "patchapply/posix_file_system.h"
+#include "patchformat/container_layout.h"
+#include "patchformat/patch_reader.h"
+#include "patchformat/patch_writer.h"
 
 namespace vxapply::testing {
 namespace {
@@ -245,6 +250,19 @@ TEST_F(ApplyTest, StopAtAnyObserverCallLeavesTheFolderAsItWas) {
   }
 }
 
+// One byte of a blob changed and the whole-patch checksum made to match again: only the blob's own
+// checksum in the manifest tells.
+std::vector<uint8_t> withBlobChanged(const std::vector<uint8_t>& good, size_t blob) {
+  vxpatch::MemoryByteSource source(good);
+  const vxpatch::BlobInfo info = vxpatch::PatchReader(source).manifest().blobs.at(blob);
+  std::vector<uint8_t> bad = good;
+  bad[info.offset + info.size / 2] ^= 0x01;
+  const size_t trailer = bad.size() - vxpatch::layout::kTrailerSize;
+  const vxpatch::Hash256 whole = vxpatch::sha256(bad.data(), trailer);
+  std::memcpy(&bad[trailer + vxpatch::layout::kTrailerHashAt], whole.bytes.data(), whole.bytes.size());
+  return bad;
+}
+
 TEST_F(ApplyTest, DamagedPatchChangesNothing) {
   const std::vector<uint8_t>& good = patch();
   std::vector<std::vector<uint8_t>> damaged;
@@ -254,6 +272,9 @@ TEST_F(ApplyTest, DamagedPatchChangesNothing) {
     damaged.push_back(flipped);
     damaged.emplace_back(good.begin(), good.begin() + at);
   }
+  vxpatch::MemoryByteSource source(good);
+  for (size_t blob = 0; blob < vxpatch::PatchReader(source).manifest().blobs.size(); ++blob)
+    damaged.push_back(withBlobChanged(good, blob));
   for (size_t i = 0; i < damaged.size(); ++i) {
     SCOPED_TRACE("damaged patch " + std::to_string(i));
     TempFolder folder;
@@ -263,6 +284,50 @@ TEST_F(ApplyTest, DamagedPatchChangesNothing) {
     EXPECT_EQ(result.code, ResultCode::CorruptPatch) << result.message;
     EXPECT_EQ(recorder.count("corrupt"), 1u);
     EXPECT_EQ(recorder.count("searching"), 0u);
+    EXPECT_EQ(readTree(folder.path()), withParents(oldGame()));
+  }
+}
+
+// The same patch, sealed again around a manifest that `change` made to lie.
+std::vector<uint8_t> withManifestChanged(const std::vector<uint8_t>& good,
+                                         const std::function<void(vxpatch::Manifest&)>& change) {
+  vxpatch::MemoryByteSource source(good);
+  vxpatch::PatchReader reader(source);
+  vxpatch::Manifest manifest = reader.manifest();
+  change(manifest);
+  std::ostringstream out;
+  vxpatch::writePatch(manifest, [&](uint32_t blob, vxcodec::OutputStream& to) {
+    std::unique_ptr<vxcodec::InputStream> in = reader.openBlob(blob);
+    uint8_t buffer[4096];
+    while (size_t n = in->read(buffer, sizeof buffer)) to.write(buffer, n);
+  }, out);
+  const std::string bytes = out.str();
+  return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+// Each new file is checked against the size and hash its entry gives before it is put in place.
+TEST_F(ApplyTest, NewFileUnlikeItsEntryIsNeverPutInPlace) {
+  struct Case {
+    const char* path;
+    bool longer;  // claims one byte more than the delta makes; else another hash
+  };
+  for (const Case& c : {Case{"game.exe", false}, Case{"game.exe", true}, Case{"added/sub/new.txt", false}}) {
+    SCOPED_TRACE(std::string(c.path) + (c.longer ? ", a byte longer" : ", another hash"));
+    std::vector<uint8_t> lying = withManifestChanged(patch(), [&](vxpatch::Manifest& m) {
+      for (vxpatch::Entry& entry : m.entries) {
+        if (entry.path != c.path) continue;
+        if (c.longer)
+          ++entry.newSize;
+        else
+          entry.newHash.bytes[0] ^= 0x01;
+      }
+    });
+    TempFolder folder;
+    writeTree(folder.path(), oldGame());
+    Recorder recorder;
+    ApplyResult result = applyTo(folder.path(), lying, recorder);
+    EXPECT_EQ(result.code, ResultCode::WrongResult) << result.message;
+    EXPECT_EQ(recorder.count("error"), 1u);
     EXPECT_EQ(readTree(folder.path()), withParents(oldGame()));
   }
 }

@@ -163,6 +163,51 @@ TEST(Interruption, ApplyAfterACrashFinishesTheUpdate) {
   EXPECT_GT(moves, 10u);
 }
 
+// A run that fails while moving files into place undoes itself; a crash cuts that undo short at each
+// of its operations, and recovery finishes it: the folder is wholly old.
+TEST(Interruption, RecoveryFinishesAnUndoThatACrashCutShort) {
+  std::vector<std::string> operations = operationsOfARun();
+  std::vector<size_t> moves;  // after the moving mark
+  for (size_t i = 0; i < operations.size(); ++i)
+    if (operations[i].rfind("move ", 0) == 0) moves.push_back(i + 1);
+  ASSERT_GT(moves.size(), 5u);
+  const size_t failing = moves[moves.size() / 2];
+  std::vector<std::string> failedRun;
+  {
+    TempFolder folder;
+    writeTree(folder.path(), oldGame());
+    PosixFileSystem posix(folder.path().string());
+    FaultyFileSystem faulty(posix);
+    faulty.failAt(failing, FsFailure::Other);
+    Recorder recorder;
+    ASSERT_EQ(applyTo(folder.path(), gamePatch(), recorder, &faulty).code, ResultCode::IoError);
+    failedRun = faulty.log();
+  }
+  // The undo begins once the rolling-back mark is written and flushed.
+  size_t undoBegins = failing;
+  while (undoBegins < failedRun.size() && failedRun[undoBegins] != "flush .vxupdate-work/journal") ++undoBegins;
+  // It ends when the work folder goes; a crash after that leaves nothing to recover.
+  size_t undoEnds = undoBegins;
+  while (undoEnds < failedRun.size() && failedRun[undoEnds] != "remove folder .vxupdate-work") ++undoEnds;
+  ASSERT_LT(undoBegins + 5, undoEnds);
+  ASSERT_LT(undoEnds, failedRun.size());
+  for (size_t m = undoBegins + 2; m <= undoEnds + 1; ++m) {
+    SCOPED_TRACE("power lost at operation " + std::to_string(m) + ": " + failedRun[m - 1]);
+    TempFolder folder;
+    writeTree(folder.path(), oldGame());
+    {
+      PosixFileSystem posix(folder.path().string());
+      FaultyFileSystem faulty(posix);
+      faulty.failAt(failing, FsFailure::Other);
+      faulty.losePowerAt(m);
+      Recorder recorder;
+      EXPECT_THROW(applyTo(folder.path(), gamePatch(), recorder, &faulty), PowerLost);
+    }
+    EXPECT_EQ(recoverPlainly(folder.path()), Recovery::RolledBack);
+    EXPECT_EQ(readTree(folder.path()), withParents(oldGame()));
+  }
+}
+
 // A crash in the middle of moving files into place, then crashes during the recoveries that follow.
 TEST(Interruption, RecoveryItselfMayBeInterrupted) {
   std::vector<std::string> operations = operationsOfARun();

@@ -1,5 +1,6 @@
 // The callback's handling of each identifier, with the real message boxes answered by a second
-// thread. The progress dialog is closed here, so what goes to it is checked through the launcher.
+// thread. The progress dialog is closed here, so what goes to it is checked through the launcher;
+// only the Cancel test opens it.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -8,6 +9,8 @@
 #include <vector>
 
 #include "box_answerer.h"
+#include "dialogs/dialog_ids.h"
+#include "dialogs/progress_dialog.h"
 #include "engine/engine_callback.h"
 #include "engine/warning_policy.h"
 #include "launcher/launcher_state.h"
@@ -133,4 +136,56 @@ TEST(EngineCallback, ProgressIsTheShareOf32768RoundedDown) {
                         Case{32768, 100}, Case{65535, 199}}) {
     EXPECT_EQ(ProgressPercentOf(c.value), c.percent) << c.value;
   }
+}
+
+namespace {
+
+WNDPROC statusTextProc;
+
+// Stands in for a click on Cancel while the callback is busy handling the call: the dialog's
+// status line being set is the handling, and the Cancel is queued right then.
+LRESULT CALLBACK CancelOnSetText(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_SETTEXT) PostMessageA(GetParent(window), WM_COMMAND, IDCANCEL, 0);
+  return CallWindowProcA(statusTextProc, window, message, wParam, lParam);
+}
+
+void DispatchWaiting() {
+  MSG message;
+  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&message);
+    DispatchMessageA(&message);
+  }
+}
+
+}  // namespace
+
+// A Cancel that either pump dispatches answers the very call: the first pump takes one queued
+// before it, the second one queued while the identifier was handled.
+TEST(EngineCallback, ACancelDispatchedByEitherPumpAnswersTheCall) {
+  launcherInstance = GetModuleHandleA(nullptr);
+  mainWindow = CreateWindowA("STATIC", "Patch", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300, nullptr,
+                             nullptr, launcherInstance, nullptr);
+  ASSERT_TRUE(mainWindow);
+  for (bool duringHandling : {false, true}) {
+    SCOPED_TRACE(duringHandling ? "Cancel while handling" : "Cancel before the call");
+    abortRequested = false;
+    ShowProgressDialog();
+    ASSERT_TRUE(progressDialogOpen);
+    DispatchWaiting();
+    if (duringHandling) {
+      HWND statusText = GetDlgItem(progressDialog, IDC_STATUS_TEXT);
+      statusTextProc = reinterpret_cast<WNDPROC>(
+          SetWindowLongPtrA(statusText, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(CancelOnSetText)));
+    } else {
+      PostMessageA(progressDialog, WM_COMMAND, IDCANCEL, 0);
+    }
+    char name[] = "data\\vxsim.dll";
+    EXPECT_EQ(AnswerOf(EngineCallback(7, name)), Answer::Null);
+    EXPECT_TRUE(abortRequested);
+    EXPECT_FALSE(progressDialogOpen);
+    if (progressDialogOpen) CloseProgressDialog();
+  }
+  abortRequested = false;
+  DestroyWindow(mainWindow);
+  mainWindow = nullptr;
 }

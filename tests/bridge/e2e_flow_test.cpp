@@ -38,9 +38,17 @@ TEST(BridgeThroughLauncher, HandsTheEngineItsOwnPathAsIsAndTheGameFolderInOem) {
       {"C:\\Patch\\upd\xe9te", "C:\\Games\\D\xe9mo",
        "/z \"C:\\Patch\\upd\xe9te\\update.exe\" \"C:\\Games\\D\x82mo\" "},
   };
+  size_t decoysMade = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.gameDir);
     InstallGame(c.gameDir);
+    // A program where each blank of the game's path would end it, were the path not quoted.
+    const std::string gameExe = std::string(c.gameDir) + "\\game.exe";
+    std::vector<std::string> decoys;
+    for (size_t blank = gameExe.find(' '); blank != std::string::npos; blank = gameExe.find(' ', blank + 1)) {
+      decoys.push_back(gameExe.substr(0, blank) + ".exe");
+      ASSERT_TRUE(CopyFileA(gameExe.c_str(), decoys.back().c_str(), FALSE)) << decoys.back();
+    }
     std::vector<std::string> before = EngineTempFiles();
     BridgeRun run(c.exeFolder, "probe-self\nresult 0\n");
     HWND main = run.Proceed();
@@ -57,9 +65,12 @@ TEST(BridgeThroughLauncher, HandsTheEngineItsOwnPathAsIsAndTheGameFolderInOem) {
     EXPECT_FALSE(vxdriver::fileExists(enginePath));
     EXPECT_EQ(EngineTempFiles(), before);
     EXPECT_EQ(VersionSubkeys(), "1.87;");
-    // The game was started after the success.
-    EXPECT_GE(run.process().processesEverStarted(), 2u);
+    // The game was started after the success, and nothing else.
+    EXPECT_EQ(run.process().programsItStarted(), std::vector<std::string>{"game.exe"});
+    for (const std::string& decoy : decoys) DeleteFileA(decoy.c_str());
+    decoysMade += decoys.size();
   }
+  EXPECT_EQ(decoysMade, 1u);
   EXPECT_EQ(strlen(cases[0].commandLine), 41u);
 }
 
@@ -96,11 +107,19 @@ TEST(BridgeThroughLauncher, FeedsTheProgressDialog) {
     ASSERT_TRUE(run.WaitForEngine("reached" + std::to_string(i)));
     // The launcher is busy inside the engine call, so the text is read as the system keeps it.
     EXPECT_EQ(vxdriver::titleOf(GetDlgItem(dialog, 1015)), steps[i].status);
-    vxdriver::Picture picture = vxdriver::captureWindow(bar);
-    ASSERT_GT(picture.width, 20);
+    // The launcher drew the bar before the call returned, but its drawing reaches the X server
+    // through its own connection, so the screen can show it a moment later than the file: read the
+    // screen until the bar shows this step (the launcher, held in the engine, draws nothing more).
     const uint32_t red = vxdriver::rgb(255, 0, 0);
-    EXPECT_EQ(picture.at(picture.width / 10, 2) == red, steps[i].redAtLeft);
-    EXPECT_EQ(picture.at(picture.width * 9 / 10, 2) == red, steps[i].redAtRight);
+    bool redAtLeft = false, redAtRight = false;
+    const bool shown = vxdriver::pollUntil([&] {
+      vxdriver::Picture picture = vxdriver::captureWindow(bar);
+      if (picture.width <= 20) return false;
+      redAtLeft = picture.at(picture.width / 10, 2) == red;
+      redAtRight = picture.at(picture.width * 9 / 10, 2) == red;
+      return redAtLeft == steps[i].redAtLeft && redAtRight == steps[i].redAtRight;
+    });
+    EXPECT_TRUE(shown) << "red at the left " << redAtLeft << ", at the right " << redAtRight;
     run.ReleaseEngine("go" + std::to_string(i));
   }
   ExpectBoxAndAnswer(run, main, {"", "Patch Successful!", BoxIcon::Information, OK_ONLY});
@@ -137,7 +156,7 @@ TEST(BridgeThroughLauncher, ShowsTheEnginesMessagesAndAnswersNullOnceAborted) {
   EXPECT_EQ(LogValue(run.Log(), "text-after 17 "), Hex("Insert disk \x82"));
   EXPECT_EQ(LogValue(run.Log(), "return "), "0");
   EXPECT_EQ(VersionSubkeys(), "1.00;");
-  EXPECT_EQ(run.process().processesEverStarted(), 1u);
+  EXPECT_EQ(run.process().programsItStarted(), std::vector<std::string>{});
 }
 
 TEST(BridgeThroughLauncher, AppliesTheWarningPolicyWithTheLastFileName) {

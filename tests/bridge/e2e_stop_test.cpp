@@ -50,7 +50,7 @@ TEST(RunEnd, CancelInTheProgressDialogAbortsEvenWhenTheEngineThenSucceeds) {
   EXPECT_EQ(run.Answers(), (std::vector<std::string>{"7 empty", "5 null", "8 null"}));
   EXPECT_EQ(LogValue(run.Log(), "return "), "0");
   EXPECT_EQ(VersionSubkeys(), "1.00;");
-  EXPECT_EQ(run.process().processesEverStarted(), 1u);
+  EXPECT_EQ(run.process().programsItStarted(), std::vector<std::string>{});
   EXPECT_EQ(EngineTempFiles(), before);
 }
 
@@ -64,7 +64,7 @@ TEST(RunEnd, CloseOfTheMainWindowDuringTheRunEndsWithoutAMessage) {
   EXPECT_EQ(EndsWithoutBox(run), 1u);
   EXPECT_EQ(run.Answers(), (std::vector<std::string>{"7 empty", "5 null", "8 null"}));
   EXPECT_EQ(VersionSubkeys(), "1.00;");
-  EXPECT_EQ(run.process().processesEverStarted(), 1u);
+  EXPECT_EQ(run.process().programsItStarted(), std::vector<std::string>{});
 }
 
 TEST(RunEnd, EngineResultsAreReported) {
@@ -91,7 +91,7 @@ TEST(RunEnd, EngineResultsAreReported) {
     }
     EXPECT_EQ(LogValue(run.Log(), "return "), std::to_string(strtoul(c.result, nullptr, 0)));
     EXPECT_EQ(VersionSubkeys(), "1.00;");
-    EXPECT_EQ(run.process().processesEverStarted(), 1u);
+    EXPECT_EQ(run.process().programsItStarted(), std::vector<std::string>{});
     EXPECT_EQ(EngineTempFiles(), before);
   }
 }

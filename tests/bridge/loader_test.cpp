@@ -8,6 +8,7 @@
 
 #include "engine/callback_pump.h"
 #include "engine/engine_loader.h"
+#include "import_hook.h"
 #include "test_files.h"
 
 namespace {
@@ -144,4 +145,77 @@ TEST(EngineLoader, GivesAQuitMessageTakenByTheCallbackBackAfterTheRun) {
   EXPECT_EQ(calls.size(), 2u);
   ASSERT_TRUE(PeekMessageA(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
   EXPECT_EQ(message.wParam, 5u);
+}
+
+namespace {
+
+using CreateFileFunction = HANDLE(WINAPI*)(LPCSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD, HANDLE);
+CreateFileFunction systemCreateFile;
+std::string linkTarget;
+bool swapped;
+
+// Wine has no reparse points of its own; its links are those of the Unix file system below it,
+// made here with ln (Wine runs a Unix program it is asked to start).
+bool MakeUnixLink(const std::string& path, const std::string& target) {
+  using UnixName = char*(CDECL*)(const WCHAR*);
+  auto unixName =
+      reinterpret_cast<UnixName>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"),
+                                                                      "wine_get_unix_file_name")));
+  if (!unixName) return false;
+  auto unixPath = [&](const std::string& dosPath) {
+    WCHAR wide[MAX_PATH];
+    MultiByteToWideChar(CP_ACP, 0, dosPath.c_str(), -1, wide, MAX_PATH);
+    char* name = unixName(wide);
+    std::string result = name ? name : "";
+    HeapFree(GetProcessHeap(), 0, name);
+    return result;
+  };
+  std::string command = "/bin/ln -s " + unixPath(target) + " " + unixPath(path);
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+    return false;
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  // Wine hands the Unix program over without waiting for it: wait for the link itself.
+  for (int i = 0; i < 2000; ++i) {
+    if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+    Sleep(10);
+  }
+  return false;
+}
+
+// The loader opens the file it wrote once more to lock and check it: between writing and loading,
+// the file is swapped for a link to another engine.
+HANDLE WINAPI SwapForLinkThenCreateFile(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
+                                        DWORD disposition, DWORD flags, HANDLE templateFile) {
+  if (!swapped && disposition == OPEN_EXISTING && std::string(path).rfind(TemporaryFolder() + "pdl", 0) == 0) {
+    swapped = DeleteFileA(path) && MakeUnixLink(path, linkTarget);
+  }
+  return systemCreateFile(path, access, share, security, disposition, flags, templateFile);
+}
+
+}  // namespace
+
+TEST(EngineLoader, AnEngineFileSwappedForALinkIsNeverLoaded) {
+  ScriptedHolder holder("swapped", "result 0\n");
+  ASSERT_TRUE(holder.module);
+  // A working test engine, but not the image: run, it would log what it received.
+  linkTarget = ScratchFolder("link-target") + "other-engine.dll";
+  CopyWithEngineScript(BesideTestProgram("testengine.dll"), linkTarget, "result 0\n");
+  std::vector<std::string> before = EngineTempFiles();
+  swapped = false;
+  systemCreateFile = reinterpret_cast<CreateFileFunction>(
+      ReplaceImport("kernel32.dll", "CreateFileA", reinterpret_cast<void*>(SwapForLinkThenCreateFile)));
+  ASSERT_TRUE(systemCreateFile);
+  calls.clear();
+  DWORD result = RunEngineFromModule(holder.module, TAIL, RecordingCallback, 1);
+  ReplaceImport("kernel32.dll", "CreateFileA", reinterpret_cast<void*>(systemCreateFile));
+  ASSERT_TRUE(swapped);
+  EXPECT_EQ(result, PATCH_RESULT_NO_ENGINE);
+  EXPECT_TRUE(calls.empty());
+  EXPECT_TRUE(ReadLogLines(holder.logPath).empty());
+  EXPECT_FALSE(GetModuleHandleA(linkTarget.c_str()));
+  EXPECT_EQ(EngineTempFiles(), before);
 }

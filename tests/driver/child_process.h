@@ -3,8 +3,10 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "driver/polling.h"
 
@@ -36,10 +38,20 @@ public:
 
     // Every process that ever ran in the job, this program included.
     DWORD processesEverStarted() const;
+    // The image file name (lower case, no folder) of every process that was started in the job,
+    // this program first, in the order the job reported them; "?" for one that was gone before
+    // its name could be read.
+    std::vector<std::string> programsEverStarted() const;
+    // What the program itself started: programsEverStarted() without the program and without
+    // Wine's desktop program (explorer.exe), which Wine starts from whichever program first
+    // needs the desktop, inside that program's job.
+    std::vector<std::string> programsItStarted() const;
 
 private:
+    struct StartLog;
     PROCESS_INFORMATION info_{};
     HANDLE job_ = nullptr;
+    std::unique_ptr<StartLog> starts_;
 };
 
 // The full path of fileName in the folder of the running test program.

@@ -42,7 +42,12 @@ const char* const kNotes[e2e::kNoteCount] = {
 
 class Intro : public testing::Test {
 protected:
-    static void SetUpTestSuite() { e2e::install({}); }
+    // A game that really runs, so that a wrong start would be seen.
+    static void SetUpTestSuite() {
+        e2e::Installation parts;
+        parts.gameFileBytes = readFile(besideThisProgram("driver_sample.exe"));
+        e2e::install(parts);
+    }
     static void TearDownTestSuite() { e2e::uninstall(); }
 
     void SetUp() override {
@@ -77,7 +82,7 @@ protected:
         ASSERT_TRUE(ended);
         EXPECT_EQ(launcher->process().exitCode(), DWORD{0});
         EXPECT_FALSE(boxSeen);
-        EXPECT_EQ(launcher->process().processesEverStarted(), DWORD{1});
+        EXPECT_EQ(launcher->process().programsItStarted(), std::vector<std::string>{});
         EXPECT_EQ(e2e::describeInstallation(), before);
     }
 

@@ -61,7 +61,7 @@ TEST_P(NotInstalled, ProceedShowsTheBoxAndOkEndsWithZero) {
 
     ASSERT_TRUE(answerMessageBox(box, IDOK));
     EXPECT_EQ(launcher.process().exitCodeWithin(), DWORD{0});
-    EXPECT_EQ(launcher.process().processesEverStarted(), DWORD{1});
+    EXPECT_EQ(launcher.process().programsItStarted(), std::vector<std::string>{});
     EXPECT_EQ(e2e::describeInstallation(), before);
 }
 

@@ -90,7 +90,7 @@ TEST_P(CloseWhileWaiting, EndsWithZeroAndNoIntro) {
     ASSERT_TRUE(ended);
     EXPECT_EQ(launcher.process().exitCode(), DWORD{0});
     EXPECT_FALSE(introSeen);
-    EXPECT_EQ(launcher.process().processesEverStarted(), DWORD{1});
+    EXPECT_EQ(launcher.process().programsItStarted(), std::vector<std::string>{});
     EXPECT_FALSE(IsWindow(main));
     EXPECT_TRUE(IsWindow(game.window()));
 }
@@ -112,7 +112,7 @@ TEST_P(QuitWhileWaiting, EndsWithTheQuitCode) {
     expectStillWaiting(launcher, main);
     ASSERT_TRUE(postQuit(launcher.threadId(), GetParam()));
     EXPECT_EQ(launcher.process().exitCodeWithin(), GetParam());
-    EXPECT_EQ(launcher.process().processesEverStarted(), DWORD{1});
+    EXPECT_EQ(launcher.process().programsItStarted(), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Launcher, QuitWhileWaiting, testing::Values(DWORD{7}, DWORD{0x12345678}));

@@ -36,6 +36,8 @@ TEST_P(ExitCodes, PassThroughAndStartedProgramsAreCounted) {
     ChildProcess sample(sampleExe(), GetParam().arguments);
     EXPECT_EQ(sample.exitCodeWithin(), GetParam().code);
     EXPECT_EQ(sample.processesEverStarted(), GetParam().processes);
+    EXPECT_EQ(sample.programsEverStarted(),
+              std::vector<std::string>(GetParam().processes, "driver_sample.exe"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Driver, ExitCodes,
