@@ -203,7 +203,8 @@ TEST(Interruption, RecoveryFinishesAnUndoThatACrashCutShort) {
       Recorder recorder;
       EXPECT_THROW(applyTo(folder.path(), gamePatch(), recorder, &faulty), PowerLost);
     }
-    EXPECT_EQ(recoverPlainly(folder.path()), Recovery::RolledBack);
+    // Lost at the removal of the then empty work folder, nothing is left to undo: it is just removed.
+    EXPECT_EQ(recoverPlainly(folder.path()), m <= undoEnds ? Recovery::RolledBack : Recovery::NothingPending);
     EXPECT_EQ(readTree(folder.path()), withParents(oldGame()));
   }
 }
