@@ -12,21 +12,23 @@ namespace {
 
 constexpr uint32_t kMaxLabelBytes = 1024;
 constexpr uint32_t kMaxStringBytes = 4096;
+// The kind byte of an old state that is the new file itself; nothing follows it.
+constexpr uint8_t kStateIsNewFile = 3;
 
 class Writer {
  public:
   void u8(uint8_t v) { bytes_.push_back(v); }
-  void u32(uint32_t v) {
-    uint8_t b[4];
-    layout::putU32(b, v);
-    bytes_.insert(bytes_.end(), b, b + 4);
-  }
+  // Numbers are mostly small: seven bits a byte, low bits first, the top bit set while more follow.
+  void u32(uint32_t v) { u64(v); }
   void u64(uint64_t v) {
-    uint8_t b[8];
-    layout::putU64(b, v);
-    bytes_.insert(bytes_.end(), b, b + 8);
+    for (; v >= 0x80; v >>= 7) bytes_.push_back(uint8_t(v | 0x80));
+    bytes_.push_back(uint8_t(v));
   }
   void hash(const Hash256& h) { bytes_.insert(bytes_.end(), h.bytes.begin(), h.bytes.end()); }
+  void shortHash(const Hash256& h, uint8_t n) {
+    u8(n);
+    bytes_.insert(bytes_.end(), h.bytes.begin(), h.bytes.begin() + n);
+  }
   void str(const std::string& s) {
     u32(uint32_t(s.size()));
     bytes_.insert(bytes_.end(), s.begin(), s.end());
@@ -51,11 +53,39 @@ class Reader {
     return p;
   }
   uint8_t u8() { return *take(1); }
-  uint32_t u32() { return layout::getU32(take(4)); }
-  uint64_t u64() { return layout::getU64(take(8)); }
+  uint8_t peekU8() {
+    if (at_ == n_) fail("ends too early");
+    return p_[at_];
+  }
+  uint32_t u32() {
+    uint64_t v = u64();
+    if (v > UINT32_MAX) fail("a number too large");
+    return uint32_t(v);
+  }
+  // Only the shortest form is accepted, so each manifest has exactly one encoding.
+  uint64_t u64() {
+    uint64_t v = 0;
+    for (int shift = 0;; shift += 7) {
+      uint8_t b = u8();
+      if (shift == 63 && b > 1) fail("a number too large");
+      v |= uint64_t(b & 0x7F) << shift;
+      if (!(b & 0x80)) {
+        if (b == 0 && shift) fail("a number in a longer form than needed");
+        return v;
+      }
+    }
+  }
   Hash256 hash() {
     Hash256 h;
     std::memcpy(h.bytes.data(), take(32), 32);
+    return h;
+  }
+  // A length from kMinHashBytes to kFullHashBytes and that many bytes; the rest stay zero.
+  Hash256 shortHash(uint8_t& n) {
+    n = u8();
+    if (n < kMinHashBytes || n > kFullHashBytes) fail("a hash of " + std::to_string(n) + " bytes");
+    Hash256 h;
+    std::memcpy(h.bytes.data(), take(n), n);
     return h;
   }
   std::string str(uint32_t maxBytes) {
@@ -114,10 +144,15 @@ std::vector<uint8_t> encodeManifest(const Manifest& m) {
     }
     w.u32(uint32_t(e.oldStates.size()));
     for (const OldState& s : e.oldStates) {
+      // A file kept as it is costs one byte: its size and hash are the new file's.
+      if (isNewFile(e, s) && !s.hasDelta && s.sources.empty() && s.blob == 0) {
+        w.u8(kStateIsNewFile);
+        continue;
+      }
       w.u8(uint8_t(s.kind));
       if (s.kind == NodeKind::File) {
         w.u64(s.size);
-        w.hash(s.hash);
+        w.shortHash(s.hash, s.hashBytes);
       }
       w.u8(s.hasDelta ? 1 : 0);
       if (s.hasDelta) {
@@ -127,7 +162,7 @@ std::vector<uint8_t> encodeManifest(const Manifest& m) {
           w.u8(uint8_t(src.from));
           w.str(src.path);
           w.u64(src.size);
-          w.hash(src.hash);
+          w.shortHash(src.hash, src.hashBytes);
         }
       }
     }
@@ -139,11 +174,12 @@ std::vector<uint8_t> encodeManifest(const Manifest& m) {
 Manifest decodeManifest(const uint8_t* data, size_t size, uint64_t blobsBegin) {
   Reader r(data, size);
   Manifest m;
-  uint32_t releases = r.count(4, kMaxOldReleases, "release count");
+  // Minimum sizes below: a number takes at least one byte.
+  uint32_t releases = r.count(1, kMaxOldReleases, "release count");
   if (releases == 0) r.fail("no old release");
   for (uint32_t i = 0; i < releases; ++i) m.oldReleases.push_back(r.str(kMaxLabelBytes));
   m.newRelease = r.str(kMaxLabelBytes);
-  uint32_t blobs = r.count(40, UINT32_MAX, "blob count");
+  uint32_t blobs = r.count(1 + 32, UINT32_MAX, "blob count");
   // What the decoded manifest holds in memory is counted before it is allocated.
   const uint64_t budget =
       std::min<uint64_t>(layout::kMaxManifestSize, kManifestMemoryFactor * size + kManifestMemorySlack);
@@ -166,7 +202,7 @@ Manifest decodeManifest(const uint8_t* data, size_t size, uint64_t blobsBegin) {
   }
   // An entry is at least a prefix and a path length, a kind, a state count, one state and one
   // release index.
-  uint32_t entries = r.count(4 + 4 + 1 + 4 + 2 + 4 * size_t(releases), UINT32_MAX, "entry count");
+  uint32_t entries = r.count(1 + 1 + 1 + 1 + 1 + size_t(releases), UINT32_MAX, "entry count");
   hold(entries, sizeof(Entry) + 4 * uint64_t(releases));
   m.entries.resize(entries);
   for (size_t i = 0; i < m.entries.size(); ++i) {
@@ -185,22 +221,32 @@ Manifest decodeManifest(const uint8_t* data, size_t size, uint64_t blobsBegin) {
       e.newSize = r.u64();
       e.newHash = r.hash();
     }
-    uint32_t states = r.count(2, releases, "old state count");
+    uint32_t states = r.count(1, releases, "old state count");
     if (states == 0) r.fail("an entry without old states");
     hold(states, sizeof(OldState));
     e.oldStates.resize(states);
     for (OldState& s : e.oldStates) {
+      if (r.peekU8() == kStateIsNewFile) {
+        r.u8();
+        if (e.newKind != NodeKind::File) r.fail("an old state that is the new file, where there is none");
+        s.kind = NodeKind::File;
+        s.size = e.newSize;
+        s.hash = e.newHash;
+        continue;
+      }
       s.kind = r.kind();
       if (s.kind == NodeKind::File) {
         s.size = r.u64();
-        s.hash = r.hash();
+        s.hash = r.shortHash(s.hashBytes);
       }
       uint8_t hasDelta = r.u8();
       if (hasDelta > 1) r.fail("a delta flag " + std::to_string(hasDelta));
       s.hasDelta = hasDelta == 1;
+      // Each manifest has one encoding: the new file kept as it is is written as such.
+      if (!s.hasDelta && isNewFile(e, s)) r.fail("an old state that is the new file, written out");
       if (s.hasDelta) {
         s.blob = r.u32();
-        uint32_t sources = r.count(1 + 4 + 8 + 32, kMaxDeltaSources, "source count");
+        uint32_t sources = r.count(1 + 1 + 1 + 1 + kMinHashBytes, kMaxDeltaSources, "source count");
         hold(sources, sizeof(DeltaSource));
         s.sources.resize(sources);
         for (DeltaSource& src : s.sources) {
@@ -210,7 +256,7 @@ Manifest decodeManifest(const uint8_t* data, size_t size, uint64_t blobsBegin) {
           src.path = r.str(kMaxStringBytes);
           hold(1, src.path.size());
           src.size = r.u64();
-          src.hash = r.hash();
+          src.hash = r.shortHash(src.hashBytes);
         }
       }
     }

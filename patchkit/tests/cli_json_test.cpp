@@ -52,7 +52,7 @@ TEST(PatchkitJson, BuildVerifyAndInfoWithAwkwardNames) {
 
   Outcome info = patchkit(dir, "info --json --files " + shellWord(out));
   ASSERT_EQ(info.status, 0) << info.err;
-  EXPECT_TRUE(contains(info.out, "{\"format\":2,\"bytes\":" + std::to_string(fs::file_size(out)) +
+  EXPECT_TRUE(contains(info.out, "{\"format\":3,\"bytes\":" + std::to_string(fs::file_size(out)) +
                                      ",\"offset\":0,\"newRelease\":{\"label\":\"2.0\",\"files\":2,\"bytes\":6,"
                                      "\"folders\":1},\"deltas\":{\"count\":2,\"bytes\":")) << info.out;
   EXPECT_TRUE(contains(info.out, "\"oldReleases\":[{\"index\":1,\"label\":\"" + labelJson + "\",\"changes\":{"))

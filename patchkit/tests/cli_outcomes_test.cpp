@@ -58,7 +58,7 @@ TEST(PatchkitOutcomes, EveryDocumentedExitCode) {
   auto v1Before = snapshot(dir / "v1"), t1Before = snapshot(dir / "t1"), strangeBefore = snapshot(dir / "strange");
 
   const Case cases[] = {
-      {"version", "@ --version", 0, "patchkit 1.1.0 (patch format 2)"},
+      {"version", "@ --version", 0, "patchkit 1.1.0 (patch format 3)"},
       {"build", "@ build --old v1 --old v2 --new v3 --out u2.vxp", 0, "wrote u2.vxp: "},
       {"build, usage", "@ build --old v1 --new v3", 2, "--out is required"},
       {"build, labels", "@ build --old v1 --old v2 --label x --new v3 --out w.vxp", 2, "--label once for each --old"},
