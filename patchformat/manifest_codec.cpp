@@ -25,10 +25,8 @@ class Writer {
     bytes_.push_back(uint8_t(v));
   }
   void hash(const Hash256& h) { bytes_.insert(bytes_.end(), h.bytes.begin(), h.bytes.end()); }
-  void shortHash(const Hash256& h, uint8_t n) {
-    u8(n);
-    bytes_.insert(bytes_.end(), h.bytes.begin(), h.bytes.begin() + n);
-  }
+  void hashPrefix(const Hash256& h, uint8_t n) { bytes_.insert(bytes_.end(), h.bytes.begin(), h.bytes.begin() + n); }
+  void append(std::vector<uint8_t> more) { bytes_.insert(bytes_.end(), more.begin(), more.end()); }
   void str(const std::string& s) {
     u32(uint32_t(s.size()));
     bytes_.insert(bytes_.end(), s.begin(), s.end());
@@ -80,10 +78,13 @@ class Reader {
     std::memcpy(h.bytes.data(), take(32), 32);
     return h;
   }
-  // A length from kMinHashBytes to kFullHashBytes and that many bytes; the rest stay zero.
-  Hash256 shortHash(uint8_t& n) {
-    n = u8();
+  uint8_t hashLength() {
+    uint8_t n = u8();
     if (n < kMinHashBytes || n > kFullHashBytes) fail("a hash of " + std::to_string(n) + " bytes");
+    return n;
+  }
+  // The first n bytes of a hash; the rest stay zero.
+  Hash256 hashPrefix(uint8_t n) {
     Hash256 h;
     std::memcpy(h.bytes.data(), take(n), n);
     return h;
@@ -117,7 +118,9 @@ class Reader {
 }  // namespace
 
 std::vector<uint8_t> encodeManifest(const Manifest& m) {
-  Writer w;
+  // The hashes, which do not compress, follow everything else, so that paths and numbers are
+  // compressed together.
+  Writer w, hashes;
   w.u32(uint32_t(m.oldReleases.size()));
   for (const std::string& label : m.oldReleases) w.str(label);
   w.str(m.newRelease);
@@ -140,7 +143,7 @@ std::vector<uint8_t> encodeManifest(const Manifest& m) {
     w.u8(uint8_t(e.newKind));
     if (e.newKind == NodeKind::File) {
       w.u64(e.newSize);
-      w.hash(e.newHash);
+      hashes.hash(e.newHash);
     }
     w.u32(uint32_t(e.oldStates.size()));
     for (const OldState& s : e.oldStates) {
@@ -152,7 +155,8 @@ std::vector<uint8_t> encodeManifest(const Manifest& m) {
       w.u8(uint8_t(s.kind));
       if (s.kind == NodeKind::File) {
         w.u64(s.size);
-        w.shortHash(s.hash, s.hashBytes);
+        w.u8(s.hashBytes);
+        hashes.hashPrefix(s.hash, s.hashBytes);
       }
       w.u8(s.hasDelta ? 1 : 0);
       if (s.hasDelta) {
@@ -162,12 +166,14 @@ std::vector<uint8_t> encodeManifest(const Manifest& m) {
           w.u8(uint8_t(src.from));
           w.str(src.path);
           w.u64(src.size);
-          w.shortHash(src.hash, src.hashBytes);
+          w.u8(src.hashBytes);
+          hashes.hashPrefix(src.hash, src.hashBytes);
         }
       }
     }
     for (uint32_t r : e.releaseStates) w.u32(r);
   }
+  w.append(hashes.take());
   return w.take();
 }
 
@@ -205,6 +211,7 @@ Manifest decodeManifest(const uint8_t* data, size_t size, uint64_t blobsBegin) {
   uint32_t entries = r.count(1 + 1 + 1 + 1 + 1 + size_t(releases), UINT32_MAX, "entry count");
   hold(entries, sizeof(Entry) + 4 * uint64_t(releases));
   m.entries.resize(entries);
+  std::vector<bool> keptAsNew;  // per old state, in order: written as "the new file"
   for (size_t i = 0; i < m.entries.size(); ++i) {
     Entry& e = m.entries[i];
     uint32_t shared = r.u32();
@@ -219,7 +226,6 @@ Manifest decodeManifest(const uint8_t* data, size_t size, uint64_t blobsBegin) {
     e.newKind = r.kind();
     if (e.newKind == NodeKind::File) {
       e.newSize = r.u64();
-      e.newHash = r.hash();
     }
     uint32_t states = r.count(1, releases, "old state count");
     if (states == 0) r.fail("an entry without old states");
@@ -231,19 +237,18 @@ Manifest decodeManifest(const uint8_t* data, size_t size, uint64_t blobsBegin) {
         if (e.newKind != NodeKind::File) r.fail("an old state that is the new file, where there is none");
         s.kind = NodeKind::File;
         s.size = e.newSize;
-        s.hash = e.newHash;
+        keptAsNew.push_back(true);
         continue;
       }
+      keptAsNew.push_back(false);
       s.kind = r.kind();
       if (s.kind == NodeKind::File) {
         s.size = r.u64();
-        s.hash = r.shortHash(s.hashBytes);
+        s.hashBytes = r.hashLength();
       }
       uint8_t hasDelta = r.u8();
       if (hasDelta > 1) r.fail("a delta flag " + std::to_string(hasDelta));
       s.hasDelta = hasDelta == 1;
-      // Each manifest has one encoding: the new file kept as it is is written as such.
-      if (!s.hasDelta && isNewFile(e, s)) r.fail("an old state that is the new file, written out");
       if (s.hasDelta) {
         s.blob = r.u32();
         uint32_t sources = r.count(1 + 1 + 1 + 1 + kMinHashBytes, kMaxDeltaSources, "source count");
@@ -256,14 +261,28 @@ Manifest decodeManifest(const uint8_t* data, size_t size, uint64_t blobsBegin) {
           src.path = r.str(kMaxStringBytes);
           hold(1, src.path.size());
           src.size = r.u64();
-          src.hash = r.shortHash(src.hashBytes);
+          src.hashBytes = r.hashLength();
         }
       }
     }
     e.releaseStates.resize(releases);
     for (uint32_t& idx : e.releaseStates) idx = r.u32();
   }
-  if (!r.atEnd()) r.fail("bytes after the last entry");
+  size_t state = 0;
+  for (Entry& e : m.entries) {
+    if (e.newKind == NodeKind::File) e.newHash = r.hash();
+    for (OldState& s : e.oldStates) {
+      if (keptAsNew[state++]) {
+        s.hash = e.newHash;
+        continue;
+      }
+      if (s.kind == NodeKind::File) s.hash = r.hashPrefix(s.hashBytes);
+      // Each manifest has one encoding: the new file kept as it is is written as such.
+      if (!s.hasDelta && isNewFile(e, s)) r.fail("an old state that is the new file, written out");
+      for (DeltaSource& src : s.sources) src.hash = r.hashPrefix(src.hashBytes);
+    }
+  }
+  if (!r.atEnd()) r.fail("bytes after the last hash");
   return m;
 }
 
