@@ -47,30 +47,31 @@ vxpatch::Hash256 FolderSurvey::hashOf(const std::string& path) {
 }
 
 bool FolderSurvey::matches(const NodeInfo& node, const std::string& path, vxpatch::NodeKind kind,
-                           uint64_t size, const vxpatch::Hash256& hash) {
+                           uint64_t size, const vxpatch::Hash256& hash, uint8_t hashBytes) {
   switch (kind) {
     case vxpatch::NodeKind::Absent: return node.type == NodeType::Absent;
     case vxpatch::NodeKind::Directory: return node.type == NodeType::Folder;
     case vxpatch::NodeKind::File:
-      return node.type == NodeType::File && node.size == size && hashOf(path) == hash;
+      return node.type == NodeType::File && node.size == size && vxpatch::hashMatches(hashOf(path), hash, hashBytes);
   }
   return false;
 }
 
-bool FolderSurvey::holds(const std::string& path, uint64_t size, const vxpatch::Hash256& hash) {
-  return matches(node(path), path, vxpatch::NodeKind::File, size, hash);
+bool FolderSurvey::holds(const vxpatch::DeltaSource& source) {
+  return matches(node(source.path), source.path, vxpatch::NodeKind::File, source.size, source.hash,
+                 source.hashBytes);
 }
 
 PathState FolderSurvey::identify(const vxpatch::Entry& entry) {
   PathState state;
   state.node = node(entry.path);
-  if (matches(state.node, entry.path, entry.newKind, entry.newSize, entry.newHash)) {
+  if (matches(state.node, entry.path, entry.newKind, entry.newSize, entry.newHash, vxpatch::kFullHashBytes)) {
     state.found = Found::New;
     return state;
   }
   for (size_t i = 0; i < entry.oldStates.size(); ++i) {
     const vxpatch::OldState& old = entry.oldStates[i];
-    if (matches(state.node, entry.path, old.kind, old.size, old.hash)) {
+    if (matches(state.node, entry.path, old.kind, old.size, old.hash, old.hashBytes)) {
       state.found = Found::Old;
       state.oldState = i;
       return state;

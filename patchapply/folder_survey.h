@@ -30,14 +30,14 @@ class FolderSurvey {
   explicit FolderSurvey(FileSystem& fs, std::function<void()> stillReading = {})
       : fs_(fs), stillReading_(std::move(stillReading)) {}
   PathState identify(const vxpatch::Entry& entry);
-  // Whether the file at path has this size and content.
-  bool holds(const std::string& path, uint64_t size, const vxpatch::Hash256& hash);
+  // Whether the file at the source's path has its size and (possibly short) hash.
+  bool holds(const vxpatch::DeltaSource& source);
   NodeInfo node(const std::string& path);
 
  private:
   vxpatch::Hash256 hashOf(const std::string& path);
   bool matches(const NodeInfo& node, const std::string& path, vxpatch::NodeKind kind, uint64_t size,
-               const vxpatch::Hash256& hash);
+               const vxpatch::Hash256& hash, uint8_t hashBytes);
   FileSystem& fs_;
   std::function<void()> stillReading_;
   uint64_t unreported_ = 0;

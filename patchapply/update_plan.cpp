@@ -41,7 +41,7 @@ Intent intentFor(vxpatch::Change change, const PathState& state) {
 // The first old source of the delta that the folder does not hold as the patch expects, or null.
 const vxpatch::DeltaSource* unusableSource(const vxpatch::OldState& old, FolderSurvey& survey) {
   for (const vxpatch::DeltaSource& source : old.sources)
-    if (source.from == vxpatch::SourceFrom::Old && !survey.holds(source.path, source.size, source.hash))
+    if (source.from == vxpatch::SourceFrom::Old && !survey.holds(source))
       return &source;
   return nullptr;
 }

@@ -2,10 +2,15 @@
 
 namespace vxpatch {
 
+bool isNewFile(const Entry& entry, const OldState& old) {
+  return entry.newKind == NodeKind::File && old.kind == NodeKind::File && old.hashBytes == kFullHashBytes &&
+         old.hash == entry.newHash && old.size == entry.newSize;
+}
+
 Change changeFrom(const Entry& entry, const OldState& old) {
   switch (entry.newKind) {
     case NodeKind::File:
-      if (old.kind == NodeKind::File) return old.hash == entry.newHash ? Change::Keep : Change::Patch;
+      if (old.kind == NodeKind::File) return isNewFile(entry, old) ? Change::Keep : Change::Patch;
       return old.kind == NodeKind::Directory ? Change::DirToFile : Change::Add;
     case NodeKind::Directory:
       if (old.kind == NodeKind::Directory) return Change::Keep;

@@ -17,12 +17,25 @@ enum class SourceFrom : uint8_t {
   New = 1,  // the new release's file, made before this delta (an entry earlier in the manifest)
 };
 
+// A hash that only tells known files apart may be stored short: its first hashBytes bytes, the
+// rest zero. A full hash (kFullHashBytes) is what proves a file's content.
+constexpr uint8_t kFullHashBytes = 32;
+constexpr uint8_t kMinHashBytes = 8;
+
+// Whether a file whose SHA-256 is `actual` has the known (possibly short) hash.
+inline bool hashMatches(const Hash256& actual, const Hash256& known, uint8_t knownBytes) {
+  for (uint8_t i = 0; i < knownBytes; ++i)
+    if (actual.bytes[i] != known.bytes[i]) return false;
+  return true;
+}
+
 // One file that a delta reads. A delta's sources, in their order, are seen as one byte string.
 struct DeltaSource {
   std::string path;
   uint64_t size = 0;
   Hash256 hash;
   SourceFrom from = SourceFrom::Old;
+  uint8_t hashBytes = kFullHashBytes;
 };
 
 // One distinct state that a path had in one or more old releases.
@@ -30,6 +43,7 @@ struct OldState {
   NodeKind kind = NodeKind::Absent;
   uint64_t size = 0;  // File only
   Hash256 hash;       // File only
+  uint8_t hashBytes = kFullHashBytes;  // File only; short unless it is the new file
   // Set exactly when the new kind is File and this state is not already that content.
   bool hasDelta = false;
   uint32_t blob = 0;  // index into Manifest::blobs
@@ -72,6 +86,8 @@ enum class Change {
   DirToFile,  // remove the folder (once empty), decode the delta
 };
 
+// Whether an old state is exactly the new release's file (its full hash and size).
+bool isNewFile(const Entry& entry, const OldState& old);
 Change changeFrom(const Entry& entry, const OldState& old);
 const char* changeName(Change change);
 

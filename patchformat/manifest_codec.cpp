@@ -12,21 +12,21 @@ namespace {
 
 constexpr uint32_t kMaxLabelBytes = 1024;
 constexpr uint32_t kMaxStringBytes = 4096;
+// The kind byte of an old state that is the new file itself; nothing follows it.
+constexpr uint8_t kStateIsNewFile = 3;
 
 class Writer {
  public:
   void u8(uint8_t v) { bytes_.push_back(v); }
-  void u32(uint32_t v) {
-    uint8_t b[4];
-    layout::putU32(b, v);
-    bytes_.insert(bytes_.end(), b, b + 4);
-  }
+  // Numbers are mostly small: seven bits a byte, low bits first, the top bit set while more follow.
+  void u32(uint32_t v) { u64(v); }
   void u64(uint64_t v) {
-    uint8_t b[8];
-    layout::putU64(b, v);
-    bytes_.insert(bytes_.end(), b, b + 8);
+    for (; v >= 0x80; v >>= 7) bytes_.push_back(uint8_t(v | 0x80));
+    bytes_.push_back(uint8_t(v));
   }
   void hash(const Hash256& h) { bytes_.insert(bytes_.end(), h.bytes.begin(), h.bytes.end()); }
+  void hashPrefix(const Hash256& h, uint8_t n) { bytes_.insert(bytes_.end(), h.bytes.begin(), h.bytes.begin() + n); }
+  void append(std::vector<uint8_t> more) { bytes_.insert(bytes_.end(), more.begin(), more.end()); }
   void str(const std::string& s) {
     u32(uint32_t(s.size()));
     bytes_.insert(bytes_.end(), s.begin(), s.end());
@@ -51,11 +51,42 @@ class Reader {
     return p;
   }
   uint8_t u8() { return *take(1); }
-  uint32_t u32() { return layout::getU32(take(4)); }
-  uint64_t u64() { return layout::getU64(take(8)); }
+  uint8_t peekU8() {
+    if (at_ == n_) fail("ends too early");
+    return p_[at_];
+  }
+  uint32_t u32() {
+    uint64_t v = u64();
+    if (v > UINT32_MAX) fail("a number too large");
+    return uint32_t(v);
+  }
+  // Only the shortest form is accepted, so each manifest has exactly one encoding.
+  uint64_t u64() {
+    uint64_t v = 0;
+    for (int shift = 0;; shift += 7) {
+      uint8_t b = u8();
+      if (shift == 63 && b > 1) fail("a number too large");
+      v |= uint64_t(b & 0x7F) << shift;
+      if (!(b & 0x80)) {
+        if (b == 0 && shift) fail("a number in a longer form than needed");
+        return v;
+      }
+    }
+  }
   Hash256 hash() {
     Hash256 h;
     std::memcpy(h.bytes.data(), take(32), 32);
+    return h;
+  }
+  uint8_t hashLength() {
+    uint8_t n = u8();
+    if (n < kMinHashBytes || n > kFullHashBytes) fail("a hash of " + std::to_string(n) + " bytes");
+    return n;
+  }
+  // The first n bytes of a hash; the rest stay zero.
+  Hash256 hashPrefix(uint8_t n) {
+    Hash256 h;
+    std::memcpy(h.bytes.data(), take(n), n);
     return h;
   }
   std::string str(uint32_t maxBytes) {
@@ -87,7 +118,9 @@ class Reader {
 }  // namespace
 
 std::vector<uint8_t> encodeManifest(const Manifest& m) {
-  Writer w;
+  // The hashes, which do not compress, follow everything else, so that paths and numbers are
+  // compressed together.
+  Writer w, hashes;
   w.u32(uint32_t(m.oldReleases.size()));
   for (const std::string& label : m.oldReleases) w.str(label);
   w.str(m.newRelease);
@@ -110,14 +143,20 @@ std::vector<uint8_t> encodeManifest(const Manifest& m) {
     w.u8(uint8_t(e.newKind));
     if (e.newKind == NodeKind::File) {
       w.u64(e.newSize);
-      w.hash(e.newHash);
+      hashes.hash(e.newHash);
     }
     w.u32(uint32_t(e.oldStates.size()));
     for (const OldState& s : e.oldStates) {
+      // A file kept as it is costs one byte: its size and hash are the new file's.
+      if (isNewFile(e, s) && !s.hasDelta && s.sources.empty() && s.blob == 0) {
+        w.u8(kStateIsNewFile);
+        continue;
+      }
       w.u8(uint8_t(s.kind));
       if (s.kind == NodeKind::File) {
         w.u64(s.size);
-        w.hash(s.hash);
+        w.u8(s.hashBytes);
+        hashes.hashPrefix(s.hash, s.hashBytes);
       }
       w.u8(s.hasDelta ? 1 : 0);
       if (s.hasDelta) {
@@ -127,23 +166,26 @@ std::vector<uint8_t> encodeManifest(const Manifest& m) {
           w.u8(uint8_t(src.from));
           w.str(src.path);
           w.u64(src.size);
-          w.hash(src.hash);
+          w.u8(src.hashBytes);
+          hashes.hashPrefix(src.hash, src.hashBytes);
         }
       }
     }
     for (uint32_t r : e.releaseStates) w.u32(r);
   }
+  w.append(hashes.take());
   return w.take();
 }
 
 Manifest decodeManifest(const uint8_t* data, size_t size, uint64_t blobsBegin) {
   Reader r(data, size);
   Manifest m;
-  uint32_t releases = r.count(4, kMaxOldReleases, "release count");
+  // Minimum sizes below: a number takes at least one byte.
+  uint32_t releases = r.count(1, kMaxOldReleases, "release count");
   if (releases == 0) r.fail("no old release");
   for (uint32_t i = 0; i < releases; ++i) m.oldReleases.push_back(r.str(kMaxLabelBytes));
   m.newRelease = r.str(kMaxLabelBytes);
-  uint32_t blobs = r.count(40, UINT32_MAX, "blob count");
+  uint32_t blobs = r.count(1 + 32, UINT32_MAX, "blob count");
   // What the decoded manifest holds in memory is counted before it is allocated.
   const uint64_t budget =
       std::min<uint64_t>(layout::kMaxManifestSize, kManifestMemoryFactor * size + kManifestMemorySlack);
@@ -166,9 +208,10 @@ Manifest decodeManifest(const uint8_t* data, size_t size, uint64_t blobsBegin) {
   }
   // An entry is at least a prefix and a path length, a kind, a state count, one state and one
   // release index.
-  uint32_t entries = r.count(4 + 4 + 1 + 4 + 2 + 4 * size_t(releases), UINT32_MAX, "entry count");
+  uint32_t entries = r.count(1 + 1 + 1 + 1 + 1 + size_t(releases), UINT32_MAX, "entry count");
   hold(entries, sizeof(Entry) + 4 * uint64_t(releases));
   m.entries.resize(entries);
+  std::vector<bool> keptAsNew;  // per old state, in order: written as "the new file"
   for (size_t i = 0; i < m.entries.size(); ++i) {
     Entry& e = m.entries[i];
     uint32_t shared = r.u32();
@@ -183,24 +226,32 @@ Manifest decodeManifest(const uint8_t* data, size_t size, uint64_t blobsBegin) {
     e.newKind = r.kind();
     if (e.newKind == NodeKind::File) {
       e.newSize = r.u64();
-      e.newHash = r.hash();
     }
-    uint32_t states = r.count(2, releases, "old state count");
+    uint32_t states = r.count(1, releases, "old state count");
     if (states == 0) r.fail("an entry without old states");
     hold(states, sizeof(OldState));
     e.oldStates.resize(states);
     for (OldState& s : e.oldStates) {
+      if (r.peekU8() == kStateIsNewFile) {
+        r.u8();
+        if (e.newKind != NodeKind::File) r.fail("an old state that is the new file, where there is none");
+        s.kind = NodeKind::File;
+        s.size = e.newSize;
+        keptAsNew.push_back(true);
+        continue;
+      }
+      keptAsNew.push_back(false);
       s.kind = r.kind();
       if (s.kind == NodeKind::File) {
         s.size = r.u64();
-        s.hash = r.hash();
+        s.hashBytes = r.hashLength();
       }
       uint8_t hasDelta = r.u8();
       if (hasDelta > 1) r.fail("a delta flag " + std::to_string(hasDelta));
       s.hasDelta = hasDelta == 1;
       if (s.hasDelta) {
         s.blob = r.u32();
-        uint32_t sources = r.count(1 + 4 + 8 + 32, kMaxDeltaSources, "source count");
+        uint32_t sources = r.count(1 + 1 + 1 + 1 + kMinHashBytes, kMaxDeltaSources, "source count");
         hold(sources, sizeof(DeltaSource));
         s.sources.resize(sources);
         for (DeltaSource& src : s.sources) {
@@ -210,14 +261,28 @@ Manifest decodeManifest(const uint8_t* data, size_t size, uint64_t blobsBegin) {
           src.path = r.str(kMaxStringBytes);
           hold(1, src.path.size());
           src.size = r.u64();
-          src.hash = r.hash();
+          src.hashBytes = r.hashLength();
         }
       }
     }
     e.releaseStates.resize(releases);
     for (uint32_t& idx : e.releaseStates) idx = r.u32();
   }
-  if (!r.atEnd()) r.fail("bytes after the last entry");
+  size_t state = 0;
+  for (Entry& e : m.entries) {
+    if (e.newKind == NodeKind::File) e.newHash = r.hash();
+    for (OldState& s : e.oldStates) {
+      if (keptAsNew[state++]) {
+        s.hash = e.newHash;
+        continue;
+      }
+      if (s.kind == NodeKind::File) s.hash = r.hashPrefix(s.hashBytes);
+      // Each manifest has one encoding: the new file kept as it is is written as such.
+      if (!s.hasDelta && isNewFile(e, s)) r.fail("an old state that is the new file, written out");
+      for (DeltaSource& src : s.sources) src.hash = r.hashPrefix(src.hashBytes);
+    }
+  }
+  if (!r.atEnd()) r.fail("bytes after the last hash");
   return m;
 }
 

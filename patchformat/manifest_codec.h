@@ -13,9 +13,10 @@ constexpr uint32_t kMaxDeltaSources = 64;
 // Memory the decoded manifest may take: this many times the bytes it was decoded from, plus
 // kManifestMemorySlack, and never more than layout::kMaxManifestSize. Shared path prefixes and
 // small records that decode into large structures could otherwise make a few bytes stand for
-// far more. An ordinary folder's manifest takes 2 to 12 times its size; only a manifest of
-// mostly folders whose paths run to several hundred bytes comes near the bound.
-constexpr uint64_t kManifestMemoryFactor = 32;
+// far more. Numbers take a byte or two and a kept file one byte for its old state, so a folder
+// entry with a long shared prefix takes about 40 times its bytes; files, with their hashes, 2 to
+// 12 times.
+constexpr uint64_t kManifestMemoryFactor = 96;
 constexpr uint64_t kManifestMemorySlack = 1 << 20;
 
 // Blob offsets are not stored: blobs lie back to back from the end of the manifest, so their

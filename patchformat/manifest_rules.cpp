@@ -1,7 +1,6 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
-#include <tuple>
 
 #include "patchformat/manifest_codec.h"
 #include "patchformat/patch_error.h"
@@ -26,11 +25,27 @@ const Entry* findEntry(const Manifest& m, const std::string& path) {
   return it != m.entries.end() && it->path == path ? &*it : nullptr;
 }
 
-bool hasDuplicateState(const std::vector<OldState>& states) {
-  std::vector<std::tuple<NodeKind, uint64_t, Hash256>> keys;
-  for (const OldState& s : states) keys.emplace_back(s.kind, s.size, s.hash);
-  std::sort(keys.begin(), keys.end());
-  return std::adjacent_find(keys.begin(), keys.end()) != keys.end();
+// Whether one file could be taken for either: same kind, and for files the same size and hashes
+// equal as far as the shorter goes.
+bool indistinct(const OldState& a, const OldState& b) {
+  if (a.kind != b.kind) return false;
+  return a.kind != NodeKind::File ||
+         (a.size == b.size && hashMatches(a.hash, b.hash, std::min(a.hashBytes, b.hashBytes)));
+}
+
+bool hasIndistinctStates(const std::vector<OldState>& states) {
+  for (size_t i = 0; i < states.size(); ++i)
+    for (size_t j = i + 1; j < states.size(); ++j)
+      if (indistinct(states[i], states[j])) return true;
+  return false;
+}
+
+// A short hash keeps zeros past its length, so it has one encoding.
+bool wellFormedHash(const Hash256& hash, uint8_t hashBytes) {
+  if (hashBytes < kMinHashBytes || hashBytes > kFullHashBytes) return false;
+  for (size_t i = hashBytes; i < hash.bytes.size(); ++i)
+    if (hash.bytes[i] != 0) return false;
+  return true;
 }
 
 void checkBlobLayout(const Manifest& m, uint64_t begin, uint64_t end) {
@@ -67,20 +82,23 @@ void checkSources(const Manifest& m, const Entry& e, uint32_t stateIndex) {
   uint64_t total = 0;
   for (const DeltaSource& src : s.sources) {
     checkPath(src.path, "a delta source of '" + e.path + "'");
+    if (!wellFormedHash(src.hash, src.hashBytes)) malformed("a delta source of '" + e.path + "' has a bad hash");
     if (src.size > UINT64_MAX - total) malformed("delta sources of '" + e.path + "' overflow");
     total += src.size;
     const Entry* from = findEntry(m, src.path);
     if (src.from == SourceFrom::New) {
       if (!from || !(from < &e))
         malformed("new source '" + src.path + "' of '" + e.path + "' is not an entry before it");
-      if (from->newKind != NodeKind::File || from->newHash != src.hash || from->newSize != src.size)
+      if (from->newKind != NodeKind::File || !hashMatches(from->newHash, src.hash, src.hashBytes) ||
+          from->newSize != src.size)
         malformed("new source '" + src.path + "' of '" + e.path + "' is not that file of the new release");
       continue;
     }
     for (size_t r : releases) {
       if (!from) malformed("delta source '" + src.path + "' is not an entry");
       const OldState& there = releaseState(*from, r);
-      if (there.kind != NodeKind::File || there.hash != src.hash || there.size != src.size)
+      if (there.kind != NodeKind::File || src.hashBytes > there.hashBytes ||
+          !hashMatches(there.hash, src.hash, src.hashBytes) || there.size != src.size)
         malformed("delta source '" + src.path + "' of '" + e.path + "' is not in old release " +
                   std::to_string(r));
     }
@@ -110,16 +128,24 @@ void checkEntry(const Manifest& m, const Entry& e, std::vector<bool>& blobUsed) 
     if (idx >= e.oldStates.size()) malformed("'" + e.path + "' names a state it does not have");
     used[idx] = true;
   }
-  if (hasDuplicateState(e.oldStates)) malformed("'" + e.path + "' lists a state twice");
+  if (hasIndistinctStates(e.oldStates)) malformed("'" + e.path + "' lists states that cannot be told apart");
   bool everPresent = e.newKind != NodeKind::Absent;
   for (uint32_t i = 0; i < e.oldStates.size(); ++i) {
     const OldState& s = e.oldStates[i];
     if (!used[i]) malformed("'" + e.path + "' has a state no release is in");
-    if (s.kind != NodeKind::File && (s.size != 0 || s.hash != Hash256()))
+    if (s.kind != NodeKind::File && (s.size != 0 || s.hash != Hash256() || s.hashBytes != kFullHashBytes))
       malformed("'" + e.path + "' has an old size or hash but was no file");
+    if (s.kind == NodeKind::File && !wellFormedHash(s.hash, s.hashBytes))
+      malformed("'" + e.path + "' has an old hash of a bad length");
     everPresent |= s.kind != NodeKind::Absent;
-    bool alreadyNew = e.newKind == NodeKind::File && s.kind == NodeKind::File && s.hash == e.newHash;
-    if (alreadyNew && s.size != e.newSize) malformed("'" + e.path + "' has one hash for two sizes");
+    bool alreadyNew = isNewFile(e, s);
+    if (e.newKind == NodeKind::File && s.kind == NodeKind::File && s.hashBytes == kFullHashBytes &&
+        s.hash == e.newHash && s.size != e.newSize)
+      malformed("'" + e.path + "' has one hash for two sizes");
+    // Else a file found new could also be taken for this old state.
+    if (e.newKind == NodeKind::File && s.kind == NodeKind::File && !alreadyNew && s.size == e.newSize &&
+        hashMatches(e.newHash, s.hash, s.hashBytes))
+      malformed("'" + e.path + "' has an old state that cannot be told from the new file");
     bool needsDelta = e.newKind == NodeKind::File && !alreadyNew;
     if (s.hasDelta != needsDelta)
       malformed("'" + e.path + (needsDelta ? "' lacks a delta" : "' has a delta it cannot use"));

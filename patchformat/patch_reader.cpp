@@ -109,6 +109,10 @@ PatchReader::PatchReader(ByteSource& source, uint64_t offset) : source_(source),
     fail(PatchErrorCode::NotAPatch, "no patch starts at offset " + std::to_string(offset));
   if (got < kHeaderSize) fail(PatchErrorCode::Truncated, "the patch ends inside its header");
   version_ = getU32(header + kVersionAt);
+  if (version_ < kFormatVersion)
+    fail(PatchErrorCode::Version, "format version " + std::to_string(version_) +
+                                      " is older than this reader's (" + std::to_string(kFormatVersion) +
+                                      "); build the patch again with this patchkit");
   if (version_ != kFormatVersion)
     fail(PatchErrorCode::Version, "format version " + std::to_string(version_) +
                                       " is not known to this reader (it reads version " + std::to_string(kFormatVersion) + ")");

@@ -1,5 +1,6 @@
 #include "patchkit/patch_plan.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <unordered_map>
@@ -57,6 +58,44 @@ std::string jobKey(const DeltaJob& job) {
     key.append(s.hash.bytes.begin(), s.hash.bytes.end());
   }
   return key;
+}
+
+void truncateHash(vxpatch::Hash256& hash, uint8_t bytes) {
+  std::fill(hash.bytes.begin() + bytes, hash.bytes.end(), uint8_t(0));
+}
+
+// The shortest hash, from kMinHashBytes up, that no other file the path may hold (another old
+// state of that size, or the new file) shares.
+uint8_t bytesToTellApart(const vxpatch::Entry& e, const vxpatch::OldState& s) {
+  std::vector<const vxpatch::Hash256*> others;
+  if (e.newKind == NodeKind::File && e.newSize == s.size) others.push_back(&e.newHash);
+  for (const vxpatch::OldState& t : e.oldStates)
+    if (&t != &s && t.kind == NodeKind::File && t.size == s.size) others.push_back(&t.hash);
+  uint8_t bytes = vxpatch::kMinHashBytes;
+  for (const vxpatch::Hash256* other : others)
+    while (bytes < vxpatch::kFullHashBytes && vxpatch::hashMatches(*other, s.hash, bytes)) ++bytes;
+  return bytes;
+}
+
+// Old files are only told apart from the others the path may hold: the new content is proven by
+// its full hash when it is made or found (docs/patch-format.md). Delta sources are checked the
+// same way, as what they decode to is proven by the new file's full hash.
+void shortenOldHashes(vxpatch::Manifest& m) {
+  for (vxpatch::Entry& e : m.entries) {
+    std::vector<uint8_t> lengths;
+    for (const vxpatch::OldState& s : e.oldStates)
+      lengths.push_back(s.kind != NodeKind::File || vxpatch::isNewFile(e, s) ? vxpatch::kFullHashBytes
+                                                                             : bytesToTellApart(e, s));
+    for (size_t k = 0; k < e.oldStates.size(); ++k) {
+      vxpatch::OldState& s = e.oldStates[k];
+      s.hashBytes = lengths[k];
+      truncateHash(s.hash, s.hashBytes);
+      for (vxpatch::DeltaSource& src : s.sources) {
+        src.hashBytes = vxpatch::kMinHashBytes;
+        truncateHash(src.hash, src.hashBytes);
+      }
+    }
+  }
 }
 
 }  // namespace
@@ -124,6 +163,7 @@ PatchPlan planPatch(const std::vector<FolderScan>& olds, const std::vector<std::
     plan.manifest.entries.push_back(std::move(e));
   }
   plan.manifest.blobs.resize(plan.jobs.size());
+  shortenOldHashes(plan.manifest);
   return plan;
 }
 

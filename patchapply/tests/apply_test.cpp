@@ -263,6 +263,33 @@ std::vector<uint8_t> withBlobChanged(const std::vector<uint8_t>& good, size_t bl
   return bad;
 }
 
+// An old version is told apart by a short hash only; a foreign file that has it (made here by
+// giving the patch the foreign file's short hash) is patched as that version, and the full hash
+// of what comes out stops the run before anything is committed.
+TEST_F(ApplyTest, FileTakenForAnOldVersionByItsShortHashIsCaughtByTheNewHash) {
+  const std::string foreign = binaryRelease(200000, 9);
+  vxpatch::Hash256 shortForeign = vxpatch::sha256(foreign.data(), foreign.size());
+  std::fill(shortForeign.bytes.begin() + vxpatch::kMinHashBytes, shortForeign.bytes.end(), uint8_t(0));
+  std::vector<uint8_t> patch = buildEditedPatch({oldGame()}, newGame(), [&](vxpatch::Manifest& m) {
+    for (vxpatch::Entry& e : m.entries) {
+      if (e.path != "game.exe") continue;
+      vxpatch::OldState& old = e.oldStates.at(0);
+      old.hash = shortForeign;
+      old.hashBytes = vxpatch::kMinHashBytes;
+      old.sources.at(0).hash = shortForeign;
+      old.sources.at(0).hashBytes = vxpatch::kMinHashBytes;
+    }
+  });
+  Tree before = oldGame();
+  before["game.exe"] = file(foreign);
+  writeTree(game.path(), before);
+  Recorder recorder;
+  ApplyResult result = applyTo(game.path(), patch, recorder);
+  EXPECT_EQ(result.code, ResultCode::WrongResult) << result.message;
+  EXPECT_EQ(recorder.count("begin game.exe"), 1u);
+  EXPECT_EQ(readTree(game.path()), withParents(before));
+}
+
 TEST_F(ApplyTest, DamagedPatchChangesNothing) {
   const std::vector<uint8_t>& good = patch();
   std::vector<std::vector<uint8_t>> damaged;

@@ -105,18 +105,28 @@ PatchParts makeParts(const std::vector<Tree>& oldReleases, const Tree& newReleas
   return {std::move(manifest), std::move(blobs)};
 }
 
-}  // namespace
-
-std::vector<uint8_t> buildPatch(const std::vector<Tree>& oldReleases, const Tree& newRelease,
-                                const std::map<std::string, std::string>& sourceOf,
-                                const std::map<std::string, std::string>& alsoNew) {
-  PatchParts parts = makeParts(oldReleases, newRelease, sourceOf, alsoNew);
+std::vector<uint8_t> written(const PatchParts& parts) {
   std::ostringstream out;
   vxpatch::writePatch(parts.manifest, [&](uint32_t blob, vxcodec::OutputStream& to) {
     to.write(parts.blobs[blob].data(), parts.blobs[blob].size());
   }, out);
   std::string bytes = out.str();
   return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+}  // namespace
+
+std::vector<uint8_t> buildPatch(const std::vector<Tree>& oldReleases, const Tree& newRelease,
+                                const std::map<std::string, std::string>& sourceOf,
+                                const std::map<std::string, std::string>& alsoNew) {
+  return written(makeParts(oldReleases, newRelease, sourceOf, alsoNew));
+}
+
+std::vector<uint8_t> buildEditedPatch(const std::vector<Tree>& oldReleases, const Tree& newRelease,
+                                      const std::function<void(vxpatch::Manifest&)>& edit) {
+  PatchParts parts = makeParts(oldReleases, newRelease, {}, {});
+  edit(parts.manifest);
+  return written(parts);
 }
 
 std::vector<uint8_t> buildUncheckedPatch(const std::vector<Tree>& oldReleases, const Tree& newRelease) {

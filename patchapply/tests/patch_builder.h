@@ -4,16 +4,22 @@
 // which must come before it.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <vector>
 
 #include "folder_tree.h"
+#include "patchformat/manifest.h"
 
 namespace vxapply::testing {
 
 std::vector<uint8_t> buildPatch(const std::vector<Tree>& oldReleases, const Tree& newRelease,
                                 const std::map<std::string, std::string>& sourceOf = {},
                                 const std::map<std::string, std::string>& alsoNew = {});
+
+// The patch with its manifest changed by `edit` before it is written (and checked) by the writer.
+std::vector<uint8_t> buildEditedPatch(const std::vector<Tree>& oldReleases, const Tree& newRelease,
+                                      const std::function<void(vxpatch::Manifest&)>& edit);
 
 // The same patch sealed without the writer's checks, as a hostile builder would make it.
 std::vector<uint8_t> buildUncheckedPatch(const std::vector<Tree>& oldReleases, const Tree& newRelease);

@@ -39,6 +39,13 @@ OldState kindState(NodeKind kind) {
   s.kind = kind;
   return s;
 }
+// Told apart by the first `bytes` bytes of its hash only.
+template <typename T>
+T shortened(T known, uint8_t bytes) {
+  known.hashBytes = bytes;
+  std::fill(known.hash.bytes.begin() + bytes, known.hash.bytes.end(), uint8_t(0));
+  return known;
+}
 DeltaSource source(const std::string& path, const std::string& content) {
   return {path, content.size(), hashOf(content)};
 }
@@ -78,14 +85,15 @@ Sample sample() {
       entry("data/a.bin", NodeKind::File, "a2",
             {withDelta(fileState("a1"), 0, {source("data/a.bin", "a1")}), fileState("a2")}, {0, 1}),
       entry("data/moved.bin", NodeKind::File, "moved",
-            {withDelta(kindState(NodeKind::Absent), 1, {source("old.bin", "o")})}, {0, 0}),
+            {withDelta(kindState(NodeKind::Absent), 1, {shortened(source("old.bin", "o"), 8)})}, {0, 0}),
       entry("gone", NodeKind::Absent, "", {kindState(NodeKind::Directory), kindState(NodeKind::Absent)},
             {0, 1}),
-      entry("old.bin", NodeKind::Absent, "", {fileState("o")}, {0, 0}),
+      entry("old.bin", NodeKind::Absent, "", {shortened(fileState("o"), 12)}, {0, 0}),
       entry("readme.txt", NodeKind::File, "r2",
             {withDelta(kindState(NodeKind::Absent), 2, {}),
-             withDelta(fileState("r1"), 3,
-                       {source("readme.txt", "r1"), source("old.bin", "o"), newSource("data/moved.bin", "moved")})},
+             withDelta(shortened(fileState("r1"), 8), 3,
+                       {shortened(source("readme.txt", "r1"), 8), shortened(source("old.bin", "o"), 12),
+                        shortened(newSource("data/moved.bin", "moved"), 8)})},
             {0, 1}),
   };
   return s;
@@ -161,11 +169,15 @@ TEST(Container, RoundTripsManifestAndBlobs) {
     ASSERT_EQ(got.oldStates.size(), want.oldStates.size());
     for (size_t k = 0; k < got.oldStates.size(); ++k) {
       EXPECT_EQ(got.oldStates[k].hash, want.oldStates[k].hash);
+      EXPECT_EQ(got.oldStates[k].size, want.oldStates[k].size);
+      EXPECT_EQ(got.oldStates[k].hashBytes, want.oldStates[k].hashBytes);
       EXPECT_EQ(got.oldStates[k].blob, want.oldStates[k].blob);
       ASSERT_EQ(got.oldStates[k].sources.size(), want.oldStates[k].sources.size());
       for (size_t j = 0; j < got.oldStates[k].sources.size(); ++j) {
         EXPECT_EQ(got.oldStates[k].sources[j].path, want.oldStates[k].sources[j].path);
         EXPECT_EQ(got.oldStates[k].sources[j].from, want.oldStates[k].sources[j].from);
+        EXPECT_EQ(got.oldStates[k].sources[j].hash, want.oldStates[k].sources[j].hash);
+        EXPECT_EQ(got.oldStates[k].sources[j].hashBytes, want.oldStates[k].sources[j].hashBytes);
       }
     }
   }
@@ -205,6 +217,25 @@ TEST(Container, WriterRefusesBlobsThatDoNotMatchTheManifest) {
   s = sample();
   s.blobs[1].push_back(0);
   EXPECT_THROW(write(s), std::logic_error);
+}
+
+// Older formats are not read (none was ever shipped); the message says what to do.
+TEST(Container, OlderFormatVersionIsRefusedWithAdvice) {
+  Bytes patch = write(sample());
+  layout::putU32(&patch[layout::kVersionAt], layout::kFormatVersion - 1);
+  EXPECT_EQ(check(patch), PatchErrorCode::Version);
+  EXPECT_NE(errorText(patch).find("build the patch again"), std::string::npos) << errorText(patch);
+}
+
+// A short hash is written as its first bytes only: one that holds more is a builder's mistake,
+// refused rather than silently cut.
+TEST(Container, WriterRefusesShortHashesWithBytesPastTheirLength) {
+  Sample s = sample();
+  s.manifest.entries[5].oldStates[1].hash = hashOf("r1");
+  EXPECT_THROW(write(s), PatchError);
+  s = sample();
+  s.manifest.entries[5].oldStates[1].sources[0].hash = hashOf("r1");
+  EXPECT_THROW(write(s), PatchError);
 }
 
 // Every single byte, flipped, is caught, and by the check that guards its part.
@@ -334,6 +365,34 @@ TEST(Container, HostileManifestsAreRefused) {
       {"old source that exists only as new",
        [](Sample& s) { s.manifest.entries[5].oldStates[1].sources[2].from = SourceFrom::Old; },
        PatchErrorCode::Malformed},
+      {"old hash shorter than allowed",
+       [](Sample& s) { s.manifest.entries[5].oldStates[1] = shortened(s.manifest.entries[5].oldStates[1], 7); },
+       PatchErrorCode::Malformed},
+      {"old states told apart by no byte of their hashes",
+       [](Sample& s) {
+         OldState a1 = shortened(fileState("a1"), 8), a3 = fileState("a3");
+         std::copy(a1.hash.bytes.begin(), a1.hash.bytes.begin() + 8, a3.hash.bytes.begin());
+         DeltaSource fromA3{"data/a.bin", a3.size, a3.hash};
+         s.manifest.entries[1].oldStates = {withDelta(a1, 0, {shortened(source("data/a.bin", "a1"), 8)}),
+                                            withDelta(a3, 0, {fromA3})};
+       },
+       PatchErrorCode::Malformed},
+      {"short old hash that the new file has too",
+       [](Sample& s) {
+         s.manifest.entries[1].oldStates = {withDelta(shortened(fileState("a2"), 8), 0,
+                                                      {shortened(source("data/a.bin", "a2"), 8)})};
+         s.manifest.entries[1].releaseStates = {0, 0};
+       },
+       PatchErrorCode::Malformed},
+      {"old source longer than the state it names",
+       [](Sample& s) { s.manifest.entries[5].oldStates[1].sources[1] = source("old.bin", "o"); },
+       PatchErrorCode::Malformed},
+      {"old source whose short hash differs",
+       [](Sample& s) { s.manifest.entries[5].oldStates[1].sources[0] = shortened(source("readme.txt", "r9"), 8); },
+       PatchErrorCode::Malformed},
+      {"new source whose short hash differs",
+       [](Sample& s) { s.manifest.entries[5].oldStates[1].sources[2] = shortened(newSource("data/moved.bin", "mov"), 8); },
+       PatchErrorCode::Malformed},
       {"source sizes overflow",
        [](Sample& s) { s.manifest.entries[5].oldStates[1].sources[1].size = UINT64_MAX; },
        PatchErrorCode::Malformed},
@@ -349,7 +408,7 @@ TEST(Container, HostileManifestsAreRefused) {
 // A source is read from the old or the new folder; any other origin is refused.
 TEST(Container, UnknownSourceOriginIsRefused) {
   Bytes manifest = encodeManifest(sample().manifest);
-  std::string named = std::string("\x0e\0\0\0", 4) + "data/moved.bin";
+  std::string named = std::string("\x0e") + "data/moved.bin";
   auto at = std::search(manifest.begin(), manifest.end(), named.begin(), named.end());
   ASSERT_NE(at, manifest.end());
   ASSERT_EQ(at[-1], 1);  // from the new folder
@@ -360,18 +419,41 @@ TEST(Container, UnknownSourceOriginIsRefused) {
   EXPECT_EQ(check(seal(manifest, area)), PatchErrorCode::Malformed);
 }
 
+// The manifest with the one-byte number at `at` written as `value` instead (`bytes` long, seven
+// bits a byte: more than needed when padded with continuation bytes).
+Bytes withNumber(Bytes manifest, size_t at, uint64_t value, size_t bytes = 0) {
+  Bytes number;
+  for (; value >= 0x80 || number.size() + 1 < bytes; value >>= 7) number.push_back(uint8_t(value | 0x80));
+  number.push_back(uint8_t(value));
+  manifest.erase(manifest.begin() + at);
+  manifest.insert(manifest.begin() + at, number.begin(), number.end());
+  return manifest;
+}
+
+// Numbers have one form: the shortest. A longer one, or one beyond its field's range, is refused.
+TEST(Container, NumbersHaveOneEncoding) {
+  Bytes manifest = encodeManifest(sample().manifest);
+  Bytes area;
+  for (const Bytes& b : sample().blobs) area.insert(area.end(), b.begin(), b.end());
+  ASSERT_EQ(check(seal(withNumber(manifest, 0, 2, 1), area)), std::nullopt);
+  EXPECT_EQ(check(seal(withNumber(manifest, 0, 2, 2), area)), PatchErrorCode::Malformed);
+  EXPECT_EQ(check(seal(withNumber(manifest, 0, uint64_t(1) << 32), area)), PatchErrorCode::Malformed);
+  // The first blob's size: a 64-bit field, refused past 2^64 (ten bytes, the last above 1).
+  size_t firstBlobSizeAt = 1 + (1 + 3) * 2 + (1 + 3) + 1;
+  Bytes tooLarge = withNumber(manifest, firstBlobSizeAt, UINT64_MAX);
+  tooLarge[firstBlobSizeAt + 9] = 2;
+  EXPECT_EQ(check(seal(tooLarge, area)), PatchErrorCode::Malformed);
+}
+
 // Counts that promise more items than the bytes could hold are refused before allocating.
 TEST(Container, ImpossibleCountsAreRefused) {
   Bytes manifest = encodeManifest(sample().manifest);
-  Bytes huge = manifest;
-  layout::putU32(huge.data(), 0xFFFFFFFF);  // release count
-  EXPECT_EQ(check(seal(huge, {})), PatchErrorCode::Malformed);
+  ASSERT_EQ(manifest[0], 2u);  // release count
+  EXPECT_EQ(check(seal(withNumber(manifest, 0, 0xFFFFFFFF), {})), PatchErrorCode::Malformed);
   // The blob count sits after the release labels and the new label.
-  size_t blobCountAt = 4 + (4 + 3) * 2 + (4 + 3);
-  ASSERT_EQ(layout::getU32(&manifest[blobCountAt]), 4u);
-  huge = manifest;
-  layout::putU32(&huge[blobCountAt], 0x10000000);
-  EXPECT_EQ(check(seal(huge, {})), PatchErrorCode::Malformed);
+  size_t blobCountAt = 1 + (1 + 3) * 2 + (1 + 3);
+  ASSERT_EQ(manifest[blobCountAt], 4u);
+  EXPECT_EQ(check(seal(withNumber(manifest, blobCountAt, 0x10000000), {})), PatchErrorCode::Malformed);
   Bytes trailing = manifest;
   trailing.push_back(0);
   EXPECT_EQ(check(seal(trailing, {})), PatchErrorCode::Malformed);
@@ -477,9 +559,9 @@ TEST(Container, DecodedManifestIsHeldInMemoryBoundedByItsSize) {
 TEST(Container, PathPrefixesAreChecked) {
   Bytes manifest = encodeManifest(sample().manifest);
   // The first entry follows the labels, the blob table and the entry count.
-  size_t firstEntryAt = 4 + (4 + 3) * 2 + (4 + 3) + 4 + 4 * 40 + 4;
-  ASSERT_EQ(layout::getU32(&manifest[firstEntryAt]), 0u);
-  layout::putU32(&manifest[firstEntryAt], 1);
+  size_t firstEntryAt = 1 + (1 + 3) * 2 + (1 + 3) + 1 + 4 * (1 + 32) + 1;
+  ASSERT_EQ(manifest[firstEntryAt], 0u);
+  manifest[firstEntryAt] = 1;
   EXPECT_EQ(check(seal(manifest, {})), PatchErrorCode::Malformed);
 }
 

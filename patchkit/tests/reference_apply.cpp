@@ -35,7 +35,8 @@ void expectState(const fs::path& oldFolder, const vxpatch::Entry& e, const vxpat
   bool same = actual == s.kind;
   if (same && actual == vxpatch::NodeKind::File) {
     std::string content = readFile(p);
-    same = content.size() == s.size && vxpatch::sha256(content.data(), content.size()) == s.hash;
+    same = content.size() == s.size &&
+           vxpatch::hashMatches(vxpatch::sha256(content.data(), content.size()), s.hash, s.hashBytes);
   }
   if (!same) throw std::runtime_error("the manifest misdescribes old '" + e.path + "'");
 }
