@@ -164,6 +164,16 @@ class NewRing {
     if (++produced_ - flushed_ >= kFlushUnit) flush(false);
   }
 
+  void putSpan(const uint8_t* data, size_t n) {
+    while (n) {
+      size_t k = std::min(n, capacity_ - head_);
+      std::memcpy(&ring_[head_], data, k);
+      advance(k);
+      data += k;
+      n -= k;
+    }
+  }
+
   void copyFromNew(uint64_t dist, uint64_t len) {
     while (len) {
       size_t src = size_t((produced_ - dist) % capacity_);
@@ -343,7 +353,23 @@ class ChunkDecoder {
           predicted_[0] = ring_.at(src.at + i);
       }
       unsigned predicted = predicted_[i - pieceAt], differs = 0;
-      model_.codeRunChanged(rc, differs, predicted, ring_.last(), state_.runSince);
+      if (src.inOld) {
+        // Unchanged bytes are the prediction itself: decode their flags, then copy them at once.
+        uint64_t limit = pieceAt + pieceLen;
+        if (learnAt + 3 >= i) limit = std::min(limit, learnAt + 4);
+        size_t from = size_t(i - pieceAt);
+        size_t same = unchangedBytes(rc, from, size_t(limit - pieceAt), differs);
+        if (same) {
+          ring_.putSpan(predicted_ + from, same);
+          state_.runSince += unsigned(same);
+          i += same;
+          if (i - 1 == learnAt + 3) learn(pos, src.at, learnAt);
+          if (!differs) continue;
+          predicted = predicted_[i - pieceAt];
+        }
+      } else {
+        model_.codeRunChanged(rc, differs, predicted, ring_.last(), state_.runSince);
+      }
       if (!differs) {
         ring_.put(uint8_t(predicted));
         ++state_.runSince;
@@ -364,16 +390,32 @@ class ChunkDecoder {
         model_.codeRunDifference(rc, byte, predicted, state_.runSince, state_.runDiffs);
         ring_.put(uint8_t(byte));
       }
-      if (i == learnAt + 3) {
-        uint8_t was[4], now[4];
-        old_.read(src.at + learnAt, was, 4);
-        for (unsigned k = 0; k < 4; ++k) now[k] = ring_.at(pos + learnAt + k);
-        refs_.learn(loadField(was), loadField(now), src.at + learnAt + 4, pos + learnAt + 4);
-      }
+      if (i == learnAt + 3) learn(pos, src.at, learnAt);
       ++i;
     }
     if (src.inOld) state_.oldShift = int64_t(src.at) - int64_t(pos);
     state_.advance(kDiffRun);
+  }
+
+  // Decodes the flags of predicted bytes from..to-1 until one differs; returns how many do not.
+  size_t unchangedBytes(RangeDecoder& rc, size_t from, size_t to, unsigned& differs) {
+    unsigned prev = ring_.last(), since = state_.runSince;
+    for (size_t j = from; j < to; ++j) {
+      unsigned predicted = predicted_[j];
+      model_.codeRunChanged(rc, differs, predicted, prev, since);
+      if (differs) return j - from;
+      prev = predicted;
+      ++since;
+    }
+    return to - from;
+  }
+
+  // The 4-byte field at run byte f is complete in the new content: both sides learn its shift.
+  void learn(uint64_t pos, uint64_t oldAt, uint64_t f) {
+    uint8_t was[4], now[4];
+    old_.read(oldAt + f, was, 4);
+    for (unsigned k = 0; k < 4; ++k) now[k] = ring_.at(pos + f + k);
+    refs_.learn(loadField(was), loadField(now), oldAt + f + 4, pos + f + 4);
   }
 
   // A predicted field of a run from old at pos, starting `back` bytes before run byte i.
