@@ -343,53 +343,47 @@ class ChunkDecoder {
     uint64_t refFrom = src.inOld ? 0 : len, learnAt = len;
     uint64_t pieceAt = 0, pieceLen = 0;
     for (uint64_t i = 0; i < len;) {
-      // Predictions from old come in pieces; from new one by one, as they may be this run's own bytes.
+      // Predictions come in pieces; from new no longer than the distance, as they may be this run's
+      // own bytes.
       if (i - pieceAt >= pieceLen) {
         pieceAt = i;
-        pieceLen = src.inOld ? std::min<uint64_t>(len - i, sizeof predicted_) : 1;
-        if (src.inOld)
+        pieceLen = std::min<uint64_t>(len - i, sizeof predicted_);
+        if (src.inOld) {
           old_.read(src.at + i, predicted_, size_t(pieceLen));
-        else
-          predicted_[0] = ring_.at(src.at + i);
-      }
-      unsigned predicted = predicted_[i - pieceAt], differs = 0;
-      if (src.inOld) {
-        // Unchanged bytes are the prediction itself: decode their flags, then copy them at once.
-        uint64_t limit = pieceAt + pieceLen;
-        if (learnAt + 3 >= i) limit = std::min(limit, learnAt + 4);
-        size_t from = size_t(i - pieceAt);
-        size_t same = unchangedBytes(rc, from, size_t(limit - pieceAt), differs);
-        if (same) {
-          ring_.putSpan(predicted_ + from, same);
-          state_.runSince += unsigned(same);
-          i += same;
-          if (i - 1 == learnAt + 3) learn(pos, src.at, learnAt);
-          if (!differs) continue;
-          predicted = predicted_[i - pieceAt];
+        } else {
+          pieceLen = std::min(pieceLen, pos - src.at);
+          for (size_t k = 0; k < pieceLen; ++k) predicted_[k] = ring_.at(src.at + i + k);
         }
-      } else {
-        model_.codeRunChanged(rc, differs, predicted, ring_.last(), state_.runSince);
       }
-      if (!differs) {
-        ring_.put(uint8_t(predicted));
-        ++state_.runSince;
-      } else {
-        if (i >= refFrom) {
-          unsigned hit = 0, back = 0, mode = 0;
-          model_.codeReference(rc, hit, back, mode, state_.runSince);
-          if (hit) {
-            reference(pos, src.at, i, len, back, mode);
-            i = i - back + 4;
-            state_.runSince = 3;
-            continue;
-          }
-          refFrom = i + 4;
-          learnAt = i;
+      // Unchanged bytes are the prediction itself: decode their flags, then copy them at once.
+      uint64_t limit = pieceAt + pieceLen;
+      if (learnAt + 3 >= i) limit = std::min(limit, learnAt + 4);
+      size_t from = size_t(i - pieceAt);
+      unsigned differs = 0;
+      size_t same = unchangedBytes(rc, from, size_t(limit - pieceAt), differs);
+      if (same) {
+        ring_.putSpan(predicted_ + from, same);
+        state_.runSince += unsigned(same);
+        i += same;
+        if (i - 1 == learnAt + 3) learn(pos, src.at, learnAt);
+        if (!differs) continue;
+      }
+      unsigned predicted = predicted_[i - pieceAt];
+      if (i >= refFrom) {
+        unsigned hit = 0, back = 0, mode = 0;
+        model_.codeReference(rc, hit, back, mode, state_.runSince);
+        if (hit) {
+          reference(pos, src.at, i, len, back, mode);
+          i = i - back + 4;
+          state_.runSince = 3;
+          continue;
         }
-        unsigned byte = 0;
-        model_.codeRunDifference(rc, byte, predicted, state_.runSince, state_.runDiffs);
-        ring_.put(uint8_t(byte));
+        refFrom = i + 4;
+        learnAt = i;
       }
+      unsigned byte = 0;
+      model_.codeRunDifference(rc, byte, predicted, state_.runSince, state_.runDiffs);
+      ring_.put(uint8_t(byte));
       if (i == learnAt + 3) learn(pos, src.at, learnAt);
       ++i;
     }
