@@ -300,7 +300,10 @@ struct SymbolModel {
   // bytes since the last difference.
   template <class C>
   void codeRunChanged(C& c, unsigned& differs, unsigned predicted, unsigned prev, unsigned since) {
-    c.bit(changed[since < 3 ? since : 3][prev >> 4][predicted], differs);
+    c.bit(runChanged(predicted, prev, since), differs);
+  }
+  Prob& runChanged(unsigned predicted, unsigned prev, unsigned since) {
+    return changed[since < 3 ? since : 3][prev >> 4][predicted];
   }
 
   // Whether a differing byte begins a reference the table predicts, and which: the field's start
