@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -128,7 +129,7 @@ class OldCache {
   }
 
   void load(uint64_t index, size_t way) {
-    if (data_.empty()) data_.resize(kCacheSlots * size_t(kReadBlock));
+    if (!data_) data_.reset(new uint8_t[kCacheSlots * size_t(kReadBlock)]);
     uint64_t start = index * kReadBlock;
     src_.readAt(start, &data_[way * size_t(kReadBlock)], size_t(std::min(kReadBlock, size_ - start)));
     tags_[way] = index;
@@ -139,7 +140,7 @@ class OldCache {
   const format::CodeMap& code_;
   uint64_t size_;
   std::vector<uint64_t> tags_, ages_, filtered_;
-  std::vector<uint8_t> data_;
+  std::unique_ptr<uint8_t[]> data_;  // not cleared: a slot is read only after it is loaded
   uint64_t clock_ = 0;
   uint64_t recentTag_ = ~uint64_t(0);
   size_t recentWay_ = 0;
@@ -150,7 +151,7 @@ class NewRing {
  public:
   NewRing(uint64_t newSize, const format::CodeMap& code, OutputStream& out)
       : code_(code), out_(out),
-        capacity_(size_t(std::min(newSize, format::kHistory + kRingSlack))), ring_(capacity_) {
+        capacity_(size_t(std::min(newSize, format::kHistory + kRingSlack))), ring_(new uint8_t[capacity_]) {
     if (!code_.ranges.empty()) staging_.resize(size_t(kFlushUnit));
   }
 
@@ -240,7 +241,7 @@ class NewRing {
   const format::CodeMap& code_;
   OutputStream& out_;
   size_t capacity_;
-  std::vector<uint8_t> ring_;
+  std::unique_ptr<uint8_t[]> ring_;  // not cleared: only bytes already produced are read
   std::vector<uint8_t> staging_;
   size_t head_ = 0;
   uint64_t produced_ = 0, flushed_ = 0;
