@@ -393,27 +393,16 @@ class ChunkDecoder {
   }
 
   // Decodes the flags of predicted bytes from..to-1 until one differs; returns how many do not.
-  // Long stretches of one context (zeros) keep its probability in a register.
   size_t unchangedBytes(RangeDecoder& rc, size_t from, size_t to, unsigned& differs) {
     unsigned prev = ring_.last(), since = state_.runSince;
-    Prob* slot = &model_.runChanged(predicted_[from], prev, since);
-    Prob p = *slot;
-    size_t j = from;
-    for (; j < to; ++j) {
+    for (size_t j = from; j < to; ++j) {
       unsigned predicted = predicted_[j];
-      Prob* next = &model_.runChanged(predicted, prev, since);
-      if (next != slot) {
-        *slot = p;
-        slot = next;
-        p = *slot;
-      }
-      rc.bit(p, differs);
-      if (differs) break;
+      model_.codeRunChanged(rc, differs, predicted, prev, since);
+      if (differs) return j - from;
       prev = predicted;
       ++since;
     }
-    *slot = p;
-    return j - from;
+    return to - from;
   }
 
   // The 4-byte field at run byte f is complete in the new content: both sides learn its shift.

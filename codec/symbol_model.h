@@ -300,10 +300,7 @@ struct SymbolModel {
   // bytes since the last difference.
   template <class C>
   void codeRunChanged(C& c, unsigned& differs, unsigned predicted, unsigned prev, unsigned since) {
-    c.bit(runChanged(predicted, prev, since), differs);
-  }
-  Prob& runChanged(unsigned predicted, unsigned prev, unsigned since) {
-    return changed[since < 3 ? since : 3][prev >> 4][predicted];
+    c.bit(changed[since < 3 ? since : 3][prev >> 4][predicted], differs);
   }
 
   // Whether a differing byte begins a reference the table predicts, and which: the field's start
