@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -128,7 +129,7 @@ class OldCache {
   }
 
   void load(uint64_t index, size_t way) {
-    if (data_.empty()) data_.resize(kCacheSlots * size_t(kReadBlock));
+    if (!data_) data_.reset(new uint8_t[kCacheSlots * size_t(kReadBlock)]);
     uint64_t start = index * kReadBlock;
     src_.readAt(start, &data_[way * size_t(kReadBlock)], size_t(std::min(kReadBlock, size_ - start)));
     tags_[way] = index;
@@ -139,7 +140,7 @@ class OldCache {
   const format::CodeMap& code_;
   uint64_t size_;
   std::vector<uint64_t> tags_, ages_, filtered_;
-  std::vector<uint8_t> data_;
+  std::unique_ptr<uint8_t[]> data_;  // not cleared: a slot is read only after it is loaded
   uint64_t clock_ = 0;
   uint64_t recentTag_ = ~uint64_t(0);
   size_t recentWay_ = 0;
@@ -150,7 +151,7 @@ class NewRing {
  public:
   NewRing(uint64_t newSize, const format::CodeMap& code, OutputStream& out)
       : code_(code), out_(out),
-        capacity_(size_t(std::min(newSize, format::kHistory + kRingSlack))), ring_(capacity_) {
+        capacity_(size_t(std::min(newSize, format::kHistory + kRingSlack))), ring_(new uint8_t[capacity_]) {
     if (!code_.ranges.empty()) staging_.resize(size_t(kFlushUnit));
   }
 
@@ -162,6 +163,16 @@ class NewRing {
     ring_[head_] = b;
     if (++head_ == capacity_) head_ = 0;
     if (++produced_ - flushed_ >= kFlushUnit) flush(false);
+  }
+
+  void putSpan(const uint8_t* data, size_t n) {
+    while (n) {
+      size_t k = std::min(n, capacity_ - head_);
+      std::memcpy(&ring_[head_], data, k);
+      advance(k);
+      data += k;
+      n -= k;
+    }
   }
 
   void copyFromNew(uint64_t dist, uint64_t len) {
@@ -230,7 +241,7 @@ class NewRing {
   const format::CodeMap& code_;
   OutputStream& out_;
   size_t capacity_;
-  std::vector<uint8_t> ring_;
+  std::unique_ptr<uint8_t[]> ring_;  // not cleared: only bytes already produced are read
   std::vector<uint8_t> staging_;
   size_t head_ = 0;
   uint64_t produced_ = 0, flushed_ = 0;
@@ -333,47 +344,73 @@ class ChunkDecoder {
     uint64_t refFrom = src.inOld ? 0 : len, learnAt = len;
     uint64_t pieceAt = 0, pieceLen = 0;
     for (uint64_t i = 0; i < len;) {
-      // Predictions from old come in pieces; from new one by one, as they may be this run's own bytes.
+      // Predictions come in pieces; from new no longer than the distance, as they may be this run's
+      // own bytes.
       if (i - pieceAt >= pieceLen) {
         pieceAt = i;
-        pieceLen = src.inOld ? std::min<uint64_t>(len - i, sizeof predicted_) : 1;
-        if (src.inOld)
+        pieceLen = std::min<uint64_t>(len - i, sizeof predicted_);
+        if (src.inOld) {
           old_.read(src.at + i, predicted_, size_t(pieceLen));
-        else
-          predicted_[0] = ring_.at(src.at + i);
-      }
-      unsigned predicted = predicted_[i - pieceAt], differs = 0;
-      model_.codeRunChanged(rc, differs, predicted, ring_.last(), state_.runSince);
-      if (!differs) {
-        ring_.put(uint8_t(predicted));
-        ++state_.runSince;
-      } else {
-        if (i >= refFrom) {
-          unsigned hit = 0, back = 0, mode = 0;
-          model_.codeReference(rc, hit, back, mode, state_.runSince);
-          if (hit) {
-            reference(pos, src.at, i, len, back, mode);
-            i = i - back + 4;
-            state_.runSince = 3;
-            continue;
-          }
-          refFrom = i + 4;
-          learnAt = i;
+        } else {
+          pieceLen = std::min(pieceLen, pos - src.at);
+          for (size_t k = 0; k < pieceLen; ++k) predicted_[k] = ring_.at(src.at + i + k);
         }
-        unsigned byte = 0;
-        model_.codeRunDifference(rc, byte, predicted, state_.runSince, state_.runDiffs);
-        ring_.put(uint8_t(byte));
       }
-      if (i == learnAt + 3) {
-        uint8_t was[4], now[4];
-        old_.read(src.at + learnAt, was, 4);
-        for (unsigned k = 0; k < 4; ++k) now[k] = ring_.at(pos + learnAt + k);
-        refs_.learn(loadField(was), loadField(now), src.at + learnAt + 4, pos + learnAt + 4);
+      // Unchanged bytes are the prediction itself: decode their flags, then copy them at once.
+      uint64_t limit = pieceAt + pieceLen;
+      if (learnAt + 3 >= i) limit = std::min(limit, learnAt + 4);
+      size_t from = size_t(i - pieceAt);
+      unsigned differs = 0;
+      size_t same = unchangedBytes(rc, from, size_t(limit - pieceAt), differs);
+      if (same) {
+        ring_.putSpan(predicted_ + from, same);
+        state_.runSince += unsigned(same);
+        i += same;
+        if (i - 1 == learnAt + 3) learn(pos, src.at, learnAt);
+        if (!differs) continue;
       }
+      unsigned predicted = predicted_[i - pieceAt];
+      if (i >= refFrom) {
+        unsigned hit = 0, back = 0, mode = 0;
+        model_.codeReference(rc, hit, back, mode, state_.runSince);
+        if (hit) {
+          reference(pos, src.at, i, len, back, mode);
+          i = i - back + 4;
+          state_.runSince = 3;
+          continue;
+        }
+        refFrom = i + 4;
+        learnAt = i;
+      }
+      unsigned byte = 0;
+      model_.codeRunDifference(rc, byte, predicted, state_.runSince, state_.runDiffs);
+      ring_.put(uint8_t(byte));
+      if (i == learnAt + 3) learn(pos, src.at, learnAt);
       ++i;
     }
     if (src.inOld) state_.oldShift = int64_t(src.at) - int64_t(pos);
     state_.advance(kDiffRun);
+  }
+
+  // Decodes the flags of predicted bytes from..to-1 until one differs; returns how many do not.
+  size_t unchangedBytes(RangeDecoder& rc, size_t from, size_t to, unsigned& differs) {
+    unsigned prev = ring_.last(), since = state_.runSince;
+    for (size_t j = from; j < to; ++j) {
+      unsigned predicted = predicted_[j];
+      model_.codeRunChanged(rc, differs, predicted, prev, since);
+      if (differs) return j - from;
+      prev = predicted;
+      ++since;
+    }
+    return to - from;
+  }
+
+  // The 4-byte field at run byte f is complete in the new content: both sides learn its shift.
+  void learn(uint64_t pos, uint64_t oldAt, uint64_t f) {
+    uint8_t was[4], now[4];
+    old_.read(oldAt + f, was, 4);
+    for (unsigned k = 0; k < 4; ++k) now[k] = ring_.at(pos + f + k);
+    refs_.learn(loadField(was), loadField(now), oldAt + f + 4, pos + f + 4);
   }
 
   // A predicted field of a run from old at pos, starting `back` bytes before run byte i.
