@@ -112,16 +112,6 @@ std::string describeDifference(const FolderTree& expected, const FolderTree& act
   return text;
 }
 
-std::vector<uint8_t> noise(size_t size, uint32_t seed) {
-  std::vector<uint8_t> bytes(size);
-  uint32_t x = seed * 2654435761u + 1;
-  for (auto& b : bytes) {
-    x ^= x << 13, x ^= x >> 17, x ^= x << 5;
-    b = uint8_t(x >> 24);
-  }
-  return bytes;
-}
-
 // Every folder on the way to a file is listed too, as readTree reports them.
 static void addParents(FolderTree& tree) {
   for (const auto& entry : tree.files)
