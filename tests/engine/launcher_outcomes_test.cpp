@@ -11,10 +11,10 @@
 
 #include "dialogs/dialog_ids.h"
 #include "driver/driver.h"
-#include "tests/engine/engine_test_files.h"
-#include "tests/engine/folder_tree.h"
-#include "tests/engine/unix_side.h"
-#include "tests/engine/update_exe.h"
+#include "patchengine/tests/engine_test_files.h"
+#include "patchengine/tests/folder_tree.h"
+#include "patchengine/tests/unix_side.h"
+#include "patchengine/tests/update_exe.h"
 #include "tests/support/temp_folder.h"
 
 namespace {

@@ -1,11 +1,11 @@
-#include "tests/engine/folder_tree.h"
+#include "patchengine/tests/folder_tree.h"
 
 #include <windows.h>
 
 #include <algorithm>
 #include <stdexcept>
 
-#include "tests/engine/engine_test_files.h"
+#include "patchengine/tests/engine_test_files.h"
 
 namespace engine_test {
 

@@ -11,11 +11,11 @@
 #include "patchengine/win32_byte_source.h"
 #include "patchengine/win32_file_system.h"
 #include "patchformat/patch_error.h"
-#include "tests/engine/engine_test_files.h"
-#include "tests/engine/folder_tree.h"
-#include "tests/engine/recording_callback.h"
-#include "tests/engine/unix_side.h"
-#include "tests/engine/update_exe.h"
+#include "patchengine/tests/engine_test_files.h"
+#include "patchengine/tests/folder_tree.h"
+#include "patchengine/tests/recording_callback.h"
+#include "patchengine/tests/unix_side.h"
+#include "patchengine/tests/update_exe.h"
 #include "tests/support/temp_folder.h"
 
 namespace {

@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <functional>
 
-#include "tests/engine/engine_test_files.h"
-#include "tests/engine/folder_tree.h"
-#include "tests/engine/recording_callback.h"
-#include "tests/engine/update_exe.h"
+#include "patchengine/tests/engine_test_files.h"
+#include "patchengine/tests/folder_tree.h"
+#include "patchengine/tests/recording_callback.h"
+#include "patchengine/tests/update_exe.h"
 #include "tests/support/temp_folder.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "tests/engine/update_exe.h"
+#include "patchengine/tests/update_exe.h"
 
 #include <windows.h>
 
@@ -7,8 +7,8 @@
 
 #include "packaging/update_exe.h"
 #include "patchkit/build_patch.h"
-#include "tests/engine/engine_test_files.h"
-#include "tests/engine/recording_callback.h"
+#include "patchengine/tests/engine_test_files.h"
+#include "patchengine/tests/recording_callback.h"
 #include "tests/support/temp_folder.h"
 
 namespace engine_test {
