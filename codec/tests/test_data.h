@@ -5,16 +5,13 @@
 #include <random>
 #include <vector>
 
+#include "tests/support/noise.h"
+
 namespace vxcodec::test {
 
 using Bytes = std::vector<uint8_t>;
 
-inline Bytes randomBytes(size_t n, uint32_t seed) {
-  std::mt19937 rng(seed);
-  Bytes b(n);
-  for (auto& x : b) x = uint8_t(rng());
-  return b;
-}
+inline Bytes randomBytes(size_t n, uint32_t seed) { return vxtest::noise<Bytes>(n, seed); }
 
 // Text-like bytes: few distinct values, repetitive, so that matching and modelling both matter.
 inline Bytes wordy(size_t n, uint32_t seed) {

@@ -1,8 +1,6 @@
-// What the dialog tests share: the launcher's state set up as the run would, and the queue drained.
+// What the dialog tests share: the launcher's state set up as the run would.
 #pragma once
 #include <windows.h>
 
 // A plain visible owner standing in for the main window; sets mainWindow and launcherInstance.
 HWND CreateStandInMainWindow();
-// Dispatches everything waiting, paint messages included, without blocking.
-void DispatchWaitingMessages();

@@ -8,6 +8,7 @@
 #include "dialogs/progress_dialog.h"
 #include "dialogs/tests/dialog_test_support.h"
 #include "launcher/launcher_state.h"
+#include "tests/support/test_windows.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ class ProgressDialogTest : public testing::Test {
     ShowProgressDialog();
     ASSERT_TRUE(progressDialogOpen);
     ASSERT_TRUE(IsWindow(progressDialog));
-    DispatchWaitingMessages();
+    DrainMessageQueue();
     UpdateWindow(progressDialog);
     redrawsSent = 0;
     sendHook = SetWindowsHookExA(WH_CALLWNDPROC, CountRedraws, nullptr, GetCurrentThreadId());
@@ -85,7 +86,7 @@ class ProgressDialogTest : public testing::Test {
     UnhookWindowsHookEx(sendHook);
     if (progressDialogOpen) CloseProgressDialog();
     DestroyWindow(mainWindow);
-    DispatchWaitingMessages();
+    DrainMessageQueue();
   }
   HWND Bar() { return GetDlgItem(progressDialog, IDC_PROGRESS_BAR); }
 };
@@ -202,7 +203,7 @@ TEST_F(ProgressDialogTest, CloseBoxAbortsAndClosesTheDialog) {
   HWND dialog = progressDialog;
   // The close box: the dialog manager turns the request into a posted IDCANCEL.
   SendMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
-  DispatchWaitingMessages();
+  DrainMessageQueue();
   EXPECT_TRUE(abortRequested);
   EXPECT_FALSE(progressDialogOpen);
   EXPECT_FALSE(IsWindow(dialog));
@@ -219,7 +220,7 @@ TEST_F(ProgressDialogTest, DeletesItsOneBrushWhenDestroyed) {
   RecordSolidBrushes();
   solidBrushesMade.clear();
   ShowProgressDialog();
-  DispatchWaitingMessages();
+  DrainMessageQueue();
   ASSERT_EQ(solidBrushesMade.size(), 1u) << "the dialog makes exactly one brush";
   HBRUSH red = solidBrushesMade[0];
   LOGBRUSH look;

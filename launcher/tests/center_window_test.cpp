@@ -4,7 +4,7 @@
 #include <string>
 
 #include "launcher/main_window.h"
-#include "launcher/tests/test_windows.h"
+#include "tests/support/test_windows.h"
 
 // The test display is 1024 x 768.
 struct CenterCase {

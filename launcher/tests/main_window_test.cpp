@@ -5,7 +5,7 @@
 #include "engine/engine_callback.h"
 #include "launcher/launcher_state.h"
 #include "launcher/main_window.h"
-#include "launcher/tests/test_windows.h"
+#include "tests/support/test_windows.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <windows.h>
 
 #include "launcher/message_pump.h"
-#include "launcher/tests/test_windows.h"
+#include "tests/support/test_windows.h"
 
 namespace {
 

@@ -46,6 +46,11 @@ Tree newGame() {
   };
 }
 
+const std::vector<uint8_t>& gamePatch() {
+  static const std::vector<uint8_t> bytes = buildPatch({oldGame()}, newGame());
+  return bytes;
+}
+
 size_t Recorder::count(const std::string& prefix) const {
   size_t n = 0;
   for (const std::string& call : calls) n += call.compare(0, prefix.size(), prefix) == 0;

@@ -16,6 +16,8 @@ std::string binaryRelease(size_t size, unsigned release);
 
 Tree oldGame();
 Tree newGame();
+// The patch from oldGame() to newGame(), built once.
+const std::vector<uint8_t>& gamePatch();
 
 class Recorder : public ApplyObserver {
  public:

@@ -1,10 +1,7 @@
 #include "folder_tree.h"
 
-#include <stdlib.h>
-
 #include <fstream>
 #include <iterator>
-#include <stdexcept>
 
 namespace vxapply::testing {
 
@@ -66,17 +63,6 @@ void PrintTo(const Node& node, std::ostream* out) {
   }
   *out << '"' << (node.content.size() > 40 ? node.content.substr(0, 40) + "..." : node.content) << '"'
        << " (" << node.content.size() << " bytes" << (node.readOnly ? ", read-only)" : ")");
-}
-
-TempFolder::TempFolder() {
-  std::string pattern = (fs::temp_directory_path() / "vxapply-test-XXXXXX").string();
-  if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-TempFolder::~TempFolder() {
-  std::error_code ignored;
-  fs::remove_all(path_, ignored);
 }
 
 }  // namespace vxapply::testing

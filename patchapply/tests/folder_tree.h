@@ -6,6 +6,8 @@
 #include <ostream>
 #include <string>
 
+#include "tests/support/temp_folder.h"
+
 namespace vxapply::testing {
 
 struct Node {
@@ -31,17 +33,6 @@ Tree readTree(const std::filesystem::path& root);
 
 void PrintTo(const Node& node, std::ostream* out);
 
-// A fresh folder under the system's temporary folder, removed with everything in it at the end.
-class TempFolder {
- public:
-  TempFolder();
-  ~TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using vxtest::TempFolder;
 
 }  // namespace vxapply::testing

@@ -17,11 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::vector<uint8_t>& gamePatch() {
-  static const std::vector<uint8_t> bytes = buildPatch({oldGame()}, newGame());
-  return bytes;
-}
-
 vxpatch::Hash256 identityOf(const std::vector<uint8_t>& patch) {
   vxpatch::MemoryByteSource source(patch);
   return patchIdentity(vxpatch::PatchReader(source).manifest());

@@ -11,11 +11,6 @@
 namespace vxapply::testing {
 namespace {
 
-const std::vector<uint8_t>& gamePatch() {
-  static const std::vector<uint8_t> bytes = buildPatch({oldGame()}, newGame());
-  return bytes;
-}
-
 // Operations of a whole undisturbed run, by name.
 std::vector<std::string> operationsOfARun() {
   TempFolder folder;

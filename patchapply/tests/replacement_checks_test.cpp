@@ -16,11 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::vector<uint8_t>& gamePatch() {
-  static const std::vector<uint8_t> bytes = buildPatch({oldGame()}, newGame());
-  return bytes;
-}
-
 // An old file whose content differs, from its second opening on, from what the survey hashed,
 // while its size and stamp stay: only the staged file's own check can see the difference.
 class ShiftingFileSystem : public FaultyFileSystem {

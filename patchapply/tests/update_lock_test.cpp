@@ -17,11 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::vector<uint8_t>& gamePatch() {
-  static const std::vector<uint8_t> bytes = buildPatch({oldGame()}, newGame());
-  return bytes;
-}
-
 constexpr int kExitOk = 0, kExitLocked = 10, kExitOther = 20;
 
 int exitCodeOf(const ApplyResult& result) {

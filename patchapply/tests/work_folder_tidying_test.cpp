@@ -10,11 +10,6 @@
 namespace vxapply::testing {
 namespace {
 
-const std::vector<uint8_t>& gamePatch() {
-  static const std::vector<uint8_t> bytes = buildPatch({oldGame()}, newGame());
-  return bytes;
-}
-
 class LingeringDeleteFileSystem : public FaultyFileSystem {
  public:
   LingeringDeleteFileSystem(FileSystem& inner, int looks) : FaultyFileSystem(inner), looks_(looks) {}

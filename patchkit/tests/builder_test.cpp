@@ -7,6 +7,7 @@
 #include "patchkit/build_patch.h"
 #include "reference_apply.h"
 #include "temp_tree.h"
+#include "tests/support/noise.h"
 
 namespace fs = std::filesystem;
 

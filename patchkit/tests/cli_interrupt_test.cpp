@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "cli_runner.h"
+#include "tests/support/noise.h"
 
 extern char** environ;
 

@@ -8,6 +8,7 @@
 #include "cli_runner.h"
 #include "patchformat/container_layout.h"
 #include "packaging/tests/minimal_pe_image.h"
+#include "tests/support/noise.h"
 
 namespace vxtest {
 namespace {

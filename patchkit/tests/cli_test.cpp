@@ -10,6 +10,7 @@
 #include "patchformat/patch_writer.h"
 #include "patchformat/tests/sealed_patch.h"
 #include "temp_tree.h"
+#include "tests/support/noise.h"
 
 namespace vxtest {
 namespace {

@@ -1,9 +1,7 @@
 #include "temp_tree.h"
 
-#include <atomic>
 #include <cstring>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <vector>
@@ -11,20 +9,6 @@
 namespace fs = std::filesystem;
 
 namespace vxtest {
-
-TempTree::TempTree() {
-  static std::atomic<int> counter{0};
-  static const unsigned run = std::random_device{}();  // tests running side by side stay apart
-  root_ = fs::temp_directory_path() /
-          ("vxpatchkit-" + std::to_string(run) + "-" + std::to_string(counter++));
-  fs::remove_all(root_);
-  fs::create_directories(root_);
-}
-
-TempTree::~TempTree() {
-  std::error_code ignored;
-  fs::remove_all(root_, ignored);
-}
 
 void TempTree::file(const std::string& rel, const std::string& content) const {
   fs::path p = *this / rel;
@@ -49,13 +33,6 @@ std::map<std::string, std::string> snapshot(const fs::path& root) {
     tree[rel] = e.is_directory() ? "<dir>" : readFile(e.path());
   }
   return tree;
-}
-
-std::string noise(size_t n, uint32_t seed) {
-  std::mt19937 rng(seed);
-  std::string s(n, '\0');
-  for (char& c : s) c = char(rng());
-  return s;
 }
 
 bool sameFiles(const fs::path& a, const fs::path& b) {

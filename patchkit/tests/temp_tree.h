@@ -4,20 +4,21 @@
 #include <map>
 #include <string>
 
+#include "tests/support/temp_folder.h"
+
 namespace vxtest {
 
 class TempTree {
  public:
-  TempTree();
-  ~TempTree();
-  const std::filesystem::path& root() const { return root_; }
-  std::filesystem::path operator/(const std::string& rel) const { return root_ / std::filesystem::u8path(rel); }
+  TempTree() : folder_("vxpatchkit") {}
+  const std::filesystem::path& root() const { return folder_.path(); }
+  std::filesystem::path operator/(const std::string& rel) const { return folder_ / std::filesystem::u8path(rel); }
   // Writes a file (making its folders) or makes a folder, below root.
   void file(const std::string& rel, const std::string& content) const;
   void folder(const std::string& rel) const;
 
  private:
-  std::filesystem::path root_;
+  TempFolder folder_;
 };
 
 // Everything under a folder: path -> content, folders as "<dir>" (for comparing trees).
@@ -27,8 +28,5 @@ std::string readFile(const std::filesystem::path& file);
 
 // Whether two files hold the same bytes, read in blocks (they may be many GiB).
 bool sameFiles(const std::filesystem::path& a, const std::filesystem::path& b);
-
-// Deterministic pseudo-random bytes, so fixtures are made, not stored.
-std::string noise(size_t n, uint32_t seed);
 
 }  // namespace vxtest

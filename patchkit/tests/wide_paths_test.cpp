@@ -11,6 +11,7 @@
 
 #include "patchkit_exe.h"
 #include "temp_tree.h"
+#include "tests/support/noise.h"
 
 namespace vxtest {
 namespace {

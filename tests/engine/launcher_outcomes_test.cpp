@@ -11,11 +11,11 @@
 
 #include "dialogs/dialog_ids.h"
 #include "driver/driver.h"
-#include "tests/engine/engine_test_files.h"
-#include "tests/engine/folder_tree.h"
-#include "tests/engine/temp_folder.h"
-#include "tests/engine/unix_side.h"
-#include "tests/engine/update_exe.h"
+#include "patchengine/tests/engine_test_files.h"
+#include "patchengine/tests/folder_tree.h"
+#include "patchengine/tests/unix_side.h"
+#include "patchengine/tests/update_exe.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ FolderTree withGame(FolderTree tree) {
 }
 
 const std::string& updateProgram() {
-  static TempFolder folder;
+  static vxtest::TempFolder folder;
   static const std::string path = [] {
     std::wstring out = folder / L"VantorixUpdate.exe";
     makeUpdateExe({withGame(oldRelease())}, withGame(newRelease()), out, besideTestProgram(L"launcher.exe"));
@@ -42,7 +42,7 @@ const std::string& updateProgram() {
 }
 
 void install(const FolderTree& tree) {
-  removeTree(kGame);
+  vxtest::removeTree(kGame);
   writeTree(kGame, tree);
   vxdriver::deleteKeyTree(HKEY_LOCAL_MACHINE, kProductKey);
   vxdriver::writeString(HKEY_LOCAL_MACHINE, kProductKey, "FTP", "NYYHNF51");

@@ -37,7 +37,7 @@ make_update() {
 sign() {
   mkdir -p "$work/signing"
   cp "$1" "$work/signing/plain.exe"
-  "$top/tests/engine/make_signed_update.sh" "$work/signing"
+  "$top/patchengine/tests/make_signed_update.sh" "$work/signing"
   cp "$work/signing/signed.exe" "$2"
 }
 

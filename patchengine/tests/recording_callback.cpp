@@ -1,4 +1,4 @@
-#include "tests/engine/recording_callback.h"
+#include "patchengine/tests/recording_callback.h"
 
 #include <cstring>
 #include <stdexcept>

@@ -1,14 +1,14 @@
 // The file-system contract the transaction relies on, for the engine's Win32 file system.
 #include "patchapply/tests/file_system_contract.h"
 #include "patchengine/win32_file_system.h"
-#include "tests/engine/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace vxapply::testing {
 namespace {
 
 // The folder comes first, so it is made before the file system opens it and removed after.
 struct OwnFolder {
-  engine_test::TempFolder folder;
+  vxtest::TempFolder folder;
 };
 
 class OwnedWin32FileSystem : private OwnFolder, public vxengine::Win32FileSystem {

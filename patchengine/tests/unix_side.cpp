@@ -1,4 +1,4 @@
-#include "tests/engine/unix_side.h"
+#include "patchengine/tests/unix_side.h"
 
 #include <windows.h>
 

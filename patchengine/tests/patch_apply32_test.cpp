@@ -7,11 +7,11 @@
 #include <functional>
 #include <map>
 
-#include "tests/engine/engine_test_files.h"
-#include "tests/engine/folder_tree.h"
-#include "tests/engine/recording_callback.h"
-#include "tests/engine/temp_folder.h"
-#include "tests/engine/update_exe.h"
+#include "patchengine/tests/engine_test_files.h"
+#include "patchengine/tests/folder_tree.h"
+#include "patchengine/tests/recording_callback.h"
+#include "patchengine/tests/update_exe.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ std::vector<std::string> changedFileNames() {
 
 // The game folder lies deep enough that its files' full paths pass 260 characters, with a blank
 // in its name; its own path stays short enough for the launcher's 520-byte command line.
-std::wstring gameFolderIn(const TempFolder& folder, const FolderTree& tree) {
+std::wstring gameFolderIn(const vxtest::TempFolder& folder, const FolderTree& tree) {
   std::wstring game = folder.path();
   while (game.size() < 200) game += L"\\games-and-more-games";
   game += L"\\Vantorix Game";
@@ -61,7 +61,7 @@ std::wstring gameFolderIn(const TempFolder& folder, const FolderTree& tree) {
   } while (0)
 
 TEST(PatchApply32, UpdatesTheFolderAndTellsTheLauncherFileByFile) {
-  TempFolder temp;
+  vxtest::TempFolder temp;
   std::wstring game = gameFolderIn(temp, oldRelease());
   Recorder recorder;
   ASSERT_GT(game.size() + std::string(kDeepFile).size(), 300u);
@@ -101,7 +101,7 @@ TEST(PatchApply32, UpdatesTheFolderAndTellsTheLauncherFileByFile) {
 }
 
 TEST(PatchApply32, ASecondRunChangesNothingAndSucceeds) {
-  TempFolder temp;
+  vxtest::TempFolder temp;
   std::wstring game = gameFolderIn(temp, oldRelease());
   {
     Recorder first;
@@ -116,7 +116,7 @@ TEST(PatchApply32, ASecondRunChangesNothingAndSucceeds) {
 }
 
 TEST(PatchApply32, AppliesFromASignedUpdateProgram) {
-  TempFolder temp;
+  vxtest::TempFolder temp;
   std::wstring game = gameFolderIn(temp, oldRelease());
   Recorder recorder;
   EXPECT_EQ(runEngine(fixture(L"signed.exe"), game), 0u);
@@ -150,7 +150,7 @@ TEST(PatchApply32, RefusesDamagedDataBeforeTouchingAnything) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TempFolder temp;
+    vxtest::TempFolder temp;
     std::wstring game = gameFolderIn(temp, oldRelease());
     std::wstring exe = temp / L"update.exe";
     writeFile(exe, c.bytes);
@@ -161,7 +161,7 @@ TEST(PatchApply32, RefusesDamagedDataBeforeTouchingAnything) {
     EXPECT_TREE(oldRelease(), game);
   }
   // A launcher that does not stop on 13/14 gets the applier's own result.
-  TempFolder temp;
+  vxtest::TempFolder temp;
   std::wstring game = gameFolderIn(temp, oldRelease());
   std::wstring exe = temp / L"update.exe";
   writeFile(exe, flipped(good, good.size() - 1));
@@ -196,7 +196,7 @@ TEST(PatchApply32, ACancelAnywhereLeavesTheFolderAsItWas) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TempFolder temp;
+    vxtest::TempFolder temp;
     std::wstring game = gameFolderIn(temp, oldRelease());
     Recorder recorder;
     recorder.stopWhen = [&](const Call& call) { return c.stop(call, recorder.calls); };
@@ -207,7 +207,7 @@ TEST(PatchApply32, ACancelAnywhereLeavesTheFolderAsItWas) {
 }
 
 TEST(PatchApply32, RefusesAnythingButTheLaunchersCommandLine) {
-  TempFolder temp;
+  vxtest::TempFolder temp;
   std::wstring game = gameFolderIn(temp, oldRelease());
   std::string good = engineCommandLine(standardUpdateExe(), game);
   const std::string cases[] = {
@@ -232,7 +232,7 @@ TEST(PatchApply32, RefusesAnythingButTheLaunchersCommandLine) {
 }
 
 TEST(PatchApply32, AMissingUpdateFileOrGameFolderIsAnError) {
-  TempFolder temp;
+  vxtest::TempFolder temp;
   std::wstring game = gameFolderIn(temp, oldRelease());
   struct Case {
     const char* name;
@@ -256,7 +256,7 @@ TEST(PatchApply32, AMissingUpdateFileOrGameFolderIsAnError) {
 TEST(PatchApply32, AFileHeldOpenByAnotherProgramFailsTheRunAndUndoesIt) {
   for (const char* path : {"vxsim.dll", kLargeFile, "data/removed.txt"}) {
     SCOPED_TRACE(path);
-    TempFolder temp;
+    vxtest::TempFolder temp;
     std::wstring game = gameFolderIn(temp, oldRelease());
     std::wstring full = game + L"\\" + widen(path);
     std::replace(full.begin(), full.end(), L'/', L'\\');

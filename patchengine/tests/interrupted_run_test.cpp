@@ -2,11 +2,11 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include "tests/engine/engine_test_files.h"
-#include "tests/engine/folder_tree.h"
-#include "tests/engine/recording_callback.h"
-#include "tests/engine/temp_folder.h"
-#include "tests/engine/update_exe.h"
+#include "patchengine/tests/engine_test_files.h"
+#include "patchengine/tests/folder_tree.h"
+#include "patchengine/tests/recording_callback.h"
+#include "patchengine/tests/update_exe.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ TEST(InterruptedRun, TheNextRunRollsBackFirstThenUpdates) {
   };
   for (const Point& point : points) {
     SCOPED_TRACE(point.name);
-    TempFolder temp;
+    vxtest::TempFolder temp;
     std::wstring game = temp / L"Vantorix";
     writeTree(game, oldRelease());
     ASSERT_EQ(runKilledChild(game, point.identifier, point.nth), 99u);

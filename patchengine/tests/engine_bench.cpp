@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "tests/engine/update_exe.h"
+#include "patchengine/tests/update_exe.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "tests/engine/folder_tree.h"
+#include "patchengine/tests/folder_tree.h"
 
 #include <windows.h>
 
 #include <algorithm>
 #include <stdexcept>
 
-#include "tests/engine/engine_test_files.h"
+#include "patchengine/tests/engine_test_files.h"
 
 namespace engine_test {
 
@@ -110,16 +110,6 @@ std::string describeDifference(const FolderTree& expected, const FolderTree& act
   for (const std::string& folder : actual.folders)
     if (!expected.folders.count(folder)) text += "unexpected folder " + folder + "\n";
   return text;
-}
-
-std::vector<uint8_t> noise(size_t size, uint32_t seed) {
-  std::vector<uint8_t> bytes(size);
-  uint32_t x = seed * 2654435761u + 1;
-  for (auto& b : bytes) {
-    x ^= x << 13, x ^= x >> 17, x ^= x << 5;
-    b = uint8_t(x >> 24);
-  }
-  return bytes;
 }
 
 // Every folder on the way to a file is listed too, as readTree reports them.

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <exception>
 
-#include "tests/engine/engine_test_files.h"
-#include "tests/engine/update_exe.h"
+#include "patchengine/tests/engine_test_files.h"
+#include "patchengine/tests/update_exe.h"
 
 int main() {
   try {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/patch_engine.h"
-#include "tests/engine/folder_tree.h"
+#include "patchengine/tests/folder_tree.h"
 
 namespace engine_test {
 

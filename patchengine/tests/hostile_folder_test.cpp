@@ -11,12 +11,12 @@
 #include "patchengine/win32_byte_source.h"
 #include "patchengine/win32_file_system.h"
 #include "patchformat/patch_error.h"
-#include "tests/engine/engine_test_files.h"
-#include "tests/engine/folder_tree.h"
-#include "tests/engine/recording_callback.h"
-#include "tests/engine/temp_folder.h"
-#include "tests/engine/unix_side.h"
-#include "tests/engine/update_exe.h"
+#include "patchengine/tests/engine_test_files.h"
+#include "patchengine/tests/folder_tree.h"
+#include "patchengine/tests/recording_callback.h"
+#include "patchengine/tests/unix_side.h"
+#include "patchengine/tests/update_exe.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -87,7 +87,7 @@ TEST(HostileFolder, NothingIsDoneThroughALinkOrASpecialFile) {
 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TempFolder temp;
+    vxtest::TempFolder temp;
     UnixRemoval cleanup(temp.path());
     const std::wstring game = temp / L"game", outside = temp / L"outside";
     writeTree(outside, outsideTree);
@@ -155,7 +155,7 @@ TEST(HostileFolder, NothingIsDoneThroughALinkOrASpecialFile) {
 }
 
 TEST(HostileFolder, TheUpdateLockIsExclusiveAndLeavesNothing) {
-  TempFolder temp;
+  vxtest::TempFolder temp;
   UnixRemoval cleanup(temp.path());
   const std::wstring game = temp / L"game", outside = temp / L"outside";
   writeTree(game, FolderTree{{{"a.txt", bytesOf("a")}}, {}});
@@ -198,7 +198,7 @@ TEST(HostileFolder, TheUpdateLockIsExclusiveAndLeavesNothing) {
 // An old file another program holds, sharing everything, is removed without keeping its folder
 // (the work folder) alive; its last trace goes when that program lets go.
 TEST(HostileFolder, AFileHeldWithFullSharingKeepsNoFolderAlive) {
-  TempFolder game;
+  vxtest::TempFolder game;
   Win32FileSystem fs(game.path());
   fs.makeFolder("work");
   {
@@ -253,7 +253,7 @@ TEST(HostileFolder, TheEngineNeverWritesThroughALink) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TempFolder temp;
+    vxtest::TempFolder temp;
     UnixRemoval cleanup(temp.path());
     const std::wstring game = temp / L"Vantorix", outside = temp / L"outside";
     const FolderTree old = oldRelease();
@@ -291,7 +291,7 @@ TEST(HostileFolder, TheEngineNeverWritesThroughALink) {
 // Another run holds the folder's lock (here this process, through a file system of its own): the
 // engine ends at once with its own code and touches nothing; once the lock is gone it updates.
 TEST(HostileFolder, ARunWhileAnotherHoldsTheFolderTouchesNothing) {
-  TempFolder temp;
+  vxtest::TempFolder temp;
   const std::wstring game = temp / L"Vantorix";
   writeTree(game, oldRelease());
   const FolderTree before = readTree(game);
@@ -314,7 +314,7 @@ TEST(HostileFolder, ARunWhileAnotherHoldsTheFolderTouchesNothing) {
 // The patch's own file named by something that is no file (here a FIFO, under Wine): refused when
 // it is opened, never read from.
 TEST(HostileFolder, APatchThatIsNoFileIsRefusedAtOnce) {
-  TempFolder temp;
+  vxtest::TempFolder temp;
   UnixRemoval cleanup(temp.path());
   const std::wstring fifo = temp / L"update.exe";
   plantFifo(fifo);

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/noise.h"
+
 namespace engine_test {
 
 struct FolderTree {
@@ -22,8 +24,9 @@ FolderTree readTree(const std::wstring& root);
 // Paths in which two trees differ, for a readable failure message.
 std::string describeDifference(const FolderTree& expected, const FolderTree& actual);
 
-// Deterministic pseudo-random bytes.
-std::vector<uint8_t> noise(size_t size, uint32_t seed);
+inline std::vector<uint8_t> noise(size_t size, uint32_t seed) {
+  return vxtest::noise<std::vector<uint8_t>>(size, seed);
+}
 
 std::wstring widen(const std::string& utf8);
 

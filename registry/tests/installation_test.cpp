@@ -6,7 +6,7 @@
 
 #include "gtest/gtest.h"
 #include "registry/installation.h"
-#include "tests/registry/registry_fixture.h"
+#include "registry/tests/registry_fixture.h"
 
 namespace {
 

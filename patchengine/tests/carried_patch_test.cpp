@@ -4,7 +4,7 @@
 
 #include "patchengine/win32_byte_source.h"
 #include "patchformat/patch_reader.h"
-#include "tests/engine/engine_test_files.h"
+#include "patchengine/tests/engine_test_files.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <functional>
 
-#include "tests/engine/engine_test_files.h"
-#include "tests/engine/folder_tree.h"
-#include "tests/engine/recording_callback.h"
-#include "tests/engine/temp_folder.h"
-#include "tests/engine/update_exe.h"
+#include "patchengine/tests/engine_test_files.h"
+#include "patchengine/tests/folder_tree.h"
+#include "patchengine/tests/recording_callback.h"
+#include "patchengine/tests/update_exe.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -49,7 +49,7 @@ TEST(FolderConditions, WarningsNameTheirFileAndTheLaunchersAnswerDecides) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TempFolder temp;
+    vxtest::TempFolder temp;
     std::wstring game = temp / L"Vantorix";
     const FolderTree before = withFile(oldRelease(), c.path, c.content);
     writeTree(game, before);
@@ -86,7 +86,7 @@ TEST(FolderConditions, ReadOnlyFilesAreUpdatedAndRestoredOnCancel) {
   const char* readOnly[] = {"vxsim.dll", "data/removed.txt", "unchanged.bin"};
   for (bool cancel : {false, true}) {
     SCOPED_TRACE(cancel ? "cancelled at the last file" : "run to its end");
-    TempFolder temp;
+    vxtest::TempFolder temp;
     std::wstring game = temp / L"Vantorix";
     writeTree(game, oldRelease());
     for (const char* path : readOnly) ASSERT_TRUE(SetFileAttributesW(windowsPath(game, path).c_str(), FILE_ATTRIBUTE_READONLY));
@@ -112,7 +112,7 @@ TEST(FolderConditions, ReadOnlyFilesAreUpdatedAndRestoredOnCancel) {
 // Another program holds an old file the update replaces, sharing everything (as a viewer may):
 // the run succeeds and leaves no work folder; the old file's last trace goes when it is let go.
 TEST(FolderConditions, AnOldFileHeldWithFullSharingLeavesNoWorkFolder) {
-  TempFolder temp;
+  vxtest::TempFolder temp;
   std::wstring game = temp / L"Vantorix";
   writeTree(game, oldRelease());
   HANDLE holder = CreateFileW(windowsPath(game, "vxsim.dll").c_str(), GENERIC_READ,
@@ -143,13 +143,13 @@ class SmallDisk : public ::testing::Test {
     if (GetFileAttributesW((root + L".ready").c_str()) == INVALID_FILE_ATTRIBUTES)
       GTEST_SKIP() << "no small disk could be mounted for this run (mounting needs root)";
     root_ = root;
-    removeTree(root_ + L"\\game");
-    removeTree(filler());
+    vxtest::removeTree(root_ + L"\\game");
+    vxtest::removeTree(filler());
   }
   void TearDown() override {
     if (root_.empty()) return;
-    removeTree(root_ + L"\\game");
-    removeTree(filler());
+    vxtest::removeTree(root_ + L"\\game");
+    vxtest::removeTree(filler());
   }
   std::wstring filler() const { return root_ + L"\\filler"; }
   uint64_t freeBytes() const {
@@ -196,7 +196,7 @@ TEST_F(SmallDisk, ADiskThatFillsUpDuringTheRunIsUndone) {
   };
   EXPECT_EQ(runEngine(standardUpdateExe(), game), 0x8105u);
   EXPECT_EQ(recorder.count(4), 1u);
-  removeTree(filler());
+  vxtest::removeTree(filler());
   FolderTree after = readTree(game);
   EXPECT_TRUE(after == oldRelease()) << describeDifference(oldRelease(), after);
 }

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "tests/engine/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -61,10 +61,10 @@ std::string longPath() {
 }
 
 TEST(Win32FileSystem, NamesOutsideAsciiAndBeyond260CharactersWork) {
-  engine_test::TempFolder root;
+  vxtest::TempFolder root;
   Win32FileSystem fs(root.path());
   const std::string deep = longPath();
-  ASSERT_GT(deep.size() + root.path().size(), 300u);
+  ASSERT_GT(deep.size() + root.path().wstring().size(), 300u);
   const std::string cases[] = {
       "plain.txt",
       "donn\xC3\xA9" "es/carte_\xC3\xA9t\xC3\xA9.dat",          // données/carte_été.dat
@@ -92,7 +92,7 @@ TEST(Win32FileSystem, NamesOutsideAsciiAndBeyond260CharactersWork) {
     std::wstring wide(path.size(), L'\0');
     wide.resize(MultiByteToWideChar(CP_UTF8, 0, path.data(), int(path.size()), wide.data(), int(wide.size())));
     std::replace(wide.begin(), wide.end(), L'/', L'\\');
-    EXPECT_NE(GetFileAttributesW((L"\\\\?\\" + root.path() + L"\\" + wide).c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_NE(GetFileAttributesW((L"\\\\?\\" + root.path().wstring() + L"\\" + wide).c_str()), INVALID_FILE_ATTRIBUTES);
 
     const std::string parent = vxapply::parentPath(path);
     const std::string name = path.substr(parent.empty() ? 0 : parent.size() + 1);
@@ -112,7 +112,7 @@ TEST(Win32FileSystem, NamesOutsideAsciiAndBeyond260CharactersWork) {
 }
 
 TEST(Win32FileSystem, FailuresKeepTheirWindowsMeaning) {
-  engine_test::TempFolder root;
+  vxtest::TempFolder root;
   Win32FileSystem fs(root.path());
   fs.makeFolder("sub");
   writeNew(fs, "sub/a", bytesOf("a"));
@@ -153,7 +153,7 @@ TEST(Win32FileSystem, FailuresKeepTheirWindowsMeaning) {
 // Small reads come from a window of the file read at once; any mix of sizes and places gives the
 // file's bytes, and nothing past its end.
 TEST(Win32FileSystem, ReadsOfAnySizeAnywhereGiveTheFilesBytes) {
-  engine_test::TempFolder root;
+  vxtest::TempFolder root;
   Win32FileSystem fs(root.path());
   std::vector<uint8_t> content(700 * 1024 + 13);
   for (size_t i = 0; i < content.size(); ++i) content[i] = uint8_t(i * 2654435761u >> 13);
@@ -179,7 +179,7 @@ TEST(Win32FileSystem, ReadsOfAnySizeAnywhereGiveTheFilesBytes) {
 }
 
 TEST(Win32FileSystem, ReadOnlyIsTheWindowsAttribute) {
-  engine_test::TempFolder root;
+  vxtest::TempFolder root;
   Win32FileSystem fs(root.path());
   writeNew(fs, "f", bytesOf("f"));
   fs.setReadOnly("f", true);
@@ -195,8 +195,8 @@ TEST(Win32FileSystem, ReadOnlyIsTheWindowsAttribute) {
 }
 
 TEST(Win32FileSystem, RootIsNormalisedAndFreeSpaceIsTheVolumes) {
-  engine_test::TempFolder root;
-  std::wstring slashed = root.path() + L"\\";
+  vxtest::TempFolder root;
+  std::wstring slashed = root.path().wstring() + L"\\";
   std::replace(slashed.begin(), slashed.end(), L'\\', L'/');
   Win32FileSystem fs(slashed);
   fs.makeFolder("a");
@@ -205,7 +205,7 @@ TEST(Win32FileSystem, RootIsNormalisedAndFreeSpaceIsTheVolumes) {
   EXPECT_EQ(fs.stat("").type, NodeType::Folder);
 
   ULARGE_INTEGER available;
-  ASSERT_TRUE(GetDiskFreeSpaceExW((root.path() + L"\\").c_str(), &available, nullptr, nullptr));
+  ASSERT_TRUE(GetDiskFreeSpaceExW((root.path().wstring() + L"\\").c_str(), &available, nullptr, nullptr));
   uint64_t ours = fs.freeSpace();
   EXPECT_GT(ours, 0u);
   // Other programs write meanwhile; the two readings agree within a few MiB.

@@ -1,4 +1,4 @@
-#include "tests/registry/registry_fixture.h"
+#include "registry/tests/registry_fixture.h"
 
 #include <ctype.h>
 #include <sddl.h>

@@ -1,4 +1,4 @@
-#include "tests/engine/update_exe.h"
+#include "patchengine/tests/update_exe.h"
 
 #include <windows.h>
 
@@ -7,9 +7,9 @@
 
 #include "packaging/update_exe.h"
 #include "patchkit/build_patch.h"
-#include "tests/engine/engine_test_files.h"
-#include "tests/engine/recording_callback.h"
-#include "tests/engine/temp_folder.h"
+#include "patchengine/tests/engine_test_files.h"
+#include "patchengine/tests/recording_callback.h"
+#include "tests/support/temp_folder.h"
 
 namespace engine_test {
 
@@ -26,7 +26,7 @@ std::string inCodePage(const std::wstring& text, UINT codePage) {
 
 void makeUpdateExe(const std::vector<FolderTree>& oldReleases, const FolderTree& newRelease,
                    const std::wstring& out, const std::wstring& image) {
-  TempFolder work;
+  vxtest::TempFolder work;
   vxbuild::BuildOptions options;
   for (size_t i = 0; i < oldReleases.size(); ++i) {
     std::wstring folder = work / (L"old" + std::to_wstring(i));
@@ -41,7 +41,7 @@ void makeUpdateExe(const std::vector<FolderTree>& oldReleases, const FolderTree&
 }
 
 const std::wstring& standardUpdateExe() {
-  static TempFolder folder;
+  static vxtest::TempFolder folder;
   static const std::wstring path = [] {
     std::wstring out = folder / L"update.exe";
     makeUpdateExe({oldRelease()}, newRelease(), out);

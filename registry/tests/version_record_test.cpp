@@ -9,7 +9,7 @@
 #include "gtest/gtest.h"
 #include "registry/installation.h"
 #include "registry/version_record.h"
-#include "tests/registry/registry_fixture.h"
+#include "registry/tests/registry_fixture.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tests/engine/engine_test_files.h"
+#include "patchengine/tests/engine_test_files.h"
 
 #include <cstdlib>
 #include <stdexcept>

@@ -1,6 +1,6 @@
 #!/bin/sh
-# Runs the decoder fuzzer for a bounded time in the long test tier; skipped (77) otherwise.
-# Usage: run_fuzzer.sh FUZZER SEEDMAKER WORKDIR [SECONDS]
+# Runs a fuzzer for a bounded time in the long test tier; skipped (77) otherwise.
+# Usage: run-libfuzzer.sh FUZZER SEEDMAKER WORKDIR [SECONDS]
 [ "${VX_LONG:-0}" = 1 ] || exit 77
 fuzzer=$1 seeds=$2 work=$3 secs=${4:-120}
 rm -rf "$work" && mkdir -p "$work/corpus" "$work/artifacts" || exit 1

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "tests/engine/update_exe.h"
+#include "patchengine/tests/update_exe.h"
 
 namespace {
 
