@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "patchengine/code_page_text.h"
+#include "winio/code_page_text.h"
 
 namespace vxengine {
 

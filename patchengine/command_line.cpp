@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "patchengine/code_page_text.h"
+#include "winio/code_page_text.h"
 
 namespace vxengine {
 

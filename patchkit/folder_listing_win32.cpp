@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "patchengine/code_page_text.h"
+#include "winio/code_page_text.h"
 #include "patchkit/build_error.h"
 #include "patchkit/folder_listing.h"
 

@@ -1,7 +1,7 @@
 #include "patchkit/cli/folder_access.h"
 
 #ifdef _WIN32
-#include "patchengine/win32_file_system.h"
+#include "winio/win32_file_system.h"
 #else
 #include "patchapply/posix_file_system.h"
 #endif

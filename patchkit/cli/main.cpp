@@ -12,7 +12,7 @@
 #include "patchkit/cli/output_guard.h"
 
 #ifdef _WIN32
-#include "patchengine/code_page_text.h"
+#include "winio/code_page_text.h"
 #endif
 
 namespace {

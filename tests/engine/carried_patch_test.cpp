@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "patchengine/win32_byte_source.h"
+#include "winio/win32_byte_source.h"
 #include "patchformat/patch_reader.h"
 #include "tests/engine/engine_test_files.h"
 

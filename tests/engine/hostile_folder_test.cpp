@@ -8,8 +8,8 @@
 
 #include <functional>
 
-#include "patchengine/win32_byte_source.h"
-#include "patchengine/win32_file_system.h"
+#include "winio/win32_byte_source.h"
+#include "winio/win32_file_system.h"
 #include "patchformat/patch_error.h"
 #include "tests/engine/engine_test_files.h"
 #include "tests/engine/folder_tree.h"

@@ -1,6 +1,6 @@
 // The file-system contract the transaction relies on, for the engine's Win32 file system.
 #include "patchapply/tests/file_system_contract.h"
-#include "patchengine/win32_file_system.h"
+#include "winio/win32_file_system.h"
 #include "tests/engine/temp_folder.h"
 
 namespace vxapply::testing {

@@ -1,4 +1,4 @@
-#include "patchengine/win32_file_system.h"
+#include "winio/win32_file_system.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "patchapply/file_system.h"
-#include "patchengine/win32_no_follow.h"
+#include "winio/win32_no_follow.h"
 
 namespace vxengine {
 

@@ -1,4 +1,4 @@
-#include "patchengine/win32_byte_source.h"
+#include "winio/win32_byte_source.h"
 
 #include "patchformat/patch_error.h"
 

@@ -1,4 +1,4 @@
-#include "patchengine/win32_no_follow.h"
+#include "winio/win32_no_follow.h"
 
 #include <winternl.h>
 
@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "patchapply/file_system.h"
-#include "patchengine/code_page_text.h"
+#include "winio/code_page_text.h"
 
 namespace vxengine {
 

@@ -1,4 +1,4 @@
-#include "patchengine/win32_file_system.h"
+#include "winio/win32_file_system.h"
 
 #include <windows.h>
 #include <winternl.h>
@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "patchengine/code_page_text.h"
+#include "winio/code_page_text.h"
 
 namespace vxengine {
 
