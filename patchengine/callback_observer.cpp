@@ -8,6 +8,7 @@
 namespace vxengine {
 
 using vxapply::Answer;
+using vxwinio::utf8ToOem;
 
 namespace {
 

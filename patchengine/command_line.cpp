@@ -8,6 +8,8 @@
 
 namespace vxengine {
 
+using vxwinio::widenText;
+
 namespace {
 
 // Takes the text between the quote at `at` and the next quote; moves `at` behind the closing quote.

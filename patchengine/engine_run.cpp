@@ -15,6 +15,9 @@ namespace vxengine {
 
 using vxapply::Answer;
 using vxapply::ResultCode;
+using vxwinio::Win32ByteSource;
+using vxwinio::Win32FileSystem;
+using vxwinio::wideToUtf8;
 
 namespace {
 

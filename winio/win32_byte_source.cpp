@@ -2,7 +2,7 @@
 
 #include "patchformat/patch_error.h"
 
-namespace vxengine {
+namespace vxwinio {
 
 using vxpatch::PatchError;
 using vxpatch::PatchErrorCode;
@@ -43,4 +43,4 @@ void Win32ByteSource::readAt(uint64_t offset, uint8_t* out, size_t n) {
   }
 }
 
-}  // namespace vxengine
+}  // namespace vxwinio

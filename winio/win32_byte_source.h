@@ -8,7 +8,7 @@
 
 #include "patchformat/byte_source.h"
 
-namespace vxengine {
+namespace vxwinio {
 
 class Win32ByteSource : public vxpatch::ByteSource {
  public:
@@ -25,4 +25,4 @@ class Win32ByteSource : public vxpatch::ByteSource {
   uint64_t size_ = 0;
 };
 
-}  // namespace vxengine
+}  // namespace vxwinio

@@ -9,7 +9,7 @@
 
 #include "winio/code_page_text.h"
 
-namespace vxengine {
+namespace vxwinio {
 
 using vxapply::FsError;
 using vxapply::FsFailure;
@@ -356,4 +356,4 @@ std::unique_ptr<vxapply::FolderLock> Win32FileSystem::lockForUpdate() {
   fail("lock", vxapply::kLockFile, ERROR_FILE_NOT_FOUND);
 }
 
-}  // namespace vxengine
+}  // namespace vxwinio

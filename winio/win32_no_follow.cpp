@@ -8,7 +8,7 @@
 #include "patchapply/file_system.h"
 #include "winio/code_page_text.h"
 
-namespace vxengine {
+namespace vxwinio {
 
 using vxapply::FsError;
 using vxapply::FsFailure;
@@ -216,4 +216,4 @@ Handle NoFollowRoot::reopen(const Entry& entry, ACCESS_MASK access, ULONG share,
   return handle;
 }
 
-}  // namespace vxengine
+}  // namespace vxwinio

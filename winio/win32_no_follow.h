@@ -23,7 +23,7 @@
 
 #include "patchapply/file_system.h"
 
-namespace vxengine {
+namespace vxwinio {
 
 // A Windows error as the file system's failure, and thrown as FsError.
 vxapply::FsFailure failureOf(DWORD error);
@@ -101,4 +101,4 @@ class NoFollowRoot {
   std::wstring name_;  // the root's handle name, which every name below it must start with
 };
 
-}  // namespace vxengine
+}  // namespace vxwinio

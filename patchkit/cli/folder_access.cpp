@@ -14,7 +14,7 @@ std::unique_ptr<vxapply::FileSystem> openFolder(const std::filesystem::path& fol
   if (ec || !std::filesystem::is_directory(root, ec))
     throw vxapply::FsError(vxapply::FsFailure::NotFound, "open folder", folder.u8string(), "no such folder");
 #ifdef _WIN32
-  return std::make_unique<vxengine::Win32FileSystem>(root.wstring());
+  return std::make_unique<vxwinio::Win32FileSystem>(root.wstring());
 #else
   return std::make_unique<vxapply::PosixFileSystem>(root.string());
 #endif

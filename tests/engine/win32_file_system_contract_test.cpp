@@ -11,9 +11,9 @@ struct OwnFolder {
   engine_test::TempFolder folder;
 };
 
-class OwnedWin32FileSystem : private OwnFolder, public vxengine::Win32FileSystem {
+class OwnedWin32FileSystem : private OwnFolder, public vxwinio::Win32FileSystem {
  public:
-  OwnedWin32FileSystem() : vxengine::Win32FileSystem(folder.path()) {}
+  OwnedWin32FileSystem() : vxwinio::Win32FileSystem(folder.path()) {}
 };
 
 std::unique_ptr<FileSystem> freshWin32() { return std::make_unique<OwnedWin32FileSystem>(); }
