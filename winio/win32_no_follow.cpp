@@ -55,21 +55,6 @@ std::wstring handleName(HANDLE handle) {
 
 }  // namespace
 
-Handle& Handle::operator=(Handle&& other) noexcept {
-  if (this != &other) {
-    release();
-    handle_ = other.handle_;
-    other.handle_ = INVALID_HANDLE_VALUE;
-  }
-  return *this;
-}
-
-bool Handle::release() {
-  bool ok = !valid() || CloseHandle(handle_);
-  handle_ = INVALID_HANDLE_VALUE;
-  return ok;
-}
-
 DWORD win32Error(LONG status) { return RtlNtStatusToDosError(status); }
 
 FsFailure failureOf(DWORD error) {
