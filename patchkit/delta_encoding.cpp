@@ -8,7 +8,7 @@
 
 #include "patchkit/build_error.h"
 #include "patchkit/file_bytes.h"
-#include "patchkit/parallel_for.h"
+#include "codec/parallel_for.h"
 
 namespace vxbuild {
 namespace {
@@ -156,8 +156,8 @@ std::vector<std::unique_ptr<BlobSpool>> encodeDeltas(const PatchPlan& plan,
 
   std::mutex progressLock;
   uint64_t doneBytes = 0;
-  unsigned threads = resolveThreads(settings.threads);
-  parallelFor(threads, threads, [&](size_t) {
+  unsigned threads = vxcodec::resolveThreads(settings.threads);
+  vxcodec::parallelFor(threads, threads, [&](size_t) {
     size_t i;
     while (scheduler.next(i)) {
       try {
