@@ -12,7 +12,7 @@ uint32_t Le32(const uint8_t* p) {
          static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 
-std::vector<uint8_t> ReadRange(vxpatch::ByteSource& file, uint64_t offset, uint64_t n) {
+std::vector<uint8_t> ReadRange(vxcodec::ByteSource& file, uint64_t offset, uint64_t n) {
   if (offset > file.size() || n > file.size() - offset)
     throw NotAPortableExecutable("the PE headers point past the end of the file");
   std::vector<uint8_t> bytes(static_cast<size_t>(n));
@@ -24,7 +24,7 @@ constexpr uint32_t kSecurityDirectory = 4;
 
 }  // namespace
 
-PeLayout readPeLayout(vxpatch::ByteSource& file) {
+PeLayout readPeLayout(vxcodec::ByteSource& file) {
   const std::vector<uint8_t> dos = ReadRange(file, 0, 64);
   if (dos[0] != 'M' || dos[1] != 'Z') throw NotAPortableExecutable("no MZ header");
   const uint64_t peOffset = Le32(&dos[0x3c]);

@@ -41,10 +41,10 @@ ApplyResult corrupt(ApplyObserver& observer, const std::string& message) {
 
 // Where a delta source is read: an old file from the folder; a new file from where this run staged
 // it, or from the folder when it was already new there (the plan allows nothing else).
-std::unique_ptr<vxcodec::OldSource> openSource(const vxpatch::DeltaSource& source,
+std::unique_ptr<vxcodec::ByteSource> openSource(const vxpatch::DeltaSource& source,
                                                const std::map<std::string, size_t>& stagedStepOf, FileSystem& fs) {
   auto staged = source.from == vxpatch::SourceFrom::New ? stagedStepOf.find(source.path) : stagedStepOf.end();
-  std::unique_ptr<vxcodec::OldSource> file =
+  std::unique_ptr<vxcodec::ByteSource> file =
       fs.openRead(staged == stagedStepOf.end() ? source.path : stagedPath(staged->second));
   if (file->size() != source.size) throw WrongContent(source.path + " is not the size the patch says");
   return file;
@@ -55,7 +55,7 @@ void stageFile(FolderTransaction& transaction, const StagedFile& staged, const v
   const vxpatch::Entry& entry = reader.manifest().entries[staged.entry];
   const vxpatch::OldState& old = entry.oldStates[staged.oldState];
   proceedOrStop(observer.fileBegin(entry.path));
-  std::vector<std::unique_ptr<vxcodec::OldSource>> parts;
+  std::vector<std::unique_ptr<vxcodec::ByteSource>> parts;
   for (const vxpatch::DeltaSource& source : old.sources) parts.push_back(openSource(source, stagedStepOf, fs));
   vxpatch::ConcatenatedSource oldContent(std::move(parts));
   std::unique_ptr<vxcodec::InputStream> delta = reader.openBlob(old.blob);
@@ -126,7 +126,7 @@ struct Prepared {
   ApplyResult result;
 };
 
-Prepared prepare(vxpatch::ByteSource& patchData, uint64_t offset, FileSystem& folder, Recovery* outcome) {
+Prepared prepare(vxcodec::ByteSource& patchData, uint64_t offset, FileSystem& folder, Recovery* outcome) {
   Prepared prepared;
   try {
     prepared.lock = folder.lockForUpdate();
@@ -156,12 +156,12 @@ Prepared prepare(vxpatch::ByteSource& patchData, uint64_t offset, FileSystem& fo
 
 }  // namespace
 
-ApplyResult recoverInterruptedUpdate(vxpatch::ByteSource& patchData, uint64_t offset, FileSystem& folder,
+ApplyResult recoverInterruptedUpdate(vxcodec::ByteSource& patchData, uint64_t offset, FileSystem& folder,
                                      Recovery* outcome) {
   return prepare(patchData, offset, folder, outcome).result;
 }
 
-ApplyResult applyPatch(vxpatch::ByteSource& patchData, uint64_t offset, FileSystem& folder,
+ApplyResult applyPatch(vxcodec::ByteSource& patchData, uint64_t offset, FileSystem& folder,
                        ApplyObserver& observer) {
   Prepared prepared = prepare(patchData, offset, folder, nullptr);
   if (prepared.result.code == ResultCode::CorruptPatch) return corrupt(observer, prepared.result.message);

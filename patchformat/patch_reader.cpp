@@ -17,7 +17,7 @@ constexpr size_t kStreamChunk = 64 << 10;  // per open blob stream
 
 [[noreturn]] void fail(PatchErrorCode code, const std::string& what) { throw PatchError(code, what); }
 
-class NoOldContent : public vxcodec::OldSource {
+class NoOldContent : public vxcodec::ByteSource {
  public:
   uint64_t size() const override { return 0; }
   void readAt(uint64_t, uint8_t*, size_t) override {}
@@ -62,7 +62,7 @@ Hash256 hashAt(const uint8_t* p) {
 
 class BlobStream : public vxcodec::InputStream {
  public:
-  BlobStream(ByteSource& source, uint64_t start, const BlobInfo& blob, uint32_t index)
+  BlobStream(vxcodec::ByteSource& source, uint64_t start, const BlobInfo& blob, uint32_t index)
       : source_(source), start_(start), blob_(blob), index_(index), buffer_(kStreamChunk) {}
 
   size_t read(uint8_t* out, size_t n) override {
@@ -87,7 +87,7 @@ class BlobStream : public vxcodec::InputStream {
     filled_ = n;
   }
 
-  ByteSource& source_;
+  vxcodec::ByteSource& source_;
   uint64_t start_;
   BlobInfo blob_;
   uint32_t index_;
@@ -99,7 +99,7 @@ class BlobStream : public vxcodec::InputStream {
 
 }  // namespace
 
-PatchReader::PatchReader(ByteSource& source, uint64_t offset) : source_(source), offset_(offset) {
+PatchReader::PatchReader(vxcodec::ByteSource& source, uint64_t offset) : source_(source), offset_(offset) {
   using namespace layout;
   uint64_t have = source.size() > offset ? source.size() - offset : 0;
   uint8_t header[kHeaderSize];

@@ -51,7 +51,7 @@ class OldContent {
   std::vector<uint8_t> joined_;
 };
 
-class MemorySource : public vxcodec::OldSource {
+class MemorySource : public vxcodec::ByteSource {
  public:
   explicit MemorySource(const OldContent& old) : old_(old) {}
   uint64_t size() const override { return old_.size(); }

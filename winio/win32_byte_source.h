@@ -9,7 +9,7 @@
 
 namespace vxwinio {
 
-class Win32ByteSource : public vxpatch::ByteSource {
+class Win32ByteSource : public vxcodec::ByteSource {
  public:
   explicit Win32ByteSource(const std::wstring& path);  // throws PatchError(Io)
 

@@ -566,7 +566,7 @@ TEST(Container, PathPrefixesAreChecked) {
 }
 
 // A source whose bytes change after verification: the blob stream refuses to deliver the end.
-class MutableSource : public ByteSource {
+class MutableSource : public vxcodec::ByteSource {
  public:
   explicit MutableSource(Bytes b) : bytes(std::move(b)) {}
   uint64_t size() const override { return bytes.size(); }
