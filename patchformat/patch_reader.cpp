@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "codec/little_endian.h"
 #include "codec/memory_input.h"
 #include "patchformat/container_layout.h"
 #include "patchformat/manifest_codec.h"
@@ -108,7 +109,7 @@ PatchReader::PatchReader(vxcodec::ByteSource& source, uint64_t offset) : source_
   if (std::memcmp(header, kMagic, std::min<size_t>(got, sizeof kMagic)) != 0)
     fail(PatchErrorCode::NotAPatch, "no patch starts at offset " + std::to_string(offset));
   if (got < kHeaderSize) fail(PatchErrorCode::Truncated, "the patch ends inside its header");
-  version_ = getU32(header + kVersionAt);
+  version_ = vxcodec::loadLe32(header + kVersionAt);
   if (version_ < kFormatVersion)
     fail(PatchErrorCode::Version, "format version " + std::to_string(version_) +
                                       " is older than this reader's (" + std::to_string(kFormatVersion) +
@@ -118,10 +119,10 @@ PatchReader::PatchReader(vxcodec::ByteSource& source, uint64_t offset) : source_
                                       " is not known to this reader (it reads version " + std::to_string(kFormatVersion) + ")");
   if (sha256(header, kHeaderHashAt) != hashAt(header + kHeaderHashAt))
     fail(PatchErrorCode::Corrupt, "the header checksum does not match");
-  totalLength_ = getU64(header + kTotalLengthAt);
-  uint64_t storedSize = getU64(header + kManifestSizeAt);
-  uint64_t rawSize = getU64(header + kManifestRawSizeAt);
-  if (getU32(header + kHeaderSizeAt) != kHeaderSize || storedSize > kMaxManifestSize ||
+  totalLength_ = vxcodec::loadLe64(header + kTotalLengthAt);
+  uint64_t storedSize = vxcodec::loadLe64(header + kManifestSizeAt);
+  uint64_t rawSize = vxcodec::loadLe64(header + kManifestRawSizeAt);
+  if (vxcodec::loadLe32(header + kHeaderSizeAt) != kHeaderSize || storedSize > kMaxManifestSize ||
       rawSize > kMaxManifestSize || totalLength_ < kMinTotalLength ||
       storedSize > totalLength_ - kMinTotalLength)
     fail(PatchErrorCode::Malformed, "the header's sizes do not fit together");
@@ -132,7 +133,7 @@ PatchReader::PatchReader(vxcodec::ByteSource& source, uint64_t offset) : source_
   uint8_t trailer[kTrailerSize];
   source.readAt(offset + totalLength_ - kTrailerSize, trailer, kTrailerSize);
   if (std::memcmp(trailer, kTrailerMagic, sizeof kTrailerMagic) != 0 ||
-      getU64(trailer + kTrailerLengthAt) != totalLength_)
+      vxcodec::loadLe64(trailer + kTrailerLengthAt) != totalLength_)
     fail(PatchErrorCode::Corrupt, "the trailer does not match the header");
 
   std::vector<uint8_t> stored(static_cast<size_t>(storedSize));

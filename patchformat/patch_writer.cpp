@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "codec/little_endian.h"
 #include "patchformat/container_layout.h"
 #include "patchformat/manifest_codec.h"
 
@@ -61,11 +62,11 @@ void writePatch(const Manifest& manifestIn, const BlobWriter& writeBlob, std::os
 
   uint8_t header[kHeaderSize] = {};
   std::memcpy(header, kMagic, sizeof kMagic);
-  putU32(header + kVersionAt, kFormatVersion);
-  putU32(header + kHeaderSizeAt, kHeaderSize);
-  putU64(header + kTotalLengthAt, totalLength);
-  putU64(header + kManifestSizeAt, stored.bytes.size());
-  putU64(header + kManifestRawSizeAt, raw.size());
+  vxcodec::storeLe32(header + kVersionAt, kFormatVersion);
+  vxcodec::storeLe32(header + kHeaderSizeAt, kHeaderSize);
+  vxcodec::storeLe64(header + kTotalLengthAt, totalLength);
+  vxcodec::storeLe64(header + kManifestSizeAt, stored.bytes.size());
+  vxcodec::storeLe64(header + kManifestRawSizeAt, raw.size());
   Hash256 manifestHash = sha256(stored.bytes.data(), stored.bytes.size());
   std::memcpy(header + kManifestHashAt, manifestHash.bytes.data(), 32);
   Hash256 headerHash = sha256(header, kHeaderHashAt);
@@ -82,7 +83,7 @@ void writePatch(const Manifest& manifestIn, const BlobWriter& writeBlob, std::os
   }
   uint8_t trailer[kTrailerSize] = {};
   std::memcpy(trailer, kTrailerMagic, sizeof kTrailerMagic);
-  putU64(trailer + kTrailerLengthAt, totalLength);
+  vxcodec::storeLe64(trailer + kTrailerLengthAt, totalLength);
   Hash256 wholeHash = whole.finish();
   std::memcpy(trailer + kTrailerHashAt, wholeHash.bytes.data(), 32);
   writeAll(out, nullptr, trailer, kTrailerSize);
