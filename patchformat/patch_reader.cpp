@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "codec/little_endian.h"
-#include "codec/memory_input.h"
+#include "codec/memory_streams.h"
 #include "patchformat/container_layout.h"
 #include "patchformat/manifest_codec.h"
 
