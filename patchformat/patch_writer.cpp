@@ -5,6 +5,7 @@
 #include <string>
 
 #include "codec/little_endian.h"
+#include "codec/memory_streams.h"
 #include "patchformat/container_layout.h"
 #include "patchformat/manifest_codec.h"
 
@@ -32,11 +33,6 @@ class BlobSink : public vxcodec::OutputStream {
   uint64_t size_ = 0;
 };
 
-struct BytesSink : vxcodec::OutputStream {
-  void write(const uint8_t* data, size_t n) override { bytes.insert(bytes.end(), data, data + n); }
-  std::vector<uint8_t> bytes;
-};
-
 void writeAll(std::ostream& out, Sha256* whole, const uint8_t* data, size_t n) {
   out.write(reinterpret_cast<const char*>(data), std::streamsize(n));
   if (!out) throw std::runtime_error("writing the patch failed");
@@ -49,7 +45,7 @@ void writePatch(const Manifest& manifestIn, const BlobWriter& writeBlob, std::os
   using namespace layout;
   Manifest manifest = manifestIn;
   std::vector<uint8_t> raw = encodeManifest(manifest);
-  BytesSink stored;
+  vxcodec::MemoryOutput stored;
   vxcodec::encodeDelta(nullptr, 0, raw.data(), raw.size(), stored);
   uint64_t blobsBegin = kHeaderSize + stored.bytes.size();
   uint64_t at = blobsBegin;

@@ -4,10 +4,10 @@
 #include <fstream>
 #include <mutex>
 
+#include "codec/parallel_for.h"
 #include "patchformat/patch_path.h"
 #include "patchkit/build_error.h"
 #include "patchkit/folder_listing.h"
-#include "codec/parallel_for.h"
 #include "patchkit/printable_name.h"
 
 namespace fs = std::filesystem;
