@@ -14,11 +14,6 @@ namespace {
 // Room kept free beyond the staged files and the journal, so the volume is not filled to the brim.
 constexpr uint64_t kSpaceMargin = 16u << 20;
 
-struct Failure {
-  ResultCode code;
-  std::string message;
-};
-
 ResultCode codeOf(const FsError& error) {
   switch (error.failure()) {
     case FsFailure::InUse: return ResultCode::FileInUse;
@@ -37,6 +32,28 @@ ApplyResult failed(ApplyObserver& observer, ResultCode code, const std::string& 
 ApplyResult corrupt(ApplyObserver& observer, const std::string& message) {
   if (observer.corruptPatch(message) == Answer::Stop) return {ResultCode::Aborted, message};
   return {ResultCode::CorruptPatch, message};
+}
+
+// The one mapping of a failure to the run's result: called while the exception is being handled.
+// Everything but a Stop is reported to the observer.
+ApplyResult resultOfFailure(ApplyObserver& observer) {
+  try {
+    throw;
+  } catch (const StopRequested&) {
+    return {ResultCode::Aborted, "stopped"};
+  } catch (const FsError& e) {
+    return failed(observer, codeOf(e), e.what());
+  } catch (const vxpatch::PatchError& e) {
+    return corrupt(observer, e.what());
+  } catch (const vxcodec::DecodeError& e) {
+    return failed(observer, ResultCode::WrongResult, e.what());
+  } catch (const WrongContent& e) {
+    return failed(observer, ResultCode::WrongResult, e.what());
+  } catch (const ChangedMeanwhile& e) {
+    return failed(observer, ResultCode::WrongResult, e.what());
+  } catch (const std::exception& e) {
+    return failed(observer, ResultCode::InternalError, e.what());
+  }
 }
 
 // Where a delta source is read: an old file from the folder; a new file from where this run staged
@@ -90,20 +107,8 @@ ApplyResult runTransaction(const vxpatch::PatchReader& reader, const UpdatePlan&
     // A false result means the update stands and only the tidying is left to the next run.
     (void)transaction.commit();
     return {};
-  } catch (const StopRequested&) {
-    return undo(transaction, {ResultCode::Aborted, "stopped"});
-  } catch (const FsError& e) {
-    return undo(transaction, failed(observer, codeOf(e), e.what()));
-  } catch (const vxpatch::PatchError& e) {
-    return undo(transaction, corrupt(observer, e.what()));
-  } catch (const vxcodec::DecodeError& e) {
-    return undo(transaction, failed(observer, ResultCode::WrongResult, e.what()));
-  } catch (const WrongContent& e) {
-    return undo(transaction, failed(observer, ResultCode::WrongResult, e.what()));
-  } catch (const ChangedMeanwhile& e) {
-    return undo(transaction, failed(observer, ResultCode::WrongResult, e.what()));
-  } catch (const std::exception& e) {
-    return undo(transaction, failed(observer, ResultCode::InternalError, e.what()));
+  } catch (...) {
+    return undo(transaction, resultOfFailure(observer));
   }
 }
 
@@ -169,28 +174,18 @@ ApplyResult applyPatch(vxcodec::ByteSource& patchData, uint64_t offset, FileSyst
   std::optional<vxpatch::PatchReader>& reader = prepared.reader;
   UpdatePlan plan;
   try {
-    try {
-      reader->verifyAll([&](uint64_t done, uint64_t total) { proceedOrStop(observer.verifying(done, total)); });
-    } catch (const vxpatch::PatchError& e) {
-      return corrupt(observer, e.what());
-    }
+    reader->verifyAll([&](uint64_t done, uint64_t total) { proceedOrStop(observer.verifying(done, total)); });
     proceedOrStop(observer.searching());
     FolderSurvey survey(folder, [&] { proceedOrStop(observer.searching()); });
     plan = planUpdate(reader->manifest(), folder, survey);
     for (const Warning& warning : plan.warnings) proceedOrStop(observer.warning(warning));
     uint64_t needed = saturatingAdd(saturatingAdd(plan.stagedBytes, journalSize(plan.steps)), kSpaceMargin);
     if (!plan.steps.empty() && folder.freeSpace() < needed)
-      throw Failure{ResultCode::NotEnoughSpace, "the update needs " + std::to_string(needed >> 20) +
-                                                    " MiB free in the game folder's drive"};
+      return failed(observer, ResultCode::NotEnoughSpace,
+                    "the update needs " + std::to_string(needed >> 20) + " MiB free in the game folder's drive");
     proceedOrStop(observer.fileCount(plan.staged.size()));
-  } catch (const StopRequested&) {
-    return {ResultCode::Aborted, "stopped"};
-  } catch (const Failure& f) {
-    return failed(observer, f.code, f.message);
-  } catch (const FsError& e) {
-    return failed(observer, codeOf(e), e.what());
-  } catch (const std::exception& e) {
-    return failed(observer, ResultCode::InternalError, e.what());
+  } catch (...) {
+    return resultOfFailure(observer);
   }
   if (plan.steps.empty()) {
     ApplyResult untouched;
