@@ -57,7 +57,7 @@ struct FileIn : vxcodec::InputStream {
 };
 
 // The decoder reads the old file by seeks, as the engine does.
-struct FileOld : vxcodec::OldSource {
+struct FileOld : vxcodec::ByteSource {
   int fd;
   uint64_t length;
   explicit FileOld(const char* path) : fd(open(path, O_RDONLY)) {

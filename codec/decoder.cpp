@@ -78,7 +78,7 @@ format::CodeMap readCodeMap(DeltaReader& r, uint64_t fileSize) {
 // content), and filtered like the encoder filtered it one small filter block at a time, on first use.
 class OldCache {
  public:
-  OldCache(OldSource& src, const format::CodeMap& code)
+  OldCache(ByteSource& src, const format::CodeMap& code)
       : src_(src), code_(code), size_(src.size()), tags_(kCacheSlots, ~uint64_t(0)), ages_(kCacheSlots, 0),
         filtered_(kCacheSlots, 0) {}
 
@@ -136,7 +136,7 @@ class OldCache {
     filtered_[way] = 0;
   }
 
-  OldSource& src_;
+  ByteSource& src_;
   const format::CodeMap& code_;
   uint64_t size_;
   std::vector<uint64_t> tags_, ages_, filtered_;
@@ -446,7 +446,7 @@ const size_t kDecodeMemoryBound = size_t(format::kHistory + kRingSlack) + kCache
                                   size_t(kFlushUnit) + kIoPiece + sizeof(SymbolModel) + ReferenceTable::kBytes +
                                   (1u << 16);
 
-void decodeDelta(OldSource& old, InputStream& delta, OutputStream& out) {
+void decodeDelta(ByteSource& old, InputStream& delta, OutputStream& out) {
   DeltaReader in(delta);
   uint8_t magic[4];
   in.readExact(magic, 4);

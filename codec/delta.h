@@ -6,20 +6,13 @@
 #include <cstdint>
 #include <stdexcept>
 
+#include "codec/byte_source.h"
+
 namespace vxcodec {
 
 // Any damaged, truncated or hostile delta ends decoding with this error.
 struct DecodeError : std::runtime_error {
   using std::runtime_error::runtime_error;
-};
-
-// Random access to the old content (a file, or several files seen as one).
-class OldSource {
- public:
-  virtual ~OldSource() = default;
-  virtual uint64_t size() const = 0;
-  // Reads exactly n bytes at offset; offset + n never exceeds size().
-  virtual void readAt(uint64_t offset, uint8_t* out, size_t n) = 0;
 };
 
 class InputStream {
@@ -48,7 +41,7 @@ void encodeDelta(const uint8_t* oldData, uint64_t oldSize, const uint8_t* newDat
 
 // Reads one whole delta from `delta` and writes the new content to `out`. The delta is
 // self-delimiting: decoding stops at its end and reads nothing behind it. Throws DecodeError.
-void decodeDelta(OldSource& old, InputStream& delta, OutputStream& out);
+void decodeDelta(ByteSource& old, InputStream& delta, OutputStream& out);
 
 // Upper bound of the decoder's own memory, whatever the sizes involved (about 39 MiB).
 extern const size_t kDecodeMemoryBound;

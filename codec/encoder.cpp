@@ -1,18 +1,15 @@
 // Encoder pipeline: filter code sections, find matches window by window on all cores, then code
 // the commands chunk by chunk, storing any chunk that coding would not shrink.
 #include <algorithm>
-#include <atomic>
-#include <exception>
 #include <memory>
-#include <mutex>
 #include <stdexcept>
-#include <thread>
 #include <vector>
 
 #include "codec/code_ranges.h"
 #include "codec/delta.h"
 #include "codec/format.h"
 #include "codec/hash_chains.h"
+#include "codec/parallel_for.h"
 #include "codec/parser.h"
 #include "codec/range_coder.h"
 #include "codec/reference_table.h"
@@ -54,49 +51,19 @@ void parseWindow(const uint8_t* oldData, uint64_t oldSize, const uint8_t* newDat
   uint64_t newBase = w.newBegin > format::kHistory ? w.newBegin - format::kHistory : 0;
   std::unique_ptr<SuffixArray> oldIndex;
   std::unique_ptr<HashChains> newChains;
-  // A worker's failure (out of memory, mostly) is carried to this thread and thrown here, after
-  // every worker has been joined.
-  std::exception_ptr failure;
-  std::mutex failureLock;
-  auto keep = [&] {
-    std::lock_guard<std::mutex> hold(failureLock);
-    if (!failure) failure = std::current_exception();
-  };
-  std::thread oldBuilder([&] {
-    try {
-      if (w.oldEnd > w.oldBegin) oldIndex.reset(new SuffixArray(oldData + w.oldBegin, w.oldEnd - w.oldBegin));
-    } catch (...) {
-      keep();
-    }
+  // The two indexes are built side by side, whatever the thread count.
+  parallelFor(2, 2, [&](size_t i) {
+    if (i == 0 && w.oldEnd > w.oldBegin) oldIndex.reset(new SuffixArray(oldData + w.oldBegin, w.oldEnd - w.oldBegin));
+    if (i == 1) newChains.reset(new HashChains(newData + newBase, w.newEnd - newBase, 4));
   });
-  try {
-    newChains.reset(new HashChains(newData + newBase, w.newEnd - newBase, 4));
-  } catch (...) {
-    keep();
-  }
-  oldBuilder.join();
-  if (failure) std::rethrow_exception(failure);
 
   MatchContext ctx{oldData, oldSize, newData, newSize, oldIndex.get(), w.oldBegin, newChains.get(), newBase};
   uint64_t count = (w.newEnd - w.newBegin + kStretch - 1) / kStretch;
   std::vector<std::vector<Command>> parts(static_cast<size_t>(count));
-  std::atomic<uint64_t> next{0};
-  auto work = [&] {
-    try {
-      for (uint64_t i; (i = next++) < count;) {
-        uint64_t b = w.newBegin + i * kStretch;
-        parts[size_t(i)] = parseStretch(ctx, b, std::min(w.newEnd, b + kStretch));
-      }
-    } catch (...) {
-      keep();
-      next = count;
-    }
-  };
-  std::vector<std::thread> pool;
-  for (unsigned t = 1; t < std::min<uint64_t>(threads, count); ++t) pool.emplace_back(work);
-  work();
-  for (auto& t : pool) t.join();
-  if (failure) std::rethrow_exception(failure);
+  parallelFor(static_cast<size_t>(count), threads, [&](size_t i) {
+    uint64_t b = w.newBegin + i * kStretch;
+    parts[i] = parseStretch(ctx, b, std::min(w.newEnd, b + kStretch));
+  });
   for (auto& p : parts) commands.insert(commands.end(), p.begin(), p.end());
 }
 
@@ -278,7 +245,7 @@ const uint8_t* filtered(const uint8_t* data, uint64_t size, const format::CodeMa
 void encodeDelta(const uint8_t* oldData, uint64_t oldSize, const uint8_t* newData, uint64_t newSize,
                  OutputStream& out, const EncodeOptions& options) {
   if (oldSize > format::kMaxSize || newSize > format::kMaxSize) throw std::length_error("input too large");
-  unsigned threads = options.threads ? options.threads : std::max(1u, std::thread::hardware_concurrency());
+  unsigned threads = resolveThreads(options.threads);
   uint64_t span = options.matchWindow ? options.matchWindow : kDefaultMatchWindow;
   span = std::min<uint64_t>(span, SuffixArray::kMaxSpan);
 

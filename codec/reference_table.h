@@ -8,10 +8,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "codec/little_endian.h"
+
 namespace vxcodec {
 
 inline int64_t loadField(const uint8_t* p) {
-  return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
+  return int32_t(loadLe32(p));
 }
 
 class ReferenceTable {

@@ -2,22 +2,18 @@
 
 #include <algorithm>
 
+#include "codec/little_endian.h"
+
 namespace vxcodec {
 namespace {
-
-uint32_t load32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
-
-void store32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
-}
 
 bool nearOperand(uint8_t top) { return top == 0 || top == 0xFF; }
 
 void rewrite(uint8_t* operand, uint32_t next, bool forward) {
-  uint32_t v = load32(operand);
+  uint32_t v = loadLe32(operand);
   v = (forward ? v + next : v - next) & 0x1FFFFFF;
   if (v & 0x1000000) v |= 0xFE000000;
-  store32(operand, v);
+  storeLe32(operand, v);
 }
 
 // mov/lea/cmp/add/sub/xor/test with a ModRM byte; [rip + disp32] when ModRM is 00 xxx 101.

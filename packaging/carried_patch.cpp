@@ -5,7 +5,7 @@
 
 namespace vxpack {
 
-std::optional<CarriedRegion> findCarriedPatch(vxpatch::ByteSource& file) {
+std::optional<CarriedRegion> findCarriedPatch(vxcodec::ByteSource& file) {
   PeLayout layout;
   try {
     layout = readPeLayout(file);

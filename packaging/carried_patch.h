@@ -15,17 +15,17 @@ struct CarriedRegion {
 };
 
 // Empty when the file is no PE image or nothing follows its image.
-std::optional<CarriedRegion> findCarriedPatch(vxpatch::ByteSource& file);
+std::optional<CarriedRegion> findCarriedPatch(vxcodec::ByteSource& file);
 
 // The first `size` bytes of another source, so that no read reaches into the signature.
-class ByteSourcePrefix : public vxpatch::ByteSource {
+class ByteSourcePrefix : public vxcodec::ByteSource {
  public:
-  ByteSourcePrefix(vxpatch::ByteSource& whole, uint64_t size) : whole_(whole), size_(size) {}
+  ByteSourcePrefix(vxcodec::ByteSource& whole, uint64_t size) : whole_(whole), size_(size) {}
   uint64_t size() const override { return size_; }
   void readAt(uint64_t offset, uint8_t* out, size_t n) override;
 
  private:
-  vxpatch::ByteSource& whole_;
+  vxcodec::ByteSource& whole_;
   uint64_t size_;
 };
 

@@ -3,16 +3,12 @@
 #include <algorithm>
 #include <vector>
 
+#include "codec/little_endian.h"
+
 namespace vxpack {
 namespace {
 
-uint32_t Le16(const uint8_t* p) { return static_cast<uint32_t>(p[0] | p[1] << 8); }
-uint32_t Le32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-
-std::vector<uint8_t> ReadRange(vxpatch::ByteSource& file, uint64_t offset, uint64_t n) {
+std::vector<uint8_t> ReadRange(vxcodec::ByteSource& file, uint64_t offset, uint64_t n) {
   if (offset > file.size() || n > file.size() - offset)
     throw NotAPortableExecutable("the PE headers point past the end of the file");
   std::vector<uint8_t> bytes(static_cast<size_t>(n));
@@ -24,32 +20,32 @@ constexpr uint32_t kSecurityDirectory = 4;
 
 }  // namespace
 
-PeLayout readPeLayout(vxpatch::ByteSource& file) {
+PeLayout readPeLayout(vxcodec::ByteSource& file) {
   const std::vector<uint8_t> dos = ReadRange(file, 0, 64);
   if (dos[0] != 'M' || dos[1] != 'Z') throw NotAPortableExecutable("no MZ header");
-  const uint64_t peOffset = Le32(&dos[0x3c]);
+  const uint64_t peOffset = vxcodec::loadLe32(&dos[0x3c]);
   const std::vector<uint8_t> coff = ReadRange(file, peOffset, 24);
   if (coff[0] != 'P' || coff[1] != 'E' || coff[2] != 0 || coff[3] != 0)
     throw NotAPortableExecutable("no PE signature");
 
   PeLayout layout;
-  layout.machine = static_cast<uint16_t>(Le16(&coff[4]));
-  const uint32_t sectionCount = Le16(&coff[6]);
-  const uint32_t optionalSize = Le16(&coff[20]);
+  layout.machine = static_cast<uint16_t>(vxcodec::loadLe16(&coff[4]));
+  const uint32_t sectionCount = vxcodec::loadLe16(&coff[6]);
+  const uint32_t optionalSize = vxcodec::loadLe16(&coff[20]);
   const std::vector<uint8_t> opt = ReadRange(file, peOffset + 24, optionalSize);
   if (optionalSize < 2) throw NotAPortableExecutable("no optional header");
-  const uint32_t magic = Le16(&opt[0]);
+  const uint32_t magic = vxcodec::loadLe16(&opt[0]);
   if (magic != 0x10b && magic != 0x20b) throw NotAPortableExecutable("unknown optional header");
   layout.pe32Plus = magic == 0x20b;
   const uint32_t countAt = layout.pe32Plus ? 108 : 92;
   if (optionalSize < countAt + 4) throw NotAPortableExecutable("optional header too short");
-  const uint64_t sizeOfHeaders = Le32(&opt[60]);
-  const uint32_t directoryCount = Le32(&opt[countAt]);
+  const uint64_t sizeOfHeaders = vxcodec::loadLe32(&opt[60]);
+  const uint32_t directoryCount = vxcodec::loadLe32(&opt[countAt]);
   const uint32_t securityAt = countAt + 4 + kSecurityDirectory * 8;
   if (directoryCount > kSecurityDirectory && optionalSize >= securityAt + 8) {
     // For this one directory the address is a file offset, not an RVA.
-    layout.certificateOffset = Le32(&opt[securityAt]);
-    layout.certificateSize = Le32(&opt[securityAt + 4]);
+    layout.certificateOffset = vxcodec::loadLe32(&opt[securityAt]);
+    layout.certificateSize = vxcodec::loadLe32(&opt[securityAt + 4]);
   }
 
   const uint64_t tableAt = peOffset + 24 + optionalSize;
@@ -57,17 +53,17 @@ PeLayout readPeLayout(vxpatch::ByteSource& file) {
   layout.imageEnd = std::max(sizeOfHeaders, tableAt + uint64_t{sectionCount} * 40);
   for (uint32_t i = 0; i < sectionCount; ++i) {
     const uint8_t* s = &sections[size_t{i} * 40];
-    const uint64_t rawSize = Le32(s + 16), rawOffset = Le32(s + 20);
+    const uint64_t rawSize = vxcodec::loadLe32(s + 16), rawOffset = vxcodec::loadLe32(s + 20);
     if (rawSize) layout.imageEnd = std::max(layout.imageEnd, rawOffset + rawSize);
   }
   if (layout.imageEnd > file.size()) throw NotAPortableExecutable("a section ends past the end of the file");
   // A COFF symbol table (and the string table behind it) belongs to the image too: linkers and
   // strip(1) may leave one behind the sections.
-  const uint64_t symbolsAt = Le32(&coff[12]), symbolCount = Le32(&coff[16]);
+  const uint64_t symbolsAt = vxcodec::loadLe32(&coff[12]), symbolCount = vxcodec::loadLe32(&coff[16]);
   if (symbolsAt && symbolCount) {
     const uint64_t stringsAt = symbolsAt + symbolCount * 18;
     const std::vector<uint8_t> stringsSize = ReadRange(file, stringsAt, 4);
-    layout.imageEnd = std::max(layout.imageEnd, stringsAt + std::max<uint64_t>(4, Le32(stringsSize.data())));
+    layout.imageEnd = std::max(layout.imageEnd, stringsAt + std::max<uint64_t>(4, vxcodec::loadLe32(stringsSize.data())));
     if (layout.imageEnd > file.size()) throw NotAPortableExecutable("the symbol table ends past the end of the file");
   }
   if (layout.certificateOffset &&

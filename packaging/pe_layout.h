@@ -21,6 +21,6 @@ struct PeLayout {
 };
 
 // Reads the headers; throws NotAPortableExecutable when the bytes are not a well-formed PE file.
-PeLayout readPeLayout(vxpatch::ByteSource& file);
+PeLayout readPeLayout(vxcodec::ByteSource& file);
 
 }  // namespace vxpack

@@ -1,5 +1,6 @@
 #include "packaging/pe_resources.h"
 
+#include "codec/little_endian.h"
 #include "packaging/pe_layout.h"
 
 namespace vxpack {
@@ -9,13 +10,13 @@ constexpr uint32_t kResourceDirectory = 2;
 constexpr uint32_t kChecksumAt = 64;  // in the optional header, PE32 and PE32+ alike
 constexpr uint32_t kNameIsText = 0x80000000u, kEntryIsDirectory = 0x80000000u;
 
-uint32_t Le16(const std::vector<uint8_t>& b, uint64_t at) {
-  if (at + 2 > b.size()) throw NotAPortableExecutable("the resource directory points past the end of the file");
-  return static_cast<uint32_t>(b[at] | b[at + 1] << 8);
+// The resource directory's offsets come from the file, so every field read is checked.
+const uint8_t* FieldAt(const std::vector<uint8_t>& b, uint64_t at, uint64_t n) {
+  if (at + n > b.size()) throw NotAPortableExecutable("the resource directory points past the end of the file");
+  return b.data() + at;
 }
-uint32_t Le32(const std::vector<uint8_t>& b, uint64_t at) {
-  return Le16(b, at) | Le16(b, at + 2) << 16;
-}
+uint32_t Le16(const std::vector<uint8_t>& b, uint64_t at) { return vxcodec::loadLe16(FieldAt(b, at, 2)); }
+uint32_t Le32(const std::vector<uint8_t>& b, uint64_t at) { return vxcodec::loadLe32(FieldAt(b, at, 4)); }
 
 struct Image {
   const std::vector<uint8_t>& bytes;

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "codec/little_endian.h"
 #include "packaging/pe_resources.h"
 #include "resources/product_block.h"
 
@@ -15,15 +16,8 @@ constexpr uint16_t kEnglishUs = 1033;
 constexpr uint16_t kRtIcon = 3, kRtRcdata = 10, kRtGroupIcon = 14;
 constexpr size_t kIconEntryHead = 12;  // width to size in bytes: alike in .ico files and resources
 
-uint32_t Le(const std::vector<uint8_t>& b, size_t at, int bytes) {
-  uint32_t v = 0;
-  for (int i = bytes - 1; i >= 0; --i) v = v << 8 | b.at(at + i);
-  return v;
-}
-
-void PutLe32(std::vector<uint8_t>& b, uint64_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b.at(at + i) = static_cast<uint8_t>(v >> (8 * i));
-}
+// Checked as vector::at checks, by its last byte.
+uint8_t* FieldAt(std::vector<uint8_t>& b, size_t at, size_t n) { return &b.at(at + n - 1) - (n - 1); }
 
 std::vector<uint8_t> ReadIcon(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -35,19 +29,19 @@ std::vector<uint8_t> ReadIcon(const std::filesystem::path& path) {
 
 void StampIcon(std::vector<uint8_t>& launcher, const std::filesystem::path& path) {
   const std::string name = path.u8string();
-  const std::vector<uint8_t> ico = ReadIcon(path);
-  if (ico.size() < 22 || Le(ico, 0, 2) != 0 || Le(ico, 2, 2) != 1)
+  std::vector<uint8_t> ico = ReadIcon(path);
+  if (ico.size() < 22 || vxcodec::loadLe16(FieldAt(ico, 0, 2)) != 0 || vxcodec::loadLe16(FieldAt(ico, 2, 2)) != 1)
     throw ProductError(name + ": not an .ico file");
-  if (Le(ico, 4, 2) != 1 || ico[6] != 32 || ico[7] != 32)
+  if (vxcodec::loadLe16(FieldAt(ico, 4, 2)) != 1 || ico[6] != 32 || ico[7] != 32)
     throw ProductError(name + ": the launcher's icon is one 32 x 32 image; this file must hold just that");
-  const uint32_t size = Le(ico, 14, 4), offset = Le(ico, 18, 4);
+  const uint32_t size = vxcodec::loadLe32(FieldAt(ico, 14, 4)), offset = vxcodec::loadLe32(FieldAt(ico, 18, 4));
   if (offset > ico.size() || size > ico.size() - offset) throw ProductError(name + ": the image lies past the end of the file");
 
   const std::optional<ResourceSpan> group = findResource(launcher, {kRtGroupIcon, ""}, {0, "APPICON"}, kEnglishUs);
-  if (!group || group->size < 6 + 14 || Le(launcher, group->dataOffset + 4, 2) != 1)
+  if (!group || group->size < 6 + 14 || vxcodec::loadLe16(FieldAt(launcher, group->dataOffset + 4, 2)) != 1)
     throw std::runtime_error("the launcher has no icon group APPICON with one icon");
   const uint64_t entry = group->dataOffset + 6;
-  const uint16_t iconId = static_cast<uint16_t>(Le(launcher, entry + kIconEntryHead, 2));
+  const uint16_t iconId = vxcodec::loadLe16(FieldAt(launcher, entry + kIconEntryHead, 2));
   const std::optional<ResourceSpan> icon = findResource(launcher, {kRtIcon, ""}, {iconId, ""}, kEnglishUs);
   if (!icon) throw std::runtime_error("the launcher's icon group names no icon of its own");
   if (size > icon->size)
@@ -56,7 +50,7 @@ void StampIcon(std::vector<uint8_t>& launcher, const std::filesystem::path& path
 
   std::fill_n(launcher.begin() + icon->dataOffset, icon->size, 0);
   std::copy_n(ico.begin() + offset, size, launcher.begin() + icon->dataOffset);
-  PutLe32(launcher, icon->entryOffset + 4, size);
+  vxcodec::storeLe32(FieldAt(launcher, icon->entryOffset + 4, 4), size);
   std::copy_n(ico.begin() + 6, kIconEntryHead, launcher.begin() + entry);
 }
 

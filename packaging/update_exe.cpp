@@ -16,7 +16,7 @@ namespace {
 
 constexpr uint16_t kMachineI386 = 0x14c;
 
-void CopyRange(vxpatch::ByteSource& from, uint64_t length, std::ofstream& to) {
+void CopyRange(vxcodec::ByteSource& from, uint64_t length, std::ofstream& to) {
   std::vector<uint8_t> buffer(1 << 20);
   for (uint64_t done = 0; done < length;) {
     const size_t n = static_cast<size_t>(std::min<uint64_t>(buffer.size(), length - done));

@@ -14,11 +14,6 @@ namespace {
 // Room kept free beyond the staged files and the journal, so the volume is not filled to the brim.
 constexpr uint64_t kSpaceMargin = 16u << 20;
 
-struct Failure {
-  ResultCode code;
-  std::string message;
-};
-
 ResultCode codeOf(const FsError& error) {
   switch (error.failure()) {
     case FsFailure::InUse: return ResultCode::FileInUse;
@@ -39,12 +34,34 @@ ApplyResult corrupt(ApplyObserver& observer, const std::string& message) {
   return {ResultCode::CorruptPatch, message};
 }
 
+// The one mapping of a failure to the run's result: called while the exception is being handled.
+// Everything but a Stop is reported to the observer.
+ApplyResult resultOfFailure(ApplyObserver& observer) {
+  try {
+    throw;
+  } catch (const StopRequested&) {
+    return {ResultCode::Aborted, "stopped"};
+  } catch (const FsError& e) {
+    return failed(observer, codeOf(e), e.what());
+  } catch (const vxpatch::PatchError& e) {
+    return corrupt(observer, e.what());
+  } catch (const vxcodec::DecodeError& e) {
+    return failed(observer, ResultCode::WrongResult, e.what());
+  } catch (const WrongContent& e) {
+    return failed(observer, ResultCode::WrongResult, e.what());
+  } catch (const ChangedMeanwhile& e) {
+    return failed(observer, ResultCode::WrongResult, e.what());
+  } catch (const std::exception& e) {
+    return failed(observer, ResultCode::InternalError, e.what());
+  }
+}
+
 // Where a delta source is read: an old file from the folder; a new file from where this run staged
 // it, or from the folder when it was already new there (the plan allows nothing else).
-std::unique_ptr<vxcodec::OldSource> openSource(const vxpatch::DeltaSource& source,
+std::unique_ptr<vxcodec::ByteSource> openSource(const vxpatch::DeltaSource& source,
                                                const std::map<std::string, size_t>& stagedStepOf, FileSystem& fs) {
   auto staged = source.from == vxpatch::SourceFrom::New ? stagedStepOf.find(source.path) : stagedStepOf.end();
-  std::unique_ptr<vxcodec::OldSource> file =
+  std::unique_ptr<vxcodec::ByteSource> file =
       fs.openRead(staged == stagedStepOf.end() ? source.path : stagedPath(staged->second));
   if (file->size() != source.size) throw WrongContent(source.path + " is not the size the patch says");
   return file;
@@ -55,7 +72,7 @@ void stageFile(FolderTransaction& transaction, const StagedFile& staged, const v
   const vxpatch::Entry& entry = reader.manifest().entries[staged.entry];
   const vxpatch::OldState& old = entry.oldStates[staged.oldState];
   proceedOrStop(observer.fileBegin(entry.path));
-  std::vector<std::unique_ptr<vxcodec::OldSource>> parts;
+  std::vector<std::unique_ptr<vxcodec::ByteSource>> parts;
   for (const vxpatch::DeltaSource& source : old.sources) parts.push_back(openSource(source, stagedStepOf, fs));
   vxpatch::ConcatenatedSource oldContent(std::move(parts));
   std::unique_ptr<vxcodec::InputStream> delta = reader.openBlob(old.blob);
@@ -90,20 +107,8 @@ ApplyResult runTransaction(const vxpatch::PatchReader& reader, const UpdatePlan&
     // A false result means the update stands and only the tidying is left to the next run.
     (void)transaction.commit();
     return {};
-  } catch (const StopRequested&) {
-    return undo(transaction, {ResultCode::Aborted, "stopped"});
-  } catch (const FsError& e) {
-    return undo(transaction, failed(observer, codeOf(e), e.what()));
-  } catch (const vxpatch::PatchError& e) {
-    return undo(transaction, corrupt(observer, e.what()));
-  } catch (const vxcodec::DecodeError& e) {
-    return undo(transaction, failed(observer, ResultCode::WrongResult, e.what()));
-  } catch (const WrongContent& e) {
-    return undo(transaction, failed(observer, ResultCode::WrongResult, e.what()));
-  } catch (const ChangedMeanwhile& e) {
-    return undo(transaction, failed(observer, ResultCode::WrongResult, e.what()));
-  } catch (const std::exception& e) {
-    return undo(transaction, failed(observer, ResultCode::InternalError, e.what()));
+  } catch (...) {
+    return undo(transaction, resultOfFailure(observer));
   }
 }
 
@@ -126,7 +131,7 @@ struct Prepared {
   ApplyResult result;
 };
 
-Prepared prepare(vxpatch::ByteSource& patchData, uint64_t offset, FileSystem& folder, Recovery* outcome) {
+Prepared prepare(vxcodec::ByteSource& patchData, uint64_t offset, FileSystem& folder, Recovery* outcome) {
   Prepared prepared;
   try {
     prepared.lock = folder.lockForUpdate();
@@ -156,12 +161,12 @@ Prepared prepare(vxpatch::ByteSource& patchData, uint64_t offset, FileSystem& fo
 
 }  // namespace
 
-ApplyResult recoverInterruptedUpdate(vxpatch::ByteSource& patchData, uint64_t offset, FileSystem& folder,
+ApplyResult recoverInterruptedUpdate(vxcodec::ByteSource& patchData, uint64_t offset, FileSystem& folder,
                                      Recovery* outcome) {
   return prepare(patchData, offset, folder, outcome).result;
 }
 
-ApplyResult applyPatch(vxpatch::ByteSource& patchData, uint64_t offset, FileSystem& folder,
+ApplyResult applyPatch(vxcodec::ByteSource& patchData, uint64_t offset, FileSystem& folder,
                        ApplyObserver& observer) {
   Prepared prepared = prepare(patchData, offset, folder, nullptr);
   if (prepared.result.code == ResultCode::CorruptPatch) return corrupt(observer, prepared.result.message);
@@ -169,28 +174,18 @@ ApplyResult applyPatch(vxpatch::ByteSource& patchData, uint64_t offset, FileSyst
   std::optional<vxpatch::PatchReader>& reader = prepared.reader;
   UpdatePlan plan;
   try {
-    try {
-      reader->verifyAll([&](uint64_t done, uint64_t total) { proceedOrStop(observer.verifying(done, total)); });
-    } catch (const vxpatch::PatchError& e) {
-      return corrupt(observer, e.what());
-    }
+    reader->verifyAll([&](uint64_t done, uint64_t total) { proceedOrStop(observer.verifying(done, total)); });
     proceedOrStop(observer.searching());
     FolderSurvey survey(folder, [&] { proceedOrStop(observer.searching()); });
     plan = planUpdate(reader->manifest(), folder, survey);
     for (const Warning& warning : plan.warnings) proceedOrStop(observer.warning(warning));
     uint64_t needed = saturatingAdd(saturatingAdd(plan.stagedBytes, journalSize(plan.steps)), kSpaceMargin);
     if (!plan.steps.empty() && folder.freeSpace() < needed)
-      throw Failure{ResultCode::NotEnoughSpace, "the update needs " + std::to_string(needed >> 20) +
-                                                    " MiB free in the game folder's drive"};
+      return failed(observer, ResultCode::NotEnoughSpace,
+                    "the update needs " + std::to_string(needed >> 20) + " MiB free in the game folder's drive");
     proceedOrStop(observer.fileCount(plan.staged.size()));
-  } catch (const StopRequested&) {
-    return {ResultCode::Aborted, "stopped"};
-  } catch (const Failure& f) {
-    return failed(observer, f.code, f.message);
-  } catch (const FsError& e) {
-    return failed(observer, codeOf(e), e.what());
-  } catch (const std::exception& e) {
-    return failed(observer, ResultCode::InternalError, e.what());
+  } catch (...) {
+    return resultOfFailure(observer);
   }
   if (plan.steps.empty()) {
     ApplyResult untouched;

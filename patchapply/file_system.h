@@ -75,7 +75,7 @@ class FolderLock {
 };
 
 // Reads by offset; readAt delivers exactly n bytes or throws, as the codec expects.
-class ReadableFile : public vxcodec::OldSource {};
+class ReadableFile : public vxcodec::ByteSource {};
 
 class WritableFile : public vxcodec::OutputStream {
  public:

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "codec/little_endian.h"
+
 namespace vxapply {
 namespace {
 
@@ -29,13 +31,13 @@ uint32_t crc32(const std::string& bytes) {
 }
 
 void putU32(std::string& out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+  uint8_t bytes[4];
+  vxcodec::storeLe32(bytes, v);
+  out.append(reinterpret_cast<const char*>(bytes), sizeof bytes);
 }
 
 uint32_t getU32(const std::string& in, size_t at) {
-  uint32_t v = 0;
-  for (int i = 0; i < 4; ++i) v |= uint32_t(static_cast<unsigned char>(in[at + i])) << (8 * i);
-  return v;
+  return vxcodec::loadLe32(reinterpret_cast<const uint8_t*>(in.data()) + at);
 }
 
 std::string stepPayload(const Step& step) {

@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <vector>
 
-#include "patchengine/code_page_text.h"
+#include "winio/code_page_text.h"
 
 namespace vxengine {
 
 using vxapply::Answer;
+using vxwinio::utf8ToOem;
 
 namespace {
 

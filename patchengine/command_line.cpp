@@ -4,9 +4,11 @@
 
 #include <cstring>
 
-#include "patchengine/code_page_text.h"
+#include "winio/code_page_text.h"
 
 namespace vxengine {
+
+using vxwinio::widenText;
 
 namespace {
 

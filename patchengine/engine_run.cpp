@@ -5,16 +5,19 @@
 #include "patchapply/apply.h"
 #include "patchengine/callback_observer.h"
 #include "packaging/carried_patch.h"
-#include "patchengine/code_page_text.h"
+#include "winio/code_page_text.h"
 #include "patchengine/command_line.h"
-#include "patchengine/win32_byte_source.h"
-#include "patchengine/win32_file_system.h"
+#include "winio/win32_byte_source.h"
+#include "winio/win32_file_system.h"
 #include "patchformat/patch_error.h"
 
 namespace vxengine {
 
 using vxapply::Answer;
 using vxapply::ResultCode;
+using vxwinio::Win32ByteSource;
+using vxwinio::Win32FileSystem;
+using vxwinio::wideToUtf8;
 
 namespace {
 

@@ -1,4 +1,4 @@
-// Where a patch is read from: a file, a file region behind an executable image, or memory.
+// A patch read from a file or from memory; their reads throw PatchError(Io).
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -6,18 +6,11 @@
 #include <fstream>
 #include <vector>
 
+#include "codec/byte_source.h"
+
 namespace vxpatch {
 
-class ByteSource {
- public:
-  virtual ~ByteSource() = default;
-  virtual uint64_t size() const = 0;
-  // Reads exactly n bytes at offset, or throws (PatchError with code Io for the sources here).
-  // Callers never ask for bytes past size().
-  virtual void readAt(uint64_t offset, uint8_t* out, size_t n) = 0;
-};
-
-class FileByteSource : public ByteSource {
+class FileByteSource : public vxcodec::ByteSource {
  public:
   explicit FileByteSource(const std::filesystem::path& path);  // throws PatchError(Io)
   uint64_t size() const override { return size_; }
@@ -28,7 +21,7 @@ class FileByteSource : public ByteSource {
   uint64_t size_ = 0;
 };
 
-class MemoryByteSource : public ByteSource {
+class MemoryByteSource : public vxcodec::ByteSource {
  public:
   explicit MemoryByteSource(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
   uint64_t size() const override { return bytes_.size(); }

@@ -4,7 +4,7 @@
 
 namespace vxpatch {
 
-ConcatenatedSource::ConcatenatedSource(std::vector<std::unique_ptr<vxcodec::OldSource>> parts)
+ConcatenatedSource::ConcatenatedSource(std::vector<std::unique_ptr<vxcodec::ByteSource>> parts)
     : parts_(std::move(parts)) {
   for (const auto& part : parts_) {
     starts_.push_back(size_);

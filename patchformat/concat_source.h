@@ -7,14 +7,14 @@
 
 namespace vxpatch {
 
-class ConcatenatedSource : public vxcodec::OldSource {
+class ConcatenatedSource : public vxcodec::ByteSource {
  public:
-  explicit ConcatenatedSource(std::vector<std::unique_ptr<vxcodec::OldSource>> parts);
+  explicit ConcatenatedSource(std::vector<std::unique_ptr<vxcodec::ByteSource>> parts);
   uint64_t size() const override { return size_; }
   void readAt(uint64_t offset, uint8_t* out, size_t n) override;
 
  private:
-  std::vector<std::unique_ptr<vxcodec::OldSource>> parts_;
+  std::vector<std::unique_ptr<vxcodec::ByteSource>> parts_;
   std::vector<uint64_t> starts_;  // offset of each part in the whole
   uint64_t size_ = 0;
 };

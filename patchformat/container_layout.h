@@ -23,21 +23,4 @@ constexpr size_t kTrailerLengthAt = 8, kTrailerHashAt = 16;
 constexpr uint64_t kMaxManifestSize = uint64_t(256) << 20;
 constexpr size_t kMinTotalLength = kHeaderSize + kTrailerSize;
 
-inline void putU32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
-}
-inline void putU64(uint8_t* p, uint64_t v) {
-  for (int i = 0; i < 8; ++i) p[i] = uint8_t(v >> (8 * i));
-}
-inline uint32_t getU32(const uint8_t* p) {
-  uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = v << 8 | p[i];
-  return v;
-}
-inline uint64_t getU64(const uint8_t* p) {
-  uint64_t v = 0;
-  for (int i = 7; i >= 0; --i) v = v << 8 | p[i];
-  return v;
-}
-
 }  // namespace vxpatch::layout

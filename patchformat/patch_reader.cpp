@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "codec/memory_input.h"
+#include "codec/little_endian.h"
+#include "codec/memory_streams.h"
 #include "patchformat/container_layout.h"
 #include "patchformat/manifest_codec.h"
 
@@ -17,7 +18,7 @@ constexpr size_t kStreamChunk = 64 << 10;  // per open blob stream
 
 [[noreturn]] void fail(PatchErrorCode code, const std::string& what) { throw PatchError(code, what); }
 
-class NoOldContent : public vxcodec::OldSource {
+class NoOldContent : public vxcodec::ByteSource {
  public:
   uint64_t size() const override { return 0; }
   void readAt(uint64_t, uint8_t*, size_t) override {}
@@ -62,7 +63,7 @@ Hash256 hashAt(const uint8_t* p) {
 
 class BlobStream : public vxcodec::InputStream {
  public:
-  BlobStream(ByteSource& source, uint64_t start, const BlobInfo& blob, uint32_t index)
+  BlobStream(vxcodec::ByteSource& source, uint64_t start, const BlobInfo& blob, uint32_t index)
       : source_(source), start_(start), blob_(blob), index_(index), buffer_(kStreamChunk) {}
 
   size_t read(uint8_t* out, size_t n) override {
@@ -87,7 +88,7 @@ class BlobStream : public vxcodec::InputStream {
     filled_ = n;
   }
 
-  ByteSource& source_;
+  vxcodec::ByteSource& source_;
   uint64_t start_;
   BlobInfo blob_;
   uint32_t index_;
@@ -99,7 +100,7 @@ class BlobStream : public vxcodec::InputStream {
 
 }  // namespace
 
-PatchReader::PatchReader(ByteSource& source, uint64_t offset) : source_(source), offset_(offset) {
+PatchReader::PatchReader(vxcodec::ByteSource& source, uint64_t offset) : source_(source), offset_(offset) {
   using namespace layout;
   uint64_t have = source.size() > offset ? source.size() - offset : 0;
   uint8_t header[kHeaderSize];
@@ -108,7 +109,7 @@ PatchReader::PatchReader(ByteSource& source, uint64_t offset) : source_(source),
   if (std::memcmp(header, kMagic, std::min<size_t>(got, sizeof kMagic)) != 0)
     fail(PatchErrorCode::NotAPatch, "no patch starts at offset " + std::to_string(offset));
   if (got < kHeaderSize) fail(PatchErrorCode::Truncated, "the patch ends inside its header");
-  version_ = getU32(header + kVersionAt);
+  version_ = vxcodec::loadLe32(header + kVersionAt);
   if (version_ < kFormatVersion)
     fail(PatchErrorCode::Version, "format version " + std::to_string(version_) +
                                       " is older than this reader's (" + std::to_string(kFormatVersion) +
@@ -118,10 +119,10 @@ PatchReader::PatchReader(ByteSource& source, uint64_t offset) : source_(source),
                                       " is not known to this reader (it reads version " + std::to_string(kFormatVersion) + ")");
   if (sha256(header, kHeaderHashAt) != hashAt(header + kHeaderHashAt))
     fail(PatchErrorCode::Corrupt, "the header checksum does not match");
-  totalLength_ = getU64(header + kTotalLengthAt);
-  uint64_t storedSize = getU64(header + kManifestSizeAt);
-  uint64_t rawSize = getU64(header + kManifestRawSizeAt);
-  if (getU32(header + kHeaderSizeAt) != kHeaderSize || storedSize > kMaxManifestSize ||
+  totalLength_ = vxcodec::loadLe64(header + kTotalLengthAt);
+  uint64_t storedSize = vxcodec::loadLe64(header + kManifestSizeAt);
+  uint64_t rawSize = vxcodec::loadLe64(header + kManifestRawSizeAt);
+  if (vxcodec::loadLe32(header + kHeaderSizeAt) != kHeaderSize || storedSize > kMaxManifestSize ||
       rawSize > kMaxManifestSize || totalLength_ < kMinTotalLength ||
       storedSize > totalLength_ - kMinTotalLength)
     fail(PatchErrorCode::Malformed, "the header's sizes do not fit together");
@@ -132,7 +133,7 @@ PatchReader::PatchReader(ByteSource& source, uint64_t offset) : source_(source),
   uint8_t trailer[kTrailerSize];
   source.readAt(offset + totalLength_ - kTrailerSize, trailer, kTrailerSize);
   if (std::memcmp(trailer, kTrailerMagic, sizeof kTrailerMagic) != 0 ||
-      getU64(trailer + kTrailerLengthAt) != totalLength_)
+      vxcodec::loadLe64(trailer + kTrailerLengthAt) != totalLength_)
     fail(PatchErrorCode::Corrupt, "the trailer does not match the header");
 
   std::vector<uint8_t> stored(static_cast<size_t>(storedSize));

@@ -18,7 +18,7 @@ class PatchReader {
   // Reads the header and the manifest and checks them fully: magic, version, lengths, both
   // checksums, structure and every path. Blobs are not read yet. Throws PatchError.
   // The source must outlive the reader and every stream it opens.
-  PatchReader(ByteSource& source, uint64_t offset = 0);
+  PatchReader(vxcodec::ByteSource& source, uint64_t offset = 0);
 
   uint32_t formatVersion() const { return version_; }
   uint64_t offset() const { return offset_; }
@@ -38,7 +38,7 @@ class PatchReader {
   std::unique_ptr<vxcodec::InputStream> openBlob(uint32_t index) const;
 
  private:
-  ByteSource& source_;
+  vxcodec::ByteSource& source_;
   uint64_t offset_;
   uint32_t version_ = 0;
   uint64_t totalLength_ = 0;

@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "codec/little_endian.h"
+#include "codec/memory_streams.h"
 #include "patchformat/container_layout.h"
 #include "patchformat/manifest_codec.h"
 
@@ -31,11 +33,6 @@ class BlobSink : public vxcodec::OutputStream {
   uint64_t size_ = 0;
 };
 
-struct BytesSink : vxcodec::OutputStream {
-  void write(const uint8_t* data, size_t n) override { bytes.insert(bytes.end(), data, data + n); }
-  std::vector<uint8_t> bytes;
-};
-
 void writeAll(std::ostream& out, Sha256* whole, const uint8_t* data, size_t n) {
   out.write(reinterpret_cast<const char*>(data), std::streamsize(n));
   if (!out) throw std::runtime_error("writing the patch failed");
@@ -48,7 +45,7 @@ void writePatch(const Manifest& manifestIn, const BlobWriter& writeBlob, std::os
   using namespace layout;
   Manifest manifest = manifestIn;
   std::vector<uint8_t> raw = encodeManifest(manifest);
-  BytesSink stored;
+  vxcodec::MemoryOutput stored;
   vxcodec::encodeDelta(nullptr, 0, raw.data(), raw.size(), stored);
   uint64_t blobsBegin = kHeaderSize + stored.bytes.size();
   uint64_t at = blobsBegin;
@@ -61,11 +58,11 @@ void writePatch(const Manifest& manifestIn, const BlobWriter& writeBlob, std::os
 
   uint8_t header[kHeaderSize] = {};
   std::memcpy(header, kMagic, sizeof kMagic);
-  putU32(header + kVersionAt, kFormatVersion);
-  putU32(header + kHeaderSizeAt, kHeaderSize);
-  putU64(header + kTotalLengthAt, totalLength);
-  putU64(header + kManifestSizeAt, stored.bytes.size());
-  putU64(header + kManifestRawSizeAt, raw.size());
+  vxcodec::storeLe32(header + kVersionAt, kFormatVersion);
+  vxcodec::storeLe32(header + kHeaderSizeAt, kHeaderSize);
+  vxcodec::storeLe64(header + kTotalLengthAt, totalLength);
+  vxcodec::storeLe64(header + kManifestSizeAt, stored.bytes.size());
+  vxcodec::storeLe64(header + kManifestRawSizeAt, raw.size());
   Hash256 manifestHash = sha256(stored.bytes.data(), stored.bytes.size());
   std::memcpy(header + kManifestHashAt, manifestHash.bytes.data(), 32);
   Hash256 headerHash = sha256(header, kHeaderHashAt);
@@ -82,7 +79,7 @@ void writePatch(const Manifest& manifestIn, const BlobWriter& writeBlob, std::os
   }
   uint8_t trailer[kTrailerSize] = {};
   std::memcpy(trailer, kTrailerMagic, sizeof kTrailerMagic);
-  putU64(trailer + kTrailerLengthAt, totalLength);
+  vxcodec::storeLe64(trailer + kTrailerLengthAt, totalLength);
   Hash256 wholeHash = whole.finish();
   std::memcpy(trailer + kTrailerHashAt, wholeHash.bytes.data(), 32);
   writeAll(out, nullptr, trailer, kTrailerSize);

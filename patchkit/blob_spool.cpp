@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "codec/memory_input.h"
+#include "codec/memory_streams.h"
 #include "patchkit/build_error.h"
 
 namespace vxbuild {

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <condition_variable>
-#include <cstring>
 #include <mutex>
 #include <numeric>
 
+#include "codec/memory_streams.h"
+#include "codec/parallel_for.h"
 #include "patchkit/build_error.h"
 #include "patchkit/file_bytes.h"
-#include "patchkit/parallel_for.h"
 
 namespace vxbuild {
 namespace {
@@ -49,16 +49,6 @@ class OldContent {
  private:
   std::unique_ptr<FileBytes> single_;
   std::vector<uint8_t> joined_;
-};
-
-class MemorySource : public vxcodec::OldSource {
- public:
-  explicit MemorySource(const OldContent& old) : old_(old) {}
-  uint64_t size() const override { return old_.size(); }
-  void readAt(uint64_t offset, uint8_t* out, size_t n) override { std::memcpy(out, old_.data() + offset, n); }
-
- private:
-  const OldContent& old_;
 };
 
 class HashingSink : public vxcodec::OutputStream {
@@ -119,7 +109,7 @@ void runJob(const DeltaJob& job, const std::vector<FolderScan>& olds, const Fold
   vxcodec::encodeDelta(old.data(), old.size(), now->data(), now->size(), spool, options);
   spool.finish();
 
-  MemorySource source(old);
+  vxcodec::MemoryView source(old.data(), old.size());
   HashingSink check;
   try {
     auto delta = spool.read();
@@ -156,8 +146,8 @@ std::vector<std::unique_ptr<BlobSpool>> encodeDeltas(const PatchPlan& plan,
 
   std::mutex progressLock;
   uint64_t doneBytes = 0;
-  unsigned threads = resolveThreads(settings.threads);
-  parallelFor(threads, threads, [&](size_t) {
+  unsigned threads = vxcodec::resolveThreads(settings.threads);
+  vxcodec::parallelFor(threads, threads, [&](size_t) {
     size_t i;
     while (scheduler.next(i)) {
       try {

@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "patchengine/code_page_text.h"
+#include "winio/code_page_text.h"
 #include "patchkit/build_error.h"
 #include "patchkit/folder_listing.h"
 
@@ -19,7 +19,7 @@ void listInto(const std::wstring& folder, const std::string& relative, std::vect
                                    FindExSearchNameMatch, nullptr, 0);
   if (search == INVALID_HANDLE_VALUE) {
     if (GetLastError() == ERROR_FILE_NOT_FOUND) return;  // a drive's empty root lists nothing at all
-    throw BuildError("reading folder '" + vxengine::wideToUtf8(folder) + "' failed (error " +
+    throw BuildError("reading folder '" + vxwinio::wideToUtf8(folder) + "' failed (error " +
                      std::to_string(GetLastError()) + ")");
   }
   std::vector<std::wstring> subfolders;
@@ -27,7 +27,7 @@ void listInto(const std::wstring& folder, const std::string& relative, std::vect
     std::wstring name = found.cFileName;
     if (name == L"." || name == L"..") continue;
     ListedNode node;
-    node.path = (relative.empty() ? "" : relative + "/") + vxengine::wideToUtf8(name);
+    node.path = (relative.empty() ? "" : relative + "/") + vxwinio::wideToUtf8(name);
     DWORD attributes = found.dwFileAttributes;
     if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
       node.kind = ListedKind::Link;
@@ -44,10 +44,10 @@ void listInto(const std::wstring& folder, const std::string& relative, std::vect
   DWORD error = GetLastError();
   FindClose(search);
   if (error != ERROR_NO_MORE_FILES)
-    throw BuildError("reading folder '" + vxengine::wideToUtf8(folder) + "' failed (error " +
+    throw BuildError("reading folder '" + vxwinio::wideToUtf8(folder) + "' failed (error " +
                      std::to_string(error) + ")");
   for (const std::wstring& name : subfolders) {
-    std::string sub = (relative.empty() ? "" : relative + "/") + vxengine::wideToUtf8(name);
+    std::string sub = (relative.empty() ? "" : relative + "/") + vxwinio::wideToUtf8(name);
     listInto(below(folder, name), sub, nodes);
   }
 }

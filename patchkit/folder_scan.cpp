@@ -4,10 +4,10 @@
 #include <fstream>
 #include <mutex>
 
+#include "codec/parallel_for.h"
 #include "patchformat/patch_path.h"
 #include "patchkit/build_error.h"
 #include "patchkit/folder_listing.h"
-#include "patchkit/parallel_for.h"
 #include "patchkit/printable_name.h"
 
 namespace fs = std::filesystem;
@@ -91,7 +91,7 @@ FolderScan scanFolder(const fs::path& root, unsigned threads, const Progress& pr
     done += n;
     progress(phase, done, totalBytes);
   };
-  parallelFor(scan.nodes.size(), threads, [&](size_t i) {
+  vxcodec::parallelFor(scan.nodes.size(), threads, [&](size_t i) {
     ScannedNode& node = scan.nodes[i];
     if (node.kind == vxpatch::NodeKind::File) hashFile(scan.root, root, node, advance);
   });

@@ -41,7 +41,7 @@ void makeSparse(const std::string& path, const std::vector<std::pair<uint64_t, B
   close(fd);
 }
 
-struct FileOld : vxcodec::OldSource {
+struct FileOld : vxcodec::ByteSource {
   int fd;
   explicit FileOld(const std::string& path) : fd(open(path.c_str(), O_RDONLY)) {}
   ~FileOld() override { close(fd); }

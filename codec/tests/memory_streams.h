@@ -10,7 +10,7 @@ namespace vxcodec::test {
 
 using Bytes = std::vector<uint8_t>;
 
-class MemoryOld : public OldSource {
+class MemoryOld : public ByteSource {
  public:
   explicit MemoryOld(const Bytes& data) : data_(data) {}
   uint64_t size() const override { return data_.size(); }

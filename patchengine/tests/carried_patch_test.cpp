@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "patchengine/win32_byte_source.h"
+#include "winio/win32_byte_source.h"
 #include "patchformat/patch_reader.h"
 #include "patchengine/tests/engine_test_files.h"
 
@@ -19,7 +19,7 @@ TEST(CarriedPatch, FoundBehindTheImageSignedOrNot) {
   ASSERT_EQ(plain, image + patch);
   for (const wchar_t* name : {L"plain.exe", L"signed.exe"}) {
     SCOPED_TRACE(name);
-    vxengine::Win32ByteSource file(engine_test::fixture(name));
+    vxwinio::Win32ByteSource file(engine_test::fixture(name));
     auto region = findCarriedPatch(file);
     ASSERT_TRUE(region.has_value());
     EXPECT_EQ(region->offset, image);
@@ -35,9 +35,9 @@ TEST(CarriedPatch, FoundBehindTheImageSignedOrNot) {
 }
 
 TEST(CarriedPatch, NothingFoundInAnImageWithoutData) {
-  vxengine::Win32ByteSource stub(engine_test::besideTestProgram(L"engine_carrier_stub.exe"));
+  vxwinio::Win32ByteSource stub(engine_test::besideTestProgram(L"engine_carrier_stub.exe"));
   EXPECT_FALSE(findCarriedPatch(stub).has_value());
-  vxengine::Win32ByteSource patch(engine_test::fixture(L"payload.bin"));
+  vxwinio::Win32ByteSource patch(engine_test::fixture(L"payload.bin"));
   EXPECT_FALSE(findCarriedPatch(patch).has_value());
 }
 

@@ -8,8 +8,8 @@
 
 #include <functional>
 
-#include "patchengine/win32_byte_source.h"
-#include "patchengine/win32_file_system.h"
+#include "winio/win32_byte_source.h"
+#include "winio/win32_file_system.h"
 #include "patchformat/patch_error.h"
 #include "patchengine/tests/engine_test_files.h"
 #include "patchengine/tests/folder_tree.h"
@@ -24,7 +24,7 @@ using namespace engine_test;
 using vxapply::FsError;
 using vxapply::FsFailure;
 using vxapply::NodeType;
-using vxengine::Win32FileSystem;
+using vxwinio::Win32FileSystem;
 
 std::vector<uint8_t> bytesOf(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
 
@@ -319,7 +319,7 @@ TEST(HostileFolder, APatchThatIsNoFileIsRefusedAtOnce) {
   const std::wstring fifo = temp / L"update.exe";
   plantFifo(fifo);
   try {
-    vxengine::Win32ByteSource source(fifo);
+    vxwinio::Win32ByteSource source(fifo);
     ADD_FAILURE() << "opened, size " << source.size();
   } catch (const vxpatch::PatchError& e) {
     EXPECT_NE(std::string(e.what()).find("not a file"), std::string::npos) << e.what();

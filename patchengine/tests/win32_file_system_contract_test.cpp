@@ -1,7 +1,7 @@
 // The file-system contract the transaction relies on, for the engine's Win32 file system.
 #include "patchapply/tests/file_system_contract.h"
-#include "patchengine/win32_file_system.h"
 #include "tests/support/temp_folder.h"
+#include "winio/win32_file_system.h"
 
 namespace vxapply::testing {
 namespace {
@@ -11,9 +11,9 @@ struct OwnFolder {
   vxtest::TempFolder folder;
 };
 
-class OwnedWin32FileSystem : private OwnFolder, public vxengine::Win32FileSystem {
+class OwnedWin32FileSystem : private OwnFolder, public vxwinio::Win32FileSystem {
  public:
-  OwnedWin32FileSystem() : vxengine::Win32FileSystem(folder.path()) {}
+  OwnedWin32FileSystem() : vxwinio::Win32FileSystem(folder.path()) {}
 };
 
 std::unique_ptr<FileSystem> freshWin32() { return std::make_unique<OwnedWin32FileSystem>(); }

@@ -1,4 +1,4 @@
-#include "patchengine/win32_file_system.h"
+#include "winio/win32_file_system.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -13,7 +13,7 @@ namespace {
 using vxapply::FsError;
 using vxapply::FsFailure;
 using vxapply::NodeType;
-using vxengine::Win32FileSystem;
+using vxwinio::Win32FileSystem;
 
 std::vector<uint8_t> bytesOf(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
 

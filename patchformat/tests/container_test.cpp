@@ -7,6 +7,7 @@
 #include <optional>
 #include <sstream>
 
+#include "codec/little_endian.h"
 #include "patchformat/container_layout.h"
 #include "patchformat/manifest_codec.h"
 #include "patchformat/patch_reader.h"
@@ -222,7 +223,7 @@ TEST(Container, WriterRefusesBlobsThatDoNotMatchTheManifest) {
 // Older formats are not read (none was ever shipped); the message says what to do.
 TEST(Container, OlderFormatVersionIsRefusedWithAdvice) {
   Bytes patch = write(sample());
-  layout::putU32(&patch[layout::kVersionAt], layout::kFormatVersion - 1);
+  vxcodec::storeLe32(&patch[layout::kVersionAt], layout::kFormatVersion - 1);
   EXPECT_EQ(check(patch), PatchErrorCode::Version);
   EXPECT_NE(errorText(patch).find("build the patch again"), std::string::npos) << errorText(patch);
 }
@@ -281,7 +282,7 @@ TEST(Container, HeaderSizesThatWouldOverflowAreRefused) {
   };
   for (const Case& c : cases) {
     Bytes bad = good;
-    putU64(&bad[c.field], c.value);
+    vxcodec::storeLe64(&bad[c.field], c.value);
     Hash256 hh = sha256(bad.data(), kHeaderHashAt);  // re-sealed: only the sizes are wrong
     std::memcpy(&bad[kHeaderHashAt], hh.bytes.data(), 32);
     EXPECT_EQ(check(bad), c.want) << "field " << c.field << " = " << c.value;
@@ -566,7 +567,7 @@ TEST(Container, PathPrefixesAreChecked) {
 }
 
 // A source whose bytes change after verification: the blob stream refuses to deliver the end.
-class MutableSource : public ByteSource {
+class MutableSource : public vxcodec::ByteSource {
  public:
   explicit MutableSource(Bytes b) : bytes(std::move(b)) {}
   uint64_t size() const override { return bytes.size(); }

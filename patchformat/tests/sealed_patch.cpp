@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "codec/delta.h"
+#include "codec/little_endian.h"
 #include "patchformat/container_layout.h"
 #include "patchformat/hash256.h"
 
@@ -23,12 +24,12 @@ std::vector<uint8_t> sealPatch(const std::vector<uint8_t>& manifest, const std::
   vxcodec::encodeDelta(nullptr, 0, manifest.data(), manifest.size(), stored);
   std::vector<uint8_t> p(kHeaderSize);
   std::memcpy(p.data(), kMagic, 8);
-  putU32(&p[kVersionAt], kFormatVersion);
-  putU32(&p[kHeaderSizeAt], kHeaderSize);
+  vxcodec::storeLe32(&p[kVersionAt], kFormatVersion);
+  vxcodec::storeLe32(&p[kHeaderSizeAt], kHeaderSize);
   uint64_t total = kHeaderSize + stored.bytes.size() + blobArea.size() + kTrailerSize;
-  putU64(&p[kTotalLengthAt], total);
-  putU64(&p[kManifestSizeAt], stored.bytes.size());
-  putU64(&p[kManifestRawSizeAt], declaredRawSize ? *declaredRawSize : manifest.size());
+  vxcodec::storeLe64(&p[kTotalLengthAt], total);
+  vxcodec::storeLe64(&p[kManifestSizeAt], stored.bytes.size());
+  vxcodec::storeLe64(&p[kManifestRawSizeAt], declaredRawSize ? *declaredRawSize : manifest.size());
   Hash256 mh = sha256(stored.bytes.data(), stored.bytes.size());
   std::memcpy(&p[kManifestHashAt], mh.bytes.data(), 32);
   Hash256 hh = sha256(p.data(), kHeaderHashAt);
@@ -38,7 +39,7 @@ std::vector<uint8_t> sealPatch(const std::vector<uint8_t>& manifest, const std::
   Hash256 whole = sha256(p.data(), p.size());
   std::vector<uint8_t> trailer(kTrailerSize);
   std::memcpy(trailer.data(), kTrailerMagic, 8);
-  putU64(&trailer[kTrailerLengthAt], total);
+  vxcodec::storeLe64(&trailer[kTrailerLengthAt], total);
   std::memcpy(&trailer[kTrailerHashAt], whole.bytes.data(), 32);
   p.insert(p.end(), trailer.begin(), trailer.end());
   return p;

@@ -81,10 +81,7 @@ int exitCodeOf(const vxapply::ApplyResult& result, bool stoppedOnWarning) {
 
 int runApply(const Args& args) {
   CommandLine line(args, {}, {"--help", "--keep-going"});
-  if (line.has("--help")) {
-    std::fputs(helpText("apply").c_str(), stdout);
-    return kExitOk;
-  }
+  if (printedHelp(line, "apply")) return kExitOk;
   if (line.operands().size() != 2) throw UsageError("apply takes a patch file and a folder");
   const std::string& folderPath = line.operands()[1];
   PatchFile patch = openPatchFile(line.operands()[0]);

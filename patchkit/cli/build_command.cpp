@@ -87,10 +87,7 @@ int runBuild(const Args& args) {
   CommandLine line(args, {"--old", "--new", "--out", "--threads", "--launcher", "--exe", "--label", "--new-label",
                           "--product"},
                    {"--help", "--json", "--force"});
-  if (line.has("--help")) {
-    std::fputs(helpText("build").c_str(), stdout);
-    return kExitOk;
-  }
+  if (printedHelp(line, "build")) return kExitOk;
   if (!line.operands().empty()) throw UsageError("build takes no operand '" + line.operands()[0] + "'");
   vxbuild::BuildOptions options;
   if (line.all("--old").empty()) throw UsageError("--old is required");

@@ -34,5 +34,7 @@ std::optional<vxpack::Product> productOption(const CommandLine& line);
 
 // The help of one command, or of the whole program for an empty name; empty if there is none.
 std::string helpText(const std::string& command);
+// Prints the command's help if --help was given, and says whether it did.
+bool printedHelp(const CommandLine& line, const std::string& command);
 
 }  // namespace vxcli

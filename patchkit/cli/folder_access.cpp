@@ -1,7 +1,7 @@
 #include "patchkit/cli/folder_access.h"
 
 #ifdef _WIN32
-#include "patchengine/win32_file_system.h"
+#include "winio/win32_file_system.h"
 #else
 #include "patchapply/posix_file_system.h"
 #endif
@@ -14,7 +14,7 @@ std::unique_ptr<vxapply::FileSystem> openFolder(const std::filesystem::path& fol
   if (ec || !std::filesystem::is_directory(root, ec))
     throw vxapply::FsError(vxapply::FsFailure::NotFound, "open folder", folder.u8string(), "no such folder");
 #ifdef _WIN32
-  return std::make_unique<vxengine::Win32FileSystem>(root.wstring());
+  return std::make_unique<vxwinio::Win32FileSystem>(root.wstring());
 #else
   return std::make_unique<vxapply::PosixFileSystem>(root.string());
 #endif

@@ -1,6 +1,9 @@
 #include "patchkit/cli/commands.h"
 
+#include <cstdio>
+
 #include "patchformat/container_layout.h"
+#include "patchkit/cli/command_line.h"
 
 namespace vxcli {
 namespace {
@@ -142,6 +145,12 @@ std::string helpText(const std::string& command) {
   else if (command == "product") text = kProduct;
   else return "";
   return text + "\n" + kExitCodes;
+}
+
+bool printedHelp(const CommandLine& line, const std::string& command) {
+  if (!line.has("--help")) return false;
+  std::fputs(helpText(command).c_str(), stdout);
+  return true;
 }
 
 }  // namespace vxcli

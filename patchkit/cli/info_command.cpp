@@ -135,10 +135,7 @@ void printJsonInfo(const CheckedPatch& patch, bool files) {
 
 int runInfo(const Args& args) {
   CommandLine line(args, {}, {"--help", "--files", "--json"});
-  if (line.has("--help")) {
-    std::fputs(helpText("info").c_str(), stdout);
-    return kExitOk;
-  }
+  if (printedHelp(line, "info")) return kExitOk;
   if (line.operands().size() != 1) throw UsageError("info takes one patch file");
   const std::string& path = line.operands()[0];
   ProgressBar bar;

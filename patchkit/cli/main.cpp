@@ -12,7 +12,7 @@
 #include "patchkit/cli/output_guard.h"
 
 #ifdef _WIN32
-#include "patchengine/code_page_text.h"
+#include "winio/code_page_text.h"
 #endif
 
 namespace {
@@ -79,7 +79,7 @@ int run(vxcli::Args args) {
 // language arrives whole, not through the ANSI code page.
 int wmain(int argc, wchar_t** argv) {
   vxcli::Args args;
-  for (int i = 1; i < argc; ++i) args.push_back(vxengine::wideToUtf8(argv[i]));
+  for (int i = 1; i < argc; ++i) args.push_back(vxwinio::wideToUtf8(argv[i]));
   return run(args);
 }
 #else

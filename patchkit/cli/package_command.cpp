@@ -26,10 +26,7 @@ void printExeWritten(const std::filesystem::path& exe) {
 
 int runPackage(const Args& args) {
   CommandLine line(args, {"--launcher", "--patch", "--out", "--product"}, {"--help", "--force"});
-  if (line.has("--help")) {
-    std::fputs(helpText("package").c_str(), stdout);
-    return kExitOk;
-  }
+  if (printedHelp(line, "package")) return kExitOk;
   if (!line.operands().empty()) throw UsageError("package takes no operand '" + line.operands()[0] + "'");
   const std::filesystem::path launcher = pathArgument(line.one("--launcher"));
   const std::filesystem::path patch = pathArgument(line.one("--patch"));

@@ -13,10 +13,10 @@ namespace vxcli {
 
 struct PatchFile {
   std::unique_ptr<vxpatch::FileByteSource> file;
-  std::unique_ptr<vxpatch::ByteSource> bounded;  // an update .exe up to its signature, as the engine reads it
+  std::unique_ptr<vxcodec::ByteSource> bounded;  // an update .exe up to its signature, as the engine reads it
   uint64_t offset = 0;                           // where the patch starts in the file
 
-  vxpatch::ByteSource& source() { return bounded ? *bounded : *file; }
+  vxcodec::ByteSource& source() { return bounded ? *bounded : *file; }
 };
 
 // The same fault, its message naming the patch file and the kind of fault.

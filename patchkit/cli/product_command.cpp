@@ -52,10 +52,7 @@ std::optional<vxpack::Product> productOption(const CommandLine& line) {
 
 int runProduct(const Args& args) {
   CommandLine line(args, {"--init"}, {"--help"});
-  if (line.has("--help")) {
-    std::fputs(helpText("product").c_str(), stdout);
-    return kExitOk;
-  }
+  if (printedHelp(line, "product")) return kExitOk;
   if (line.has("--init")) {
     if (!line.operands().empty()) throw UsageError("product --init takes no operand");
     return writeTemplate(pathArgument(line.one("--init")));

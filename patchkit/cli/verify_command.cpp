@@ -112,10 +112,7 @@ void printJsonVerdict(const vxpatch::Manifest& m, const vxapply::FolderVerdict& 
 
 int runVerify(const Args& args) {
   CommandLine line(args, {}, {"--help", "--json"});
-  if (line.has("--help")) {
-    std::fputs(helpText("verify").c_str(), stdout);
-    return kExitOk;
-  }
+  if (printedHelp(line, "verify")) return kExitOk;
   if (line.operands().size() != 2) throw UsageError("verify takes a patch file and a folder");
   const std::string& folderPath = line.operands()[1];
   ProgressBar bar;

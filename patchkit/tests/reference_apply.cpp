@@ -11,7 +11,7 @@ namespace fs = std::filesystem;
 namespace vxtest {
 namespace {
 
-class StringSource : public vxcodec::OldSource {
+class StringSource : public vxcodec::ByteSource {
  public:
   explicit StringSource(std::string bytes) : bytes_(std::move(bytes)) {}
   uint64_t size() const override { return bytes_.size(); }
@@ -55,7 +55,7 @@ std::map<std::string, std::string> applyByHand(const vxpatch::PatchReader& reade
       tree[e.path] = readFile(oldFolder / fs::u8path(e.path));
       continue;
     }
-    std::vector<std::unique_ptr<vxcodec::OldSource>> parts;
+    std::vector<std::unique_ptr<vxcodec::ByteSource>> parts;
     // A new source is a file made before this one, so it is in the tree already.
     for (const vxpatch::DeltaSource& src : s.sources)
       parts.push_back(std::make_unique<StringSource>(src.from == vxpatch::SourceFrom::New

@@ -1,4 +1,4 @@
-#include "patchengine/win32_no_follow.h"
+#include "winio/win32_no_follow.h"
 
 #include <winternl.h>
 
@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "patchapply/file_system.h"
-#include "patchengine/code_page_text.h"
+#include "winio/code_page_text.h"
 
-namespace vxengine {
+namespace vxwinio {
 
 using vxapply::FsError;
 using vxapply::FsFailure;
@@ -54,21 +54,6 @@ std::wstring handleName(HANDLE handle) {
 }
 
 }  // namespace
-
-Handle& Handle::operator=(Handle&& other) noexcept {
-  if (this != &other) {
-    release();
-    handle_ = other.handle_;
-    other.handle_ = INVALID_HANDLE_VALUE;
-  }
-  return *this;
-}
-
-bool Handle::release() {
-  bool ok = !valid() || CloseHandle(handle_);
-  handle_ = INVALID_HANDLE_VALUE;
-  return ok;
-}
 
 DWORD win32Error(LONG status) { return RtlNtStatusToDosError(status); }
 
@@ -216,4 +201,4 @@ Handle NoFollowRoot::reopen(const Entry& entry, ACCESS_MASK access, ULONG share,
   return handle;
 }
 
-}  // namespace vxengine
+}  // namespace vxwinio

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "patchapply/file_system.h"
-#include "patchengine/win32_no_follow.h"
+#include "winio/win32_no_follow.h"
 
-namespace vxengine {
+namespace vxwinio {
 
 class Win32FileSystem : public vxapply::FileSystem {
  public:
@@ -36,4 +36,4 @@ class Win32FileSystem : public vxapply::FileSystem {
   std::wstring volumePath_;  // the root's path, where the free space of its volume is asked for
 };
 
-}  // namespace vxengine
+}  // namespace vxwinio

@@ -22,29 +22,13 @@
 #include <string>
 
 #include "patchapply/file_system.h"
+#include "winio/handle.h"
 
-namespace vxengine {
+namespace vxwinio {
 
 // A Windows error as the file system's failure, and thrown as FsError.
 vxapply::FsFailure failureOf(DWORD error);
 [[noreturn]] void fail(const char* operation, const std::string& path, DWORD error = GetLastError());
-
-class Handle {
- public:
-  Handle() = default;
-  explicit Handle(HANDLE handle) : handle_(handle) {}
-  Handle(Handle&& other) noexcept : handle_(other.handle_) { other.handle_ = INVALID_HANDLE_VALUE; }
-  Handle& operator=(Handle&& other) noexcept;
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  ~Handle() { release(); }
-  HANDLE get() const { return handle_; }
-  bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
-  bool release();
-
- private:
-  HANDLE handle_ = INVALID_HANDLE_VALUE;
-};
 
 enum class EntryKind {
   Absent,      // nothing there, or a file on the way to it
@@ -101,4 +85,4 @@ class NoFollowRoot {
   std::wstring name_;  // the root's handle name, which every name below it must start with
 };
 
-}  // namespace vxengine
+}  // namespace vxwinio

@@ -1,4 +1,4 @@
-#include "patchengine/win32_file_system.h"
+#include "winio/win32_file_system.h"
 
 #include <windows.h>
 #include <winternl.h>
@@ -7,9 +7,10 @@
 #include <cstring>
 #include <vector>
 
-#include "patchengine/code_page_text.h"
+#include "winio/code_page_text.h"
+#include "winio/positional_read.h"
 
-namespace vxengine {
+namespace vxwinio {
 
 using vxapply::FsError;
 using vxapply::FsFailure;
@@ -24,9 +25,6 @@ constexpr FILE_INFORMATION_CLASS kRenameInformation = static_cast<FILE_INFORMATI
 [[noreturn]] void foreign(const char* operation, const std::string& path) {
   throw FsError(FsFailure::Foreign, operation, path, "a link, reparse point or special file");
 }
-
-// ReadFile and WriteFile take 32-bit counts; stay well below.
-constexpr size_t kLargestTransfer = size_t(1) << 30;
 
 // The decoder reads the old content in small pieces, mostly one after another. Under Wine every
 // ReadFile costs round trips to the server, so small reads are served from one window of the file
@@ -65,17 +63,10 @@ class Win32Readable : public vxapply::ReadableFile {
     windowStart_ = offset;
   }
   void readFromFile(uint64_t offset, uint8_t* out, size_t n) {
-    while (n > 0) {
-      DWORD chunk = static_cast<DWORD>(std::min(n, kLargestTransfer));
-      OVERLAPPED at = {};
-      at.Offset = static_cast<DWORD>(offset);
-      at.OffsetHigh = static_cast<DWORD>(offset >> 32);
-      DWORD got = 0;
-      if (!ReadFile(handle_.get(), out, chunk, &got, &at)) fail("read", path_);
-      if (got == 0) throw FsError(FsFailure::Other, "read", path_, "file ends early");
-      out += got;
-      n -= got;
-      offset += got;
+    switch (readExactlyAt(handle_.get(), offset, out, n)) {
+      case ReadOutcome::Complete: return;
+      case ReadOutcome::Failed: fail("read", path_);
+      case ReadOutcome::EndOfFile: throw FsError(FsFailure::Other, "read", path_, "file ends early");
     }
   }
 
@@ -356,4 +347,4 @@ std::unique_ptr<vxapply::FolderLock> Win32FileSystem::lockForUpdate() {
   fail("lock", vxapply::kLockFile, ERROR_FILE_NOT_FOUND);
 }
 
-}  // namespace vxengine
+}  // namespace vxwinio

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-namespace vxengine {
+namespace vxwinio {
 
 // Text in the given code page (CP_ACP, CP_OEMCP) as UTF-16; empty optional if it does not convert.
 std::optional<std::wstring> widenText(const std::string& text, UINT codePage);
@@ -18,4 +18,4 @@ std::string wideToUtf8(const std::wstring& wide);
 std::string wideToOem(const std::wstring& wide);
 std::string utf8ToOem(const std::string& utf8);
 
-}  // namespace vxengine
+}  // namespace vxwinio

@@ -1,4 +1,4 @@
-#include "patchkit/parallel_for.h"
+#include "codec/parallel_for.h"
 
 #include <atomic>
 #include <exception>
@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-namespace vxbuild {
+namespace vxcodec {
 
 unsigned resolveThreads(unsigned threads) {
   if (threads) return threads;
@@ -38,4 +38,4 @@ void parallelFor(size_t count, unsigned threads, const std::function<void(size_t
   if (error) std::rethrow_exception(error);
 }
 
-}  // namespace vxbuild
+}  // namespace vxcodec

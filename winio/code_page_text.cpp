@@ -1,6 +1,6 @@
-#include "patchengine/code_page_text.h"
+#include "winio/code_page_text.h"
 
-namespace vxengine {
+namespace vxwinio {
 
 namespace {
 
@@ -45,4 +45,4 @@ std::string utf8ToOem(const std::string& utf8) {
   return wide ? wideToOem(*wide) : std::string("?");
 }
 
-}  // namespace vxengine
+}  // namespace vxwinio

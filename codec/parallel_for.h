@@ -4,9 +4,9 @@
 #include <cstddef>
 #include <functional>
 
-namespace vxbuild {
+namespace vxcodec {
 
 unsigned resolveThreads(unsigned threads);
 void parallelFor(size_t count, unsigned threads, const std::function<void(size_t)>& body);
 
-}  // namespace vxbuild
+}  // namespace vxcodec
