@@ -79,7 +79,11 @@ format::CodeMap readCodeMap(DeltaReader& r, uint64_t fileSize) {
 class OldCache {
  public:
   OldCache(ByteSource& src, const format::CodeMap& code)
-      : src_(src), code_(code), size_(src.size()), tags_(kCacheSlots, ~uint64_t(0)), ages_(kCacheSlots, 0),
+      : src_(src),
+        code_(code),
+        size_(src.size()),
+        tags_(kCacheSlots, ~uint64_t(0)),
+        ages_(kCacheSlots, 0),
         filtered_(kCacheSlots, 0) {}
 
   uint8_t at(uint64_t pos) { return *span(pos, 1); }
@@ -95,7 +99,6 @@ class OldCache {
   }
 
  private:
-
   // n bytes from pos, within one read block.
   const uint8_t* span(uint64_t pos, size_t n) {
     uint64_t index = pos / kReadBlock;
@@ -150,8 +153,10 @@ class OldCache {
 class NewRing {
  public:
   NewRing(uint64_t newSize, const format::CodeMap& code, OutputStream& out)
-      : code_(code), out_(out),
-        capacity_(size_t(std::min(newSize, format::kHistory + kRingSlack))), ring_(new uint8_t[capacity_]) {
+      : code_(code),
+        out_(out),
+        capacity_(size_t(std::min(newSize, format::kHistory + kRingSlack))),
+        ring_(new uint8_t[capacity_]) {
     if (!code_.ranges.empty()) staging_.resize(size_t(kFlushUnit));
   }
 

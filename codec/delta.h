@@ -36,8 +36,8 @@ struct EncodeOptions {
 };
 
 // Writes a delta from old to new. With oldSize 0 it is a plain compressor of new.
-void encodeDelta(const uint8_t* oldData, uint64_t oldSize, const uint8_t* newData, uint64_t newSize,
-                 OutputStream& out, const EncodeOptions& options = {});
+void encodeDelta(const uint8_t* oldData, uint64_t oldSize, const uint8_t* newData, uint64_t newSize, OutputStream& out,
+                 const EncodeOptions& options = {});
 
 // Reads one whole delta from `delta` and writes the new content to `out`. The delta is
 // self-delimiting: decoding stops at its end and reads nothing behind it. Throws DecodeError.

@@ -46,8 +46,8 @@ std::vector<Window> planWindows(uint64_t oldSize, uint64_t newSize, uint64_t spa
   return out;
 }
 
-void parseWindow(const uint8_t* oldData, uint64_t oldSize, const uint8_t* newData, uint64_t newSize,
-                 const Window& w, unsigned threads, std::vector<Command>& commands) {
+void parseWindow(const uint8_t* oldData, uint64_t oldSize, const uint8_t* newData, uint64_t newSize, const Window& w,
+                 unsigned threads, std::vector<Command>& commands) {
   uint64_t newBase = w.newBegin > format::kHistory ? w.newBegin - format::kHistory : 0;
   std::unique_ptr<SuffixArray> oldIndex;
   std::unique_ptr<HashChains> newChains;
@@ -242,8 +242,8 @@ const uint8_t* filtered(const uint8_t* data, uint64_t size, const format::CodeMa
 
 }  // namespace
 
-void encodeDelta(const uint8_t* oldData, uint64_t oldSize, const uint8_t* newData, uint64_t newSize,
-                 OutputStream& out, const EncodeOptions& options) {
+void encodeDelta(const uint8_t* oldData, uint64_t oldSize, const uint8_t* newData, uint64_t newSize, OutputStream& out,
+                 const EncodeOptions& options) {
   if (oldSize > format::kMaxSize || newSize > format::kMaxSize) throw std::length_error("input too large");
   unsigned threads = resolveThreads(options.threads);
   uint64_t span = options.matchWindow ? options.matchWindow : kDefaultMatchWindow;

@@ -109,7 +109,8 @@ struct Parser {
     const uint8_t* src = s.inOld ? c.oldData + s.at : c.newData + s.at;
     Run run = approximateRun(src, c.newData + pos, s.inOld ? std::min(limit, c.oldSize - s.at) : limit);
     if (run.differing == 0 || run.length < 8) return;
-    consider(best, run.length, reps[0], 8 + lengthBits(run.length) + 15 * int(run.differing) + int(run.length / 16), true);
+    consider(best, run.length, reps[0], 8 + lengthBits(run.length) + 15 * int(run.differing) + int(run.length / 16),
+             true);
   }
 
   Candidate find(uint64_t pos) const {
@@ -138,14 +139,14 @@ struct Parser {
         uint64_t at = c.oldBase + c.oldIndex->at(uint64_t(r));
         uint64_t len = commonLength(c.oldData + at, here, std::min(limit, c.oldSize - at));
         if (len < kMinChainMatch) continue;
-        consider(best, len, c.oldSize + pos - at,
-                 6 + distanceBits(zigzag(int64_t(at) - expected)) + lengthBits(len));
+        consider(best, len, c.oldSize + pos - at, 6 + distanceBits(zigzag(int64_t(at) - expected)) + lengthBits(len));
       }
       if (best.length >= kNiceLength) return best;
     }
     if (pos > c.newBase) {
       uint32_t cand = c.newChains->prev(pos - c.newBase);
-      for (unsigned depth = 0; cand != HashChains::kNone && depth < kNewDepth; ++depth, cand = c.newChains->prev(cand)) {
+      for (unsigned depth = 0; cand != HashChains::kNone && depth < kNewDepth;
+           ++depth, cand = c.newChains->prev(cand)) {
         uint64_t at = c.newBase + cand, d = pos - at;
         if (d > format::kHistory) break;
         if (best.length >= limit || c.newData[at + best.length] != here[best.length]) continue;

@@ -12,9 +12,7 @@
 
 namespace vxcodec {
 
-inline int64_t loadField(const uint8_t* p) {
-  return int32_t(loadLe32(p));
-}
+inline int64_t loadField(const uint8_t* p) { return int32_t(loadLe32(p)); }
 
 class ReferenceTable {
  public:

@@ -168,12 +168,12 @@ inline unsigned kindClass(unsigned kind) {
 
 // Everything both sides track besides the models.
 struct CoderState {
-  unsigned state = 0;          // classes of the last two symbols
+  unsigned state = 0;  // classes of the last two symbols
   uint64_t reps[4] = {0, 0, 0, 0};
-  int64_t oldShift = 0;        // old position minus new position of the last copy from old
-  uint8_t lastDiff = 0;        // last nonzero difference of a literal from its prediction
+  int64_t oldShift = 0;                // old position minus new position of the last copy from old
+  uint8_t lastDiff = 0;                // last nonzero difference of a literal from its prediction
   uint8_t runDiffs[4] = {0, 0, 0, 0};  // most recent first, inside difference runs
-  unsigned runSince = 0;       // bytes of difference runs since their last difference
+  unsigned runSince = 0;               // bytes of difference runs since their last difference
 
   bool afterMatch() const { return (state & 3) != 0; }
   void advance(unsigned kind) { state = ((state << 2) | kindClass(kind)) & (kStates - 1); }

@@ -18,8 +18,8 @@ void rewrite(uint8_t* operand, uint32_t next, bool forward) {
 
 // mov/lea/cmp/add/sub/xor/test with a ModRM byte; [rip + disp32] when ModRM is 00 xxx 101.
 constexpr bool ripOpcode(uint8_t op) {
-  return op == 0x8B || op == 0x8D || op == 0x89 || op == 0x3B || op == 0x39 || op == 0x03 || op == 0x2B ||
-         op == 0x33 || op == 0x85;
+  return op == 0x8B || op == 0x8D || op == 0x89 || op == 0x3B || op == 0x39 || op == 0x03 || op == 0x2B || op == 0x33 ||
+         op == 0x85;
 }
 
 // Bytes that may start a rewritten instruction: bit 0 on x86, bit 1 on x86-64.

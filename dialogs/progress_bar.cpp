@@ -15,8 +15,7 @@ int ClampPercent(int percent) {
   return percent;
 }
 
-void DrawProgressBar(HDC dc, const RECT& bar, int percent, bool withFrame,
-                     const ProgressBarTools& tools) {
+void DrawProgressBar(HDC dc, const RECT& bar, int percent, bool withFrame, const ProgressBarTools& tools) {
   int width = bar.right;
   int height = bar.bottom;
   int filled = width * percent / 100;

@@ -19,5 +19,4 @@ int ClampPercent(int percent);
 // Draws the bar for a percent already clamped into 0..100 into bar (left and top 0): the red part,
 // the white rest and the centred "n%" text. withFrame redraws the black frame and the whole
 // interior; without it only the interior is brought up to date.
-void DrawProgressBar(HDC dc, const RECT& bar, int percent, bool withFrame,
-                     const ProgressBarTools& tools);
+void DrawProgressBar(HDC dc, const RECT& bar, int percent, bool withFrame, const ProgressBarTools& tools);

@@ -31,9 +31,7 @@ void RememberFileName(const char* name) {
 }
 
 // Only the first 16 characters of a header are ever compared; the rest that fits is kept.
-void RememberWarningHeader(const char* header) {
-  snprintf(warningHeader, sizeof warningHeader, "%s", header);
-}
+void RememberWarningHeader(const char* header) { snprintf(warningHeader, sizeof warningHeader, "%s", header); }
 
 void ShowNotice(const char* text, const char* caption) { MessageBoxA(mainWindow, text, caption, MB_OK); }
 

@@ -46,8 +46,7 @@ HANDLE WriteLockedEngineFile(const char* path, const BYTE* image, DWORD length) 
   // The loader refuses a file that is open for writing, so the write handle has to go first.
   // Sharing only reading keeps every writer, rename and delete out while this handle is open;
   // the check then shows that nothing changed the file in between.
-  HANDLE locked =
-      CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, OPEN_FLAGS, nullptr);
+  HANDLE locked = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, OPEN_FLAGS, nullptr);
   if (locked == INVALID_HANDLE_VALUE) return INVALID_HANDLE_VALUE;
   if (!IsPlainFile(locked) || !FileHoldsBytes(locked, image, length)) {
     CloseHandle(locked);

@@ -3,8 +3,7 @@
 #include "engine/patch_engine.h"
 
 bool FindEngineImage(HMODULE module, const BYTE** image, DWORD* length) {
-  HRSRC info =
-      FindResourceA(module, MAKEINTRESOURCEA(ENGINE_RESOURCE_ID), MAKEINTRESOURCEA(ENGINE_RESOURCE_TYPE));
+  HRSRC info = FindResourceA(module, MAKEINTRESOURCEA(ENGINE_RESOURCE_ID), MAKEINTRESOURCEA(ENGINE_RESOURCE_TYPE));
   if (!info) return false;
   // A loaded resource lives as long as its module; 32-bit Windows has nothing to free.
   HGLOBAL data = LoadResource(module, info);

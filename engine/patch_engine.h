@@ -29,8 +29,8 @@ enum : DWORD {
   PATCH_CB_SEARCHING = 22,
 };
 
-typedef void* (__stdcall* PatchCallback)(DWORD identifier, void* parameter);
-typedef DWORD (__stdcall* PatchApplyEntry)(const char* commandLine, PatchCallback callback, DWORD wait);
+typedef void*(__stdcall* PatchCallback)(DWORD identifier, void* parameter);
+typedef DWORD(__stdcall* PatchApplyEntry)(const char* commandLine, PatchCallback callback, DWORD wait);
 
 // Where the engine image lives among the launcher's resources: 4-byte little-endian length, then the DLL.
 #define ENGINE_RESOURCE_TYPE 20530

@@ -6,9 +6,8 @@
 
 int CreateMainWindow(HINSTANCE instance, int showCommand) {
   launcherInstance = instance;
-  mainWindow = CreateWindowExA(0, MAIN_CLASS_NAME, "Patch", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
-                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance,
-                               nullptr);
+  mainWindow = CreateWindowExA(0, MAIN_CLASS_NAME, "Patch", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
+                               CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance, nullptr);
   if (mainWindow == nullptr) {
     return 0;
   }

@@ -14,8 +14,7 @@ void RestrictDllSearchToSystem32() {
   FARPROC found = GetProcAddress(GetModuleHandleA("kernel32.dll"), "SetDefaultDllDirectories");
   SetDefaultDllDirectoriesFunction setDefaultDllDirectories =
       reinterpret_cast<SetDefaultDllDirectoriesFunction>(reinterpret_cast<void*>(found));
-  if (setDefaultDllDirectories != nullptr &&
-      setDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32)) {
+  if (setDefaultDllDirectories != nullptr && setDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32)) {
     return;
   }
   // Without it, at least take the current folder out of the search order.

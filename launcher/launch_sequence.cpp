@@ -14,9 +14,7 @@
 #include "registry/installation.h"
 #include "registry/version_record.h"
 
-static void ShowNotice(const char* text, UINT style) {
-  MessageBoxA(mainWindow, text, EMPTY_TEXT, style);
-}
+static void ShowNotice(const char* text, UINT style) { MessageBoxA(mainWindow, text, EMPTY_TEXT, style); }
 
 static void WaitWhileGameRuns() {
   do {

@@ -22,15 +22,13 @@ static char* TextField(int index, size_t* size) {
     return warningFileNames[index - FIRST_WARNING_TEXT];
   }
   char* const fields[] = {productTitle, companyKeyName, defaultFtpValue, defaultExeValue};
-  const size_t sizes[] = {sizeof productTitle, sizeof companyKeyName, sizeof defaultFtpValue,
-                          sizeof defaultExeValue};
+  const size_t sizes[] = {sizeof productTitle, sizeof companyKeyName, sizeof defaultFtpValue, sizeof defaultExeValue};
   *size = sizes[index];
   return fields[index];
 }
 
 static const char* FindBlock(HINSTANCE instance) {
-  HRSRC found = FindResourceExA(instance, RT_RCDATA, PRODUCT_BLOCK_NAME,
-                                MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US));
+  HRSRC found = FindResourceExA(instance, RT_RCDATA, PRODUCT_BLOCK_NAME, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US));
   if (found == nullptr || SizeofResource(instance, found) < PRODUCT_BLOCK_CAPACITY) return nullptr;
   HGLOBAL loaded = LoadResource(instance, found);
   return loaded == nullptr ? nullptr : static_cast<const char*>(LockResource(loaded));

@@ -25,8 +25,7 @@ PeLayout readPeLayout(vxcodec::ByteSource& file) {
   if (dos[0] != 'M' || dos[1] != 'Z') throw NotAPortableExecutable("no MZ header");
   const uint64_t peOffset = vxcodec::loadLe32(&dos[0x3c]);
   const std::vector<uint8_t> coff = ReadRange(file, peOffset, 24);
-  if (coff[0] != 'P' || coff[1] != 'E' || coff[2] != 0 || coff[3] != 0)
-    throw NotAPortableExecutable("no PE signature");
+  if (coff[0] != 'P' || coff[1] != 'E' || coff[2] != 0 || coff[3] != 0) throw NotAPortableExecutable("no PE signature");
 
   PeLayout layout;
   layout.machine = static_cast<uint16_t>(vxcodec::loadLe16(&coff[4]));
@@ -63,7 +62,8 @@ PeLayout readPeLayout(vxcodec::ByteSource& file) {
   if (symbolsAt && symbolCount) {
     const uint64_t stringsAt = symbolsAt + symbolCount * 18;
     const std::vector<uint8_t> stringsSize = ReadRange(file, stringsAt, 4);
-    layout.imageEnd = std::max(layout.imageEnd, stringsAt + std::max<uint64_t>(4, vxcodec::loadLe32(stringsSize.data())));
+    layout.imageEnd =
+        std::max(layout.imageEnd, stringsAt + std::max<uint64_t>(4, vxcodec::loadLe32(stringsSize.data())));
     if (layout.imageEnd > file.size()) throw NotAPortableExecutable("the symbol table ends past the end of the file");
   }
   if (layout.certificateOffset &&

@@ -13,9 +13,9 @@ struct NotAPortableExecutable : std::runtime_error {
 };
 
 struct PeLayout {
-  uint16_t machine = 0;      // 0x14c for i386
-  bool pe32Plus = false;     // 64-bit optional header
-  uint64_t imageEnd = 0;     // first byte behind the headers and every section's raw data
+  uint16_t machine = 0;            // 0x14c for i386
+  bool pe32Plus = false;           // 64-bit optional header
+  uint64_t imageEnd = 0;           // first byte behind the headers and every section's raw data
   uint64_t certificateOffset = 0;  // 0 when the file is not signed
   uint64_t certificateSize = 0;
 };

@@ -91,7 +91,8 @@ std::optional<ResourceSpan> findResource(const std::vector<uint8_t>& image, cons
   span.entryOffset = directoryAt;
   span.size = Le32(image, directoryAt + 4);
   span.dataOffset = pe.fileOffset(Le32(image, directoryAt));
-  if (span.dataOffset + span.size > image.size()) throw NotAPortableExecutable("a resource ends past the end of the file");
+  if (span.dataOffset + span.size > image.size())
+    throw NotAPortableExecutable("a resource ends past the end of the file");
   return span;
 }
 

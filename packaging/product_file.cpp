@@ -114,8 +114,8 @@ bool EndsWithFolded(const std::string& path, const std::string& name) {
 
 // The version as the launcher will name its subkey, or an empty text when it is no number.
 std::string RecordedVersion(const std::string& text, double& number) {
-  if (text.empty() || text.find_first_not_of("0123456789.") != std::string::npos ||
-      text.find('.') != text.rfind('.') || text.front() == '.' || text.back() == '.')
+  if (text.empty() || text.find_first_not_of("0123456789.") != std::string::npos || text.find('.') != text.rfind('.') ||
+      text.front() == '.' || text.back() == '.')
     return "";
   // The C locale: product files are read the same way everywhere.
   std::istringstream in(text);
@@ -137,8 +137,7 @@ void CheckVersion(Checker& check, Product& product, const Value& value) {
                                std::to_string(static_cast<int>(kVersionLimit)) + ", at most " +
                                std::to_string(kVersionPlaces) + " decimal places)");
   } else if (recorded != value.text) {
-    check.fail(value.line, "version '" + value.text + "' would be recorded as '" + recorded +
-                               "': write it that way");
+    check.fail(value.line, "version '" + value.text + "' would be recorded as '" + recorded + "': write it that way");
   }
   product.version = value.text;
 }

@@ -35,7 +35,8 @@ void StampIcon(std::vector<uint8_t>& launcher, const std::filesystem::path& path
   if (vxcodec::loadLe16(FieldAt(ico, 4, 2)) != 1 || ico[6] != 32 || ico[7] != 32)
     throw ProductError(name + ": the launcher's icon is one 32 x 32 image; this file must hold just that");
   const uint32_t size = vxcodec::loadLe32(FieldAt(ico, 14, 4)), offset = vxcodec::loadLe32(FieldAt(ico, 18, 4));
-  if (offset > ico.size() || size > ico.size() - offset) throw ProductError(name + ": the image lies past the end of the file");
+  if (offset > ico.size() || size > ico.size() - offset)
+    throw ProductError(name + ": the image lies past the end of the file");
 
   const std::optional<ResourceSpan> group = findResource(launcher, {kRtGroupIcon, ""}, {0, "APPICON"}, kEnglishUs);
   if (!group || group->size < 6 + 14 || vxcodec::loadLe16(FieldAt(launcher, group->dataOffset + 4, 2)) != 1)
@@ -46,7 +47,8 @@ void StampIcon(std::vector<uint8_t>& launcher, const std::filesystem::path& path
   if (!icon) throw std::runtime_error("the launcher's icon group names no icon of its own");
   if (size > icon->size)
     throw ProductError(name + ": the image has " + std::to_string(size) + " bytes; the launcher's icon holds " +
-                       std::to_string(icon->size) + " (a 32 x 32 image in 16 colours), and larger ones do not fit in place");
+                       std::to_string(icon->size) +
+                       " (a 32 x 32 image in 16 colours), and larger ones do not fit in place");
 
   std::fill_n(launcher.begin() + icon->dataOffset, icon->size, 0);
   std::copy_n(ico.begin() + offset, size, launcher.begin() + icon->dataOffset);
@@ -78,8 +80,7 @@ std::vector<uint8_t> encodeProductBlock(const Product& product) {
 }
 
 void stampProduct(std::vector<uint8_t>& launcher, const Product& product) {
-  const std::optional<ResourceSpan> slot =
-      findResource(launcher, {kRtRcdata, ""}, {0, PRODUCT_BLOCK_NAME}, kEnglishUs);
+  const std::optional<ResourceSpan> slot = findResource(launcher, {kRtRcdata, ""}, {0, PRODUCT_BLOCK_NAME}, kEnglishUs);
   if (!slot || slot->size != PRODUCT_BLOCK_CAPACITY)
     throw std::runtime_error("the launcher has no reserved product block: build it from this version's sources");
   const std::vector<uint8_t> block = encodeProductBlock(product);

@@ -30,8 +30,7 @@ void CopyRange(vxcodec::ByteSource& from, uint64_t length, std::ofstream& to) {
 
 fs::path partialExePath(const fs::path& out) { return out.string() + ".partial"; }
 
-void writeUpdateExe(const fs::path& launcher, const fs::path& patch, const fs::path& out,
-                    const Product* product) {
+void writeUpdateExe(const fs::path& launcher, const fs::path& patch, const fs::path& out, const Product* product) {
   vxpatch::FileByteSource launcherBytes(launcher);
   PeLayout layout;
   try {

@@ -16,10 +16,14 @@ constexpr uint64_t kSpaceMargin = 16u << 20;
 
 ResultCode codeOf(const FsError& error) {
   switch (error.failure()) {
-    case FsFailure::InUse: return ResultCode::FileInUse;
-    case FsFailure::AccessDenied: return ResultCode::AccessDenied;
-    case FsFailure::DiskFull: return ResultCode::DiskFull;
-    default: return ResultCode::IoError;
+    case FsFailure::InUse:
+      return ResultCode::FileInUse;
+    case FsFailure::AccessDenied:
+      return ResultCode::AccessDenied;
+    case FsFailure::DiskFull:
+      return ResultCode::DiskFull;
+    default:
+      return ResultCode::IoError;
   }
 }
 
@@ -59,7 +63,7 @@ ApplyResult resultOfFailure(ApplyObserver& observer) {
 // Where a delta source is read: an old file from the folder; a new file from where this run staged
 // it, or from the folder when it was already new there (the plan allows nothing else).
 std::unique_ptr<vxcodec::ByteSource> openSource(const vxpatch::DeltaSource& source,
-                                               const std::map<std::string, size_t>& stagedStepOf, FileSystem& fs) {
+                                                const std::map<std::string, size_t>& stagedStepOf, FileSystem& fs) {
   auto staged = source.from == vxpatch::SourceFrom::New ? stagedStepOf.find(source.path) : stagedStepOf.end();
   std::unique_ptr<vxcodec::ByteSource> file =
       fs.openRead(staged == stagedStepOf.end() ? source.path : stagedPath(staged->second));
@@ -140,7 +144,8 @@ Prepared prepare(vxcodec::ByteSource& patchData, uint64_t offset, FileSystem& fo
     return prepared;
   }
   if (!prepared.lock) {
-    prepared.result = {ResultCode::AnotherUpdateRunning, "another update of this game folder is running; nothing was changed"};
+    prepared.result = {ResultCode::AnotherUpdateRunning,
+                       "another update of this game folder is running; nothing was changed"};
     return prepared;
   }
   try {
@@ -166,8 +171,7 @@ ApplyResult recoverInterruptedUpdate(vxcodec::ByteSource& patchData, uint64_t of
   return prepare(patchData, offset, folder, outcome).result;
 }
 
-ApplyResult applyPatch(vxcodec::ByteSource& patchData, uint64_t offset, FileSystem& folder,
-                       ApplyObserver& observer) {
+ApplyResult applyPatch(vxcodec::ByteSource& patchData, uint64_t offset, FileSystem& folder, ApplyObserver& observer) {
   Prepared prepared = prepare(patchData, offset, folder, nullptr);
   if (prepared.result.code == ResultCode::CorruptPatch) return corrupt(observer, prepared.result.message);
   if (!prepared.result.ok()) return failed(observer, prepared.result.code, prepared.result.message);
@@ -197,19 +201,32 @@ ApplyResult applyPatch(vxcodec::ByteSource& patchData, uint64_t offset, FileSyst
 
 const char* resultName(ResultCode code) {
   switch (code) {
-    case ResultCode::Ok: return "applied";
-    case ResultCode::Aborted: return "aborted";
-    case ResultCode::CorruptPatch: return "the patch data is damaged";
-    case ResultCode::NotEnoughSpace: return "not enough free disk space";
-    case ResultCode::FileInUse: return "a file is in use by another program";
-    case ResultCode::AccessDenied: return "access denied";
-    case ResultCode::DiskFull: return "the disk is full";
-    case ResultCode::IoError: return "a file could not be read or written";
-    case ResultCode::WrongResult: return "a new file did not come out right";
-    case ResultCode::RollbackIncomplete: return "the update failed and could not be fully undone";
-    case ResultCode::RecoveryFailed: return "an interrupted update could not be resolved";
-    case ResultCode::AnotherUpdateRunning: return "another update of this folder is running";
-    case ResultCode::InternalError: return "internal error";
+    case ResultCode::Ok:
+      return "applied";
+    case ResultCode::Aborted:
+      return "aborted";
+    case ResultCode::CorruptPatch:
+      return "the patch data is damaged";
+    case ResultCode::NotEnoughSpace:
+      return "not enough free disk space";
+    case ResultCode::FileInUse:
+      return "a file is in use by another program";
+    case ResultCode::AccessDenied:
+      return "access denied";
+    case ResultCode::DiskFull:
+      return "the disk is full";
+    case ResultCode::IoError:
+      return "a file could not be read or written";
+    case ResultCode::WrongResult:
+      return "a new file did not come out right";
+    case ResultCode::RollbackIncomplete:
+      return "the update failed and could not be fully undone";
+    case ResultCode::RecoveryFailed:
+      return "an interrupted update could not be resolved";
+    case ResultCode::AnotherUpdateRunning:
+      return "another update of this folder is running";
+    case ResultCode::InternalError:
+      return "internal error";
   }
   return "unknown result";
 }

@@ -20,7 +20,6 @@ ApplyResult recoverInterruptedUpdate(vxcodec::ByteSource& patchData, uint64_t of
 // is checked whole, the folder identified and the free space checked before the first write, and
 // on any failure or Stop the folder is left byte for byte as it was. The folder's update lock is
 // held for the whole run, recovery included; when another run holds it, nothing is touched.
-ApplyResult applyPatch(vxcodec::ByteSource& patchData, uint64_t offset, FileSystem& folder,
-                       ApplyObserver& observer);
+ApplyResult applyPatch(vxcodec::ByteSource& patchData, uint64_t offset, FileSystem& folder, ApplyObserver& observer);
 
 }  // namespace vxapply

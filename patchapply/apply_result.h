@@ -16,9 +16,9 @@ enum class ResultCode : uint32_t {
   AccessDenied = 0x8104,
   DiskFull = 0x8105,
   IoError = 0x8106,
-  WrongResult = 0x8107,         // a new file did not come out as the patch says
-  RollbackIncomplete = 0x8108,  // a failed run could not undo everything; the next run will
-  RecoveryFailed = 0x8109,      // an interrupted earlier run could not be rolled back or completed
+  WrongResult = 0x8107,           // a new file did not come out as the patch says
+  RollbackIncomplete = 0x8108,    // a failed run could not undo everything; the next run will
+  RecoveryFailed = 0x8109,        // an interrupted earlier run could not be rolled back or completed
   AnotherUpdateRunning = 0x810A,  // another run holds the folder's update lock; nothing was touched
   InternalError = 0x810F,
 };
@@ -27,7 +27,7 @@ const char* resultName(ResultCode code);
 
 struct ApplyResult {
   ResultCode code = ResultCode::Ok;
-  std::string message;  // empty on success
+  std::string message;          // empty on success
   bool changedNothing = false;  // Ok: nothing in the folder needed a change
   bool ok() const { return code == ResultCode::Ok; }
 };

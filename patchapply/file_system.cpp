@@ -8,14 +8,22 @@ const char* const kLockFile = vxpatch::kLockFileName;
 
 const char* fsFailureName(FsFailure failure) {
   switch (failure) {
-    case FsFailure::NotFound: return "not found";
-    case FsFailure::AlreadyExists: return "already exists";
-    case FsFailure::AccessDenied: return "access denied";
-    case FsFailure::InUse: return "in use by another program";
-    case FsFailure::DiskFull: return "disk full";
-    case FsFailure::NotEmpty: return "folder not empty";
-    case FsFailure::Foreign: return "a link or special file is in the way";
-    case FsFailure::Other: break;
+    case FsFailure::NotFound:
+      return "not found";
+    case FsFailure::AlreadyExists:
+      return "already exists";
+    case FsFailure::AccessDenied:
+      return "access denied";
+    case FsFailure::InUse:
+      return "in use by another program";
+    case FsFailure::DiskFull:
+      return "disk full";
+    case FsFailure::NotEmpty:
+      return "folder not empty";
+    case FsFailure::Foreign:
+      return "a link or special file is in the way";
+    case FsFailure::Other:
+      break;
   }
   return "failed";
 }
@@ -27,8 +35,7 @@ static std::string describe(FsFailure failure, const std::string& operation, con
   return text;
 }
 
-FsError::FsError(FsFailure failure, const std::string& operation, const std::string& path,
-                 const std::string& detail)
+FsError::FsError(FsFailure failure, const std::string& operation, const std::string& path, const std::string& detail)
     : std::runtime_error(describe(failure, operation, path, detail)), failure_(failure), path_(path) {}
 
 std::string joinPath(const std::string& folder, const std::string& name) {

@@ -28,8 +28,8 @@ enum class FsFailure {
   AccessDenied,  // permissions, a read-only file or medium
   InUse,         // open elsewhere without sharing (Windows), so it cannot be moved or removed
   DiskFull,
-  NotEmpty,      // removing a folder that still holds something
-  Foreign,       // a link, reparse point or special file is at the path or on the way to it
+  NotEmpty,  // removing a folder that still holds something
+  Foreign,   // a link, reparse point or special file is at the path or on the way to it
   Other,
 };
 
@@ -37,8 +37,7 @@ const char* fsFailureName(FsFailure failure);
 
 class FsError : public std::runtime_error {
  public:
-  FsError(FsFailure failure, const std::string& operation, const std::string& path,
-          const std::string& detail = {});
+  FsError(FsFailure failure, const std::string& operation, const std::string& path, const std::string& detail = {});
   FsFailure failure() const { return failure_; }
   const std::string& path() const { return path_; }
 

@@ -46,11 +46,13 @@ vxpatch::Hash256 FolderSurvey::hashOf(const std::string& path) {
   return it->second;
 }
 
-bool FolderSurvey::matches(const NodeInfo& node, const std::string& path, vxpatch::NodeKind kind,
-                           uint64_t size, const vxpatch::Hash256& hash, uint8_t hashBytes) {
+bool FolderSurvey::matches(const NodeInfo& node, const std::string& path, vxpatch::NodeKind kind, uint64_t size,
+                           const vxpatch::Hash256& hash, uint8_t hashBytes) {
   switch (kind) {
-    case vxpatch::NodeKind::Absent: return node.type == NodeType::Absent;
-    case vxpatch::NodeKind::Directory: return node.type == NodeType::Folder;
+    case vxpatch::NodeKind::Absent:
+      return node.type == NodeType::Absent;
+    case vxpatch::NodeKind::Directory:
+      return node.type == NodeType::Folder;
     case vxpatch::NodeKind::File:
       return node.type == NodeType::File && node.size == size && vxpatch::hashMatches(hashOf(path), hash, hashBytes);
   }
@@ -58,8 +60,7 @@ bool FolderSurvey::matches(const NodeInfo& node, const std::string& path, vxpatc
 }
 
 bool FolderSurvey::holds(const vxpatch::DeltaSource& source) {
-  return matches(node(source.path), source.path, vxpatch::NodeKind::File, source.size, source.hash,
-                 source.hashBytes);
+  return matches(node(source.path), source.path, vxpatch::NodeKind::File, source.size, source.hash, source.hashBytes);
 }
 
 PathState FolderSurvey::identify(const vxpatch::Entry& entry) {

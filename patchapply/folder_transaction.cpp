@@ -148,8 +148,12 @@ void FolderTransaction::doStep(size_t i) {
         if (step.wasReadOnly) fs_.setReadOnly(path, false);
         fs_.move(path, keptAsidePath(i));
         break;
-      case StepKind::MakeFolder: fs_.makeFolder(path); break;
-      case StepKind::RemoveFolder: fs_.removeFolder(path); break;
+      case StepKind::MakeFolder:
+        fs_.makeFolder(path);
+        break;
+      case StepKind::RemoveFolder:
+        fs_.removeFolder(path);
+        break;
     }
   } catch (const FsError& e) {
     if (e.path() == path) throw;
@@ -167,9 +171,7 @@ void FolderTransaction::begin() {
   fs_.flushFolder("");
 }
 
-std::unique_ptr<WritableFile> FolderTransaction::createStaged(size_t step) {
-  return fs_.createNew(stagedPath(step));
-}
+std::unique_ptr<WritableFile> FolderTransaction::createStaged(size_t step) { return fs_.createNew(stagedPath(step)); }
 
 bool FolderTransaction::commit() {
   fs_.flushFolder(kWorkFolder);
@@ -200,10 +202,16 @@ void FolderTransaction::rollback() {
   }
   journal_.reset();
   switch (phase_) {
-    case Phase::Staging: discardWorkFolder(fs_, false); break;
+    case Phase::Staging:
+      discardWorkFolder(fs_, false);
+      break;
     case Phase::Moving:
-    case Phase::RollingBack: undoAll(fs_, steps_); break;
-    case Phase::Committed: discardWorkFolder(fs_, true); break;
+    case Phase::RollingBack:
+      undoAll(fs_, steps_);
+      break;
+    case Phase::Committed:
+      discardWorkFolder(fs_, true);
+      break;
   }
   createdWorkFolder_ = false;
 }
@@ -246,8 +254,9 @@ Recovery recoverFolder(FileSystem& fs, const vxpatch::Manifest& manifest, const 
   }
   if (!distrust.empty()) {
     if (!folderIsKnown())
-      throw UntrustedWorkFolder("the updater's folder " + std::string(kWorkFolder) + " is not from an interrupted run of this patch (" +
-                                distrust + ") and the game folder holds files this patch does not know; nothing was changed");
+      throw UntrustedWorkFolder("the updater's folder " + std::string(kWorkFolder) +
+                                " is not from an interrupted run of this patch (" + distrust +
+                                ") and the game folder holds files this patch does not know; nothing was changed");
     setAside(fs);
     return Recovery::SetAside;
   }

@@ -17,8 +17,8 @@
 namespace vxapply {
 
 enum class StepKind : uint8_t {
-  PutFile = 1,      // a staged file takes its place; the file it replaces (if any) is kept aside
-  RemoveFile = 2,   // the file is kept aside
+  PutFile = 1,     // a staged file takes its place; the file it replaces (if any) is kept aside
+  RemoveFile = 2,  // the file is kept aside
   MakeFolder = 3,
   RemoveFolder = 4,
 };

@@ -16,14 +16,27 @@ namespace {
 
 FsFailure failureOf(int error) {
   switch (error) {
-    case ENOENT: case ENOTDIR: return FsFailure::NotFound;
-    case EEXIST: return FsFailure::AlreadyExists;
-    case EACCES: case EPERM: case EROFS: return FsFailure::AccessDenied;
-    case EBUSY: case ETXTBSY: return FsFailure::InUse;
-    case ENOSPC: case EDQUOT: return FsFailure::DiskFull;
-    case ENOTEMPTY: return FsFailure::NotEmpty;
-    case ELOOP: return FsFailure::Foreign;
-    default: return FsFailure::Other;
+    case ENOENT:
+    case ENOTDIR:
+      return FsFailure::NotFound;
+    case EEXIST:
+      return FsFailure::AlreadyExists;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return FsFailure::AccessDenied;
+    case EBUSY:
+    case ETXTBSY:
+      return FsFailure::InUse;
+    case ENOSPC:
+    case EDQUOT:
+      return FsFailure::DiskFull;
+    case ENOTEMPTY:
+      return FsFailure::NotEmpty;
+    case ELOOP:
+      return FsFailure::Foreign;
+    default:
+      return FsFailure::Other;
   }
 }
 
@@ -138,7 +151,7 @@ std::string lastName(const std::string& path) {
 // A folder below the root, reached one component at a time without following anything.
 struct PosixFileSystem::Walk {
   Descriptor folder{-1};
-  int error = 0;              // why the walk stopped short: ENOENT, ENOTDIR (a file) or ELOOP (foreign)
+  int error = 0;  // why the walk stopped short: ENOENT, ENOTDIR (a file) or ELOOP (foreign)
 };
 
 PosixFileSystem::PosixFileSystem(std::string root) : root_(std::move(root)) {

@@ -15,8 +15,7 @@ StagedWriter::StagedWriter(WritableFile& file, const std::string& path, uint64_t
 }
 
 void StagedWriter::write(const uint8_t* data, size_t n) {
-  if (n > expectedSize_ - received_)
-    throw WrongContent("the new " + path_ + " comes out longer than the patch says");
+  if (n > expectedSize_ - received_) throw WrongContent("the new " + path_ + " comes out longer than the patch says");
   sha_.update(data, n);
   received_ += n;
   while (n > 0) {

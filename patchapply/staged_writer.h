@@ -24,8 +24,8 @@ inline void proceedOrStop(Answer answer) {
 
 class StagedWriter : public vxcodec::OutputStream {
  public:
-  StagedWriter(WritableFile& file, const std::string& path, uint64_t expectedSize,
-               const vxpatch::Hash256& expectedHash, ApplyObserver& observer);
+  StagedWriter(WritableFile& file, const std::string& path, uint64_t expectedSize, const vxpatch::Hash256& expectedHash,
+               ApplyObserver& observer);
   void write(const uint8_t* data, size_t n) override;
   // Writes out the rest, checks size and hash, reports completion. Throws WrongContent.
   void finish();

@@ -26,14 +26,29 @@ Intent intentFor(vxpatch::Change change, const PathState& state) {
   bool isFile = state.node.type == NodeType::File;
   intent.readOnly = isFile && state.node.readOnly;
   switch (change) {
-    case Change::Keep: break;
-    case Change::Patch: intent.put = intent.replaces = true; break;
-    case Change::Add: intent.put = true; break;
-    case Change::Remove: intent.removeFile = true; break;
-    case Change::MakeDir: intent.makeFolder = true; break;
-    case Change::RemoveDir: intent.removeFolder = true; break;
-    case Change::FileToDir: intent.removeFile = intent.makeFolder = true; break;
-    case Change::DirToFile: intent.removeFolder = intent.put = true; break;
+    case Change::Keep:
+      break;
+    case Change::Patch:
+      intent.put = intent.replaces = true;
+      break;
+    case Change::Add:
+      intent.put = true;
+      break;
+    case Change::Remove:
+      intent.removeFile = true;
+      break;
+    case Change::MakeDir:
+      intent.makeFolder = true;
+      break;
+    case Change::RemoveDir:
+      intent.removeFolder = true;
+      break;
+    case Change::FileToDir:
+      intent.removeFile = intent.makeFolder = true;
+      break;
+    case Change::DirToFile:
+      intent.removeFolder = intent.put = true;
+      break;
   }
   return intent;
 }
@@ -41,8 +56,7 @@ Intent intentFor(vxpatch::Change change, const PathState& state) {
 // The first old source of the delta that the folder does not hold as the patch expects, or null.
 const vxpatch::DeltaSource* unusableSource(const vxpatch::OldState& old, FolderSurvey& survey) {
   for (const vxpatch::DeltaSource& source : old.sources)
-    if (source.from == vxpatch::SourceFrom::Old && !survey.holds(source))
-      return &source;
+    if (source.from == vxpatch::SourceFrom::Old && !survey.holds(source)) return &source;
   return nullptr;
 }
 
@@ -59,9 +73,7 @@ std::string unusableMessage(const std::string& path, const std::string& source) 
 
 }  // namespace
 
-uint64_t saturatingAdd(uint64_t a, uint64_t b) {
-  return b > UINT64_MAX - a ? UINT64_MAX : a + b;
-}
+uint64_t saturatingAdd(uint64_t a, uint64_t b) { return b > UINT64_MAX - a ? UINT64_MAX : a + b; }
 
 UpdatePlan planUpdate(const vxpatch::Manifest& manifest, FileSystem& fs, FolderSurvey& survey) {
   const std::vector<vxpatch::Entry>& entries = manifest.entries;
@@ -80,18 +92,21 @@ UpdatePlan planUpdate(const vxpatch::Manifest& manifest, FileSystem& fs, FolderS
     PathState state = survey.identify(entry);
     alreadyNew[k] = state.found == Found::New;
     switch (state.found) {
-      case Found::New: break;
+      case Found::New:
+        break;
       case Found::Missing:
         // A folder the new release needs is simply made; a missing file cannot be patched.
         if (entry.newKind == vxpatch::NodeKind::Directory)
           intents[k].makeFolder = true;
         else
-          plan.warnings.push_back(Warning{kFileMissing, entry.path,
-              "The file " + entry.path + " is missing, so it cannot be updated; it stays missing."});
+          plan.warnings.push_back(
+              Warning{kFileMissing, entry.path,
+                      "The file " + entry.path + " is missing, so it cannot be updated; it stays missing."});
         break;
       case Found::Unknown:
-        plan.warnings.push_back(Warning{kUnknownState, entry.path,
-            "The file " + entry.path + " is not a version this update knows; it is left unchanged."});
+        plan.warnings.push_back(
+            Warning{kUnknownState, entry.path,
+                    "The file " + entry.path + " is not a version this update knows; it is left unchanged."});
         break;
       case Found::Old: {
         const vxpatch::OldState& old = entry.oldStates[state.oldState];
@@ -132,11 +147,12 @@ UpdatePlan planUpdate(const vxpatch::Manifest& manifest, FileSystem& fs, FolderS
     intent.removeFolder = false;
     if (intent.put) {
       intent.put = false;
-      plan.warnings.push_back(Warning{kUnknownState, path,
-          "The folder " + path + " still holds files, so it cannot become a file; it is left unchanged."});
+      plan.warnings.push_back(
+          Warning{kUnknownState, path,
+                  "The folder " + path + " still holds files, so it cannot become a file; it is left unchanged."});
     } else if (foreign) {
-      plan.warnings.push_back(Warning{kFolderKept, path,
-          "The folder " + path + " holds files this update does not know; it is kept."});
+      plan.warnings.push_back(
+          Warning{kFolderKept, path, "The folder " + path + " holds files this update does not know; it is kept."});
     }
   }
 

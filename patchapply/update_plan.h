@@ -20,7 +20,7 @@ struct StagedFile {
 struct UpdatePlan {
   std::vector<Step> steps;
   std::vector<NodeInfo> originals;  // per step: what the survey found at its path
-  std::vector<StagedFile> staged;  // in step order
+  std::vector<StagedFile> staged;   // in step order
   std::vector<Warning> warnings;
   uint64_t stagedBytes = 0;  // saturates at the largest value rather than wrap
 };

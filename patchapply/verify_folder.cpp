@@ -15,7 +15,7 @@ FolderVerdict verifyFolder(const vxpatch::Manifest& manifest, FileSystem& folder
     for (size_t r = 0; r < matchesRelease.size(); ++r) {
       // A state equal to the new one can be what an old release had, too.
       const vxpatch::OldState& had = vxpatch::releaseState(entry, r);
-      bool same = state.found == Found::Old ? entry.releaseStates[r] == state.oldState
+      bool same = state.found == Found::Old   ? entry.releaseStates[r] == state.oldState
                   : state.found == Found::New ? vxpatch::changeFrom(entry, had) == vxpatch::Change::Keep
                                               : false;
       if (!same) matchesRelease[r] = false;

@@ -17,8 +17,8 @@ struct PathDifference {
 struct FolderVerdict {
   bool nothingToCompare = false;  // the patch lists no path: no folder is told apart by it
   bool isNew = false;
-  std::vector<size_t> oldReleases;            // every old release the folder matches exactly
-  std::vector<PathDifference> notNew;         // in manifest order
+  std::vector<size_t> oldReleases;     // every old release the folder matches exactly
+  std::vector<PathDifference> notNew;  // in manifest order
 };
 
 // Throws FsError when the folder cannot be read.

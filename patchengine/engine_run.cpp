@@ -15,9 +15,9 @@ namespace vxengine {
 
 using vxapply::Answer;
 using vxapply::ResultCode;
+using vxwinio::wideToUtf8;
 using vxwinio::Win32ByteSource;
 using vxwinio::Win32FileSystem;
-using vxwinio::wideToUtf8;
 
 namespace {
 
@@ -42,8 +42,8 @@ DWORD run(const EngineArguments& arguments, CallbackObserver& observer) {
   try {
     file = std::make_unique<Win32ByteSource>(arguments.patchFile);
   } catch (const vxpatch::PatchError& e) {
-    return reportFailure(observer, ResultCode::IoError, "the update program " + wideToUtf8(arguments.patchFile) +
-                                                            " cannot be read: " + e.what());
+    return reportFailure(observer, ResultCode::IoError,
+                         "the update program " + wideToUtf8(arguments.patchFile) + " cannot be read: " + e.what());
   }
   auto region = vxpack::findCarriedPatch(*file);
   if (!region)

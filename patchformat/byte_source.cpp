@@ -7,12 +7,10 @@
 
 namespace vxpatch {
 
-FileByteSource::FileByteSource(const std::filesystem::path& path)
-    : file_(path, std::ios::binary) {
+FileByteSource::FileByteSource(const std::filesystem::path& path) : file_(path, std::ios::binary) {
   std::error_code ec;
   size_ = std::filesystem::file_size(path, ec);
-  if (!file_ || ec)
-    throw PatchError(PatchErrorCode::Io, "cannot open '" + path.u8string() + "'");
+  if (!file_ || ec) throw PatchError(PatchErrorCode::Io, "cannot open '" + path.u8string() + "'");
 }
 
 void FileByteSource::readAt(uint64_t offset, uint8_t* out, size_t n) {
@@ -20,8 +18,8 @@ void FileByteSource::readAt(uint64_t offset, uint8_t* out, size_t n) {
   file_.seekg(std::streamoff(offset));
   file_.read(reinterpret_cast<char*>(out), std::streamsize(n));
   if (!file_ || size_t(file_.gcount()) != n)
-    throw PatchError(PatchErrorCode::Io, "reading " + std::to_string(n) + " bytes at offset " +
-                                             std::to_string(offset) + " failed");
+    throw PatchError(PatchErrorCode::Io,
+                     "reading " + std::to_string(n) + " bytes at offset " + std::to_string(offset) + " failed");
 }
 
 void MemoryByteSource::readAt(uint64_t offset, uint8_t* out, size_t n) {

@@ -24,14 +24,22 @@ Change changeFrom(const Entry& entry, const OldState& old) {
 
 const char* changeName(Change change) {
   switch (change) {
-    case Change::Keep: return "unchanged";
-    case Change::Patch: return "changed";
-    case Change::Add: return "added";
-    case Change::Remove: return "removed";
-    case Change::MakeDir: return "folder made";
-    case Change::RemoveDir: return "folder removed";
-    case Change::FileToDir: return "file becomes folder";
-    case Change::DirToFile: return "folder becomes file";
+    case Change::Keep:
+      return "unchanged";
+    case Change::Patch:
+      return "changed";
+    case Change::Add:
+      return "added";
+    case Change::Remove:
+      return "removed";
+    case Change::MakeDir:
+      return "folder made";
+    case Change::RemoveDir:
+      return "folder removed";
+    case Change::FileToDir:
+      return "file becomes folder";
+    case Change::DirToFile:
+      return "folder becomes file";
   }
   return "?";
 }

@@ -41,22 +41,22 @@ struct DeltaSource {
 // One distinct state that a path had in one or more old releases.
 struct OldState {
   NodeKind kind = NodeKind::Absent;
-  uint64_t size = 0;  // File only
-  Hash256 hash;       // File only
+  uint64_t size = 0;                   // File only
+  Hash256 hash;                        // File only
   uint8_t hashBytes = kFullHashBytes;  // File only; short unless it is the new file
   // Set exactly when the new kind is File and this state is not already that content.
   bool hasDelta = false;
-  uint32_t blob = 0;  // index into Manifest::blobs
+  uint32_t blob = 0;                 // index into Manifest::blobs
   std::vector<DeltaSource> sources;  // may be empty: the blob then holds the whole new file
 };
 
 struct Entry {
   std::string path;
   NodeKind newKind = NodeKind::Absent;
-  uint64_t newSize = 0;  // File only
-  Hash256 newHash;       // File only
-  std::vector<OldState> oldStates;       // distinct, in the order of the manifest
-  std::vector<uint32_t> releaseStates;   // per old release: its index into oldStates
+  uint64_t newSize = 0;                 // File only
+  Hash256 newHash;                      // File only
+  std::vector<OldState> oldStates;      // distinct, in the order of the manifest
+  std::vector<uint32_t> releaseStates;  // per old release: its index into oldStates
 };
 
 struct BlobInfo {

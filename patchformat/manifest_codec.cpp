@@ -41,8 +41,7 @@ class Reader {
  public:
   Reader(const uint8_t* p, size_t n) : p_(p), n_(n) {}
   [[noreturn]] void fail(const std::string& what) const {
-    throw PatchError(PatchErrorCode::Malformed,
-                     "manifest: " + what + " (at byte " + std::to_string(at_) + ")");
+    throw PatchError(PatchErrorCode::Malformed, "manifest: " + what + " (at byte " + std::to_string(at_) + ")");
   }
   const uint8_t* take(size_t n) {
     if (n_ - at_ < n) fail("ends too early");
@@ -135,8 +134,7 @@ std::vector<uint8_t> encodeManifest(const Manifest& m) {
     // Sorted paths share long prefixes with the one before: store the count and the rest.
     size_t shared = 0;
     if (previous)
-      while (shared < previous->size() && shared < e.path.size() && (*previous)[shared] == e.path[shared])
-        ++shared;
+      while (shared < previous->size() && shared < e.path.size() && (*previous)[shared] == e.path[shared]) ++shared;
     w.u32(uint32_t(shared));
     w.str(e.path.substr(shared));
     previous = &e.path;

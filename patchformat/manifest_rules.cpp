@@ -15,8 +15,7 @@ namespace {
 
 void checkPath(const std::string& path, const std::string& role) {
   std::string why = checkPatchPath(path);
-  if (!why.empty())
-    throw PatchError(PatchErrorCode::UnsafePath, role + " '" + path + "' is refused: " + why);
+  if (!why.empty()) throw PatchError(PatchErrorCode::UnsafePath, role + " '" + path + "' is refused: " + why);
 }
 
 const Entry* findEntry(const Manifest& m, const std::string& path) {
@@ -67,7 +66,8 @@ void checkLabel(const std::string& label) {
 
 void refuseWorkFolder(const Entry& e) {
   if (isUpdaterName(std::string_view(e.path).substr(0, e.path.find('/'))))
-    throw PatchError(PatchErrorCode::UnsafePath, "the patch uses a name the updater keeps for itself (its work folder or lock file): " + e.path);
+    throw PatchError(PatchErrorCode::UnsafePath,
+                     "the patch uses a name the updater keeps for itself (its work folder or lock file): " + e.path);
 }
 
 // A delta's old sources must be there, as named, in every release whose state the delta starts
@@ -99,8 +99,7 @@ void checkSources(const Manifest& m, const Entry& e, uint32_t stateIndex) {
       const OldState& there = releaseState(*from, r);
       if (there.kind != NodeKind::File || src.hashBytes > there.hashBytes ||
           !hashMatches(there.hash, src.hash, src.hashBytes) || there.size != src.size)
-        malformed("delta source '" + src.path + "' of '" + e.path + "' is not in old release " +
-                  std::to_string(r));
+        malformed("delta source '" + src.path + "' of '" + e.path + "' is not in old release " + std::to_string(r));
     }
   }
 }
@@ -177,8 +176,7 @@ void validateManifest(const Manifest& m, uint64_t blobsBegin, uint64_t blobsEnd)
     paths.push_back(e.path);
   }
   auto [a, b] = findCaseConflict(paths);
-  if (!a.empty())
-    throw PatchError(PatchErrorCode::UnsafePath, "paths '" + a + "' and '" + b + "' differ only in case");
+  if (!a.empty()) throw PatchError(PatchErrorCode::UnsafePath, "paths '" + a + "' and '" + b + "' differ only in case");
   for (size_t i = 1; i < paths.size(); ++i)
     if (!(paths[i - 1] < paths[i]))
       malformed("entries are not sorted by path, or one is there twice: '" + std::string(paths[i]) + "'");

@@ -19,8 +19,7 @@ const char* patchErrorCodeName(PatchErrorCode code);
 
 class PatchError : public std::runtime_error {
  public:
-  PatchError(PatchErrorCode code, const std::string& message)
-      : std::runtime_error(message), code_(code) {}
+  PatchError(PatchErrorCode code, const std::string& message) : std::runtime_error(message), code_(code) {}
   PatchErrorCode code() const { return code_; }
 
  private:

@@ -13,7 +13,7 @@
 namespace vxpatch {
 namespace {
 
-constexpr size_t kChunk = 1 << 20;       // verification reads
+constexpr size_t kChunk = 1 << 20;         // verification reads
 constexpr size_t kStreamChunk = 64 << 10;  // per open blob stream
 
 [[noreturn]] void fail(PatchErrorCode code, const std::string& what) { throw PatchError(code, what); }
@@ -111,24 +111,23 @@ PatchReader::PatchReader(vxcodec::ByteSource& source, uint64_t offset) : source_
   if (got < kHeaderSize) fail(PatchErrorCode::Truncated, "the patch ends inside its header");
   version_ = vxcodec::loadLe32(header + kVersionAt);
   if (version_ < kFormatVersion)
-    fail(PatchErrorCode::Version, "format version " + std::to_string(version_) +
-                                      " is older than this reader's (" + std::to_string(kFormatVersion) +
-                                      "); build the patch again with this patchkit");
+    fail(PatchErrorCode::Version, "format version " + std::to_string(version_) + " is older than this reader's (" +
+                                      std::to_string(kFormatVersion) + "); build the patch again with this patchkit");
   if (version_ != kFormatVersion)
     fail(PatchErrorCode::Version, "format version " + std::to_string(version_) +
-                                      " is not known to this reader (it reads version " + std::to_string(kFormatVersion) + ")");
+                                      " is not known to this reader (it reads version " +
+                                      std::to_string(kFormatVersion) + ")");
   if (sha256(header, kHeaderHashAt) != hashAt(header + kHeaderHashAt))
     fail(PatchErrorCode::Corrupt, "the header checksum does not match");
   totalLength_ = vxcodec::loadLe64(header + kTotalLengthAt);
   uint64_t storedSize = vxcodec::loadLe64(header + kManifestSizeAt);
   uint64_t rawSize = vxcodec::loadLe64(header + kManifestRawSizeAt);
   if (vxcodec::loadLe32(header + kHeaderSizeAt) != kHeaderSize || storedSize > kMaxManifestSize ||
-      rawSize > kMaxManifestSize || totalLength_ < kMinTotalLength ||
-      storedSize > totalLength_ - kMinTotalLength)
+      rawSize > kMaxManifestSize || totalLength_ < kMinTotalLength || storedSize > totalLength_ - kMinTotalLength)
     fail(PatchErrorCode::Malformed, "the header's sizes do not fit together");
   if (totalLength_ > have)
-    fail(PatchErrorCode::Truncated, "the patch claims " + std::to_string(totalLength_) +
-                                        " bytes but only " + std::to_string(have) + " are there");
+    fail(PatchErrorCode::Truncated,
+         "the patch claims " + std::to_string(totalLength_) + " bytes but only " + std::to_string(have) + " are there");
 
   uint8_t trailer[kTrailerSize];
   source.readAt(offset + totalLength_ - kTrailerSize, trailer, kTrailerSize);
@@ -176,8 +175,7 @@ void PatchReader::verifyAll(const Progress& progress) const {
 }
 
 std::unique_ptr<vxcodec::InputStream> PatchReader::openBlob(uint32_t index) const {
-  if (index >= manifest_.blobs.size())
-    throw std::out_of_range("blob " + std::to_string(index) + " does not exist");
+  if (index >= manifest_.blobs.size()) throw std::out_of_range("blob " + std::to_string(index) + " does not exist");
   const BlobInfo& blob = manifest_.blobs[index];
   return std::make_unique<BlobStream>(source_, offset_ + blob.offset, blob, index);
 }

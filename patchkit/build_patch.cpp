@@ -54,8 +54,8 @@ vxpatch::Manifest buildPatch(const BuildOptions& options) {
     if (options.oldLabels.empty()) labels.push_back(releaseLabel(options.oldFolders[i]));
   }
   FolderScan newer = scanFolder(options.newFolder, options.threads, options.progress);
-  PatchPlan plan = planPatch(olds, labels, newer,
-                             options.newLabel.empty() ? releaseLabel(options.newFolder) : options.newLabel);
+  PatchPlan plan =
+      planPatch(olds, labels, newer, options.newLabel.empty() ? releaseLabel(options.newFolder) : options.newLabel);
 
   fs::path out = fs::absolute(options.out);
   const std::vector<fs::path> scratch = scratchPathsOf(out);
@@ -77,9 +77,8 @@ vxpatch::Manifest buildPatch(const BuildOptions& options) {
     std::ofstream file(partial.path(), std::ios::binary | std::ios::trunc);
     if (!file) throw BuildError("cannot write '" + partial.path().u8string() + "'");
     try {
-      vxpatch::writePatch(plan.manifest, [&](uint32_t i, vxcodec::OutputStream& o) {
-        copyStream(*blobs[i]->read(), o);
-      }, file);
+      vxpatch::writePatch(
+          plan.manifest, [&](uint32_t i, vxcodec::OutputStream& o) { copyStream(*blobs[i]->read(), o); }, file);
     } catch (const std::runtime_error& e) {
       throw BuildError(std::string("writing the patch: ") + e.what());
     }

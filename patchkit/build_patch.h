@@ -14,7 +14,7 @@ struct BuildOptions {
   std::filesystem::path out;
   std::vector<std::string> oldLabels;  // one per old folder; empty: each folder's name
   std::string newLabel;                // empty: the new folder's name
-  unsigned threads = 0;  // 0: all cores; the bytes written do not depend on it
+  unsigned threads = 0;                // 0: all cores; the bytes written do not depend on it
   Progress progress;
 };
 

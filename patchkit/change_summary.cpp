@@ -13,9 +13,8 @@ ChangeCounts countChanges(const vxpatch::Manifest& manifest, size_t release) {
 }
 
 std::string describeChanges(const ChangeCounts& counts) {
-  const vxpatch::Change order[] = {vxpatch::Change::Patch,     vxpatch::Change::Add,
-                                   vxpatch::Change::Remove,    vxpatch::Change::MakeDir,
-                                   vxpatch::Change::RemoveDir, vxpatch::Change::FileToDir,
+  const vxpatch::Change order[] = {vxpatch::Change::Patch,     vxpatch::Change::Add,       vxpatch::Change::Remove,
+                                   vxpatch::Change::MakeDir,   vxpatch::Change::RemoveDir, vxpatch::Change::FileToDir,
                                    vxpatch::Change::DirToFile, vxpatch::Change::Keep};
   std::string text;
   for (vxpatch::Change c : order) {

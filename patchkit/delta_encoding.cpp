@@ -16,8 +16,8 @@ namespace {
 // Files this large are encoded with all cores each; smaller ones one per core.
 constexpr uint64_t kLargeJob = uint64_t(64) << 20;
 
-std::unique_ptr<FileBytes> checkedFile(const std::filesystem::path& root, const std::string& path,
-                                       uint64_t size, const vxpatch::Hash256& hash) {
+std::unique_ptr<FileBytes> checkedFile(const std::filesystem::path& root, const std::string& path, uint64_t size,
+                                       const vxpatch::Hash256& hash) {
   std::filesystem::path file = nativePath(root, path);
   auto bytes = std::make_unique<FileBytes>(file, size);
   if (vxpatch::sha256(bytes->data(), size_t(size)) != hash)
@@ -70,8 +70,7 @@ class Scheduler {
   bool next(size_t& job) {
     std::unique_lock<std::mutex> hold(lock_);
     changed_.wait(hold, [&] {
-      return stopped_ || at_ == order_.size() || inFlight_ == 0 ||
-             inFlight_ + cost_[order_[at_]] <= budget_;
+      return stopped_ || at_ == order_.size() || inFlight_ == 0 || inFlight_ + cost_[order_[at_]] <= budget_;
     });
     if (stopped_ || at_ == order_.size()) return false;
     job = order_[at_++];
@@ -100,8 +99,8 @@ class Scheduler {
   bool stopped_ = false;
 };
 
-void runJob(const DeltaJob& job, const std::vector<FolderScan>& olds, const FolderScan& newer,
-            BlobSpool& spool, unsigned codecThreads) {
+void runJob(const DeltaJob& job, const std::vector<FolderScan>& olds, const FolderScan& newer, BlobSpool& spool,
+            unsigned codecThreads) {
   OldContent old(olds[job.sourceRelease].root, newer.root, job.sources);
   auto now = checkedFile(newer.root, job.newPath, job.newSize, job.newHash);
   vxcodec::EncodeOptions options;
@@ -123,10 +122,8 @@ void runJob(const DeltaJob& job, const std::vector<FolderScan>& olds, const Fold
 
 }  // namespace
 
-std::vector<std::unique_ptr<BlobSpool>> encodeDeltas(const PatchPlan& plan,
-                                                     const std::vector<FolderScan>& olds,
-                                                     const FolderScan& newer,
-                                                     const EncodeSettings& settings,
+std::vector<std::unique_ptr<BlobSpool>> encodeDeltas(const PatchPlan& plan, const std::vector<FolderScan>& olds,
+                                                     const FolderScan& newer, const EncodeSettings& settings,
                                                      const Progress& progress) {
   size_t count = plan.jobs.size();
   std::vector<std::unique_ptr<BlobSpool>> blobs(count);

@@ -19,10 +19,8 @@ struct EncodeSettings {
 };
 
 // Blob i of the result is the output of plan.jobs[i]. Throws BuildError.
-std::vector<std::unique_ptr<BlobSpool>> encodeDeltas(const PatchPlan& plan,
-                                                     const std::vector<FolderScan>& olds,
-                                                     const FolderScan& newer,
-                                                     const EncodeSettings& settings,
+std::vector<std::unique_ptr<BlobSpool>> encodeDeltas(const PatchPlan& plan, const std::vector<FolderScan>& olds,
+                                                     const FolderScan& newer, const EncodeSettings& settings,
                                                      const Progress& progress);
 
 }  // namespace vxbuild

@@ -18,9 +18,7 @@ std::string changed(const std::filesystem::path& file) {
   return "'" + file.u8string() + "' changed while the patch was being built";
 }
 
-std::string cannotMap(const std::filesystem::path& file) {
-  return "cannot map '" + file.u8string() + "' into memory";
-}
+std::string cannotMap(const std::filesystem::path& file) { return "cannot map '" + file.u8string() + "' into memory"; }
 
 #ifdef _WIN32
 const uint8_t* mapFile(const std::filesystem::path& file, uint64_t size) {

@@ -33,7 +33,8 @@ std::vector<ListedNode> listTree(const fs::path& root) {
       node.kind = ListedKind::Folder;
     } else if (fs::is_regular_file(st)) {
       node.size = it->file_size(ec);
-      if (ec) throw BuildError("cannot read " + shown(node.path) + " in " + shown(root.u8string()) + ": " + ec.message());
+      if (ec)
+        throw BuildError("cannot read " + shown(node.path) + " in " + shown(root.u8string()) + ": " + ec.message());
     } else {
       node.kind = ListedKind::Other;
     }

@@ -15,8 +15,8 @@ std::wstring below(const std::wstring& folder, const std::wstring& name) {
 
 void listInto(const std::wstring& folder, const std::string& relative, std::vector<ListedNode>& nodes) {
   WIN32_FIND_DATAW found;
-  HANDLE search = FindFirstFileExW(below(folder, L"*").c_str(), FindExInfoBasic, &found,
-                                   FindExSearchNameMatch, nullptr, 0);
+  HANDLE search =
+      FindFirstFileExW(below(folder, L"*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
   if (search == INVALID_HANDLE_VALUE) {
     if (GetLastError() == ERROR_FILE_NOT_FOUND) return;  // a drive's empty root lists nothing at all
     throw BuildError("reading folder '" + vxwinio::wideToUtf8(folder) + "' failed (error " +
@@ -44,8 +44,8 @@ void listInto(const std::wstring& folder, const std::string& relative, std::vect
   DWORD error = GetLastError();
   FindClose(search);
   if (error != ERROR_NO_MORE_FILES)
-    throw BuildError("reading folder '" + vxwinio::wideToUtf8(folder) + "' failed (error " +
-                     std::to_string(error) + ")");
+    throw BuildError("reading folder '" + vxwinio::wideToUtf8(folder) + "' failed (error " + std::to_string(error) +
+                     ")");
   for (const std::wstring& name : subfolders) {
     std::string sub = (relative.empty() ? "" : relative + "/") + vxwinio::wideToUtf8(name);
     listInto(below(folder, name), sub, nodes);

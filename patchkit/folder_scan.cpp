@@ -61,8 +61,10 @@ FolderScan scanFolder(const fs::path& root, unsigned threads, const Progress& pr
     std::string why = vxpatch::checkPatchPath(node.path);
     if (!why.empty()) throw BuildError(shown(node.path, root) + ": " + why);
     switch (listed.kind) {
-      case ListedKind::Link: throw BuildError(shown(node.path, root) + " is a link; copy the file instead");
-      case ListedKind::Other: throw BuildError(shown(node.path, root) + " is not a file or folder");
+      case ListedKind::Link:
+        throw BuildError(shown(node.path, root) + " is a link; copy the file instead");
+      case ListedKind::Other:
+        throw BuildError(shown(node.path, root) + " is not a file or folder");
       case ListedKind::Folder:
         node.kind = vxpatch::NodeKind::Directory;
         break;

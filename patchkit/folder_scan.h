@@ -14,9 +14,9 @@ namespace vxbuild {
 struct ScannedNode {
   std::string path;  // patch path: relative, UTF-8, '/'
   vxpatch::NodeKind kind = vxpatch::NodeKind::File;
-  uint64_t size = 0;          // files only
-  vxpatch::Hash256 hash;      // files only
-  ContentSketch sketch;       // files only
+  uint64_t size = 0;      // files only
+  vxpatch::Hash256 hash;  // files only
+  ContentSketch sketch;   // files only
 };
 
 struct FolderScan {

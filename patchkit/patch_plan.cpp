@@ -103,8 +103,7 @@ void shortenOldHashes(vxpatch::Manifest& m) {
 PatchPlan planPatch(const std::vector<FolderScan>& olds, const std::vector<std::string>& oldLabels,
                     const FolderScan& newer, const std::string& newLabel) {
   if (olds.empty() || olds.size() > vxpatch::kMaxOldReleases)
-    throw BuildError("a patch takes between 1 and " + std::to_string(vxpatch::kMaxOldReleases) +
-                     " old releases");
+    throw BuildError("a patch takes between 1 and " + std::to_string(vxpatch::kMaxOldReleases) + " old releases");
   std::vector<PathIndex> oldIndex;
   std::set<std::string> paths;
   for (const FolderScan& scan : olds) {
@@ -135,8 +134,7 @@ PatchPlan planPatch(const std::vector<FolderScan>& olds, const std::vector<std::
       auto it = oldIndex[r].find(path);
       vxpatch::OldState s = stateOf(it == oldIndex[r].end() ? nullptr : it->second);
       size_t k = 0;
-      while (k < e.oldStates.size() && !(e.oldStates[k].kind == s.kind && e.oldStates[k].hash == s.hash))
-        ++k;
+      while (k < e.oldStates.size() && !(e.oldStates[k].kind == s.kind && e.oldStates[k].hash == s.hash)) ++k;
       if (k == e.oldStates.size()) e.oldStates.push_back(s);
       e.releaseStates.push_back(uint32_t(k));
     }

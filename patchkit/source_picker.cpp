@@ -10,7 +10,7 @@ namespace {
 
 constexpr size_t kMaxSources = 3;
 constexpr double kGoodEnough = 0.5;      // a same-path source this alike needs no help
-constexpr double kCovered = 0.9;        // chosen sources this alike together need no more
+constexpr double kCovered = 0.9;         // chosen sources this alike together need no more
 constexpr double kWorthReading = 0.1;    // below this an old file is not worth its encoding time
 constexpr double kSameNameBonus = 0.25;  // a file of the same name elsewhere is likely a move
 constexpr size_t kCommonValue = 64;      // a window in more old files than this says little
@@ -48,8 +48,7 @@ SourcePicker::SourcePicker(const std::vector<FolderScan>& olds) {
   }
 }
 
-std::vector<vxpatch::DeltaSource> SourcePicker::pick(const ScannedNode& newFile,
-                                                     const vxpatch::Hash256* samePath,
+std::vector<vxpatch::DeltaSource> SourcePicker::pick(const ScannedNode& newFile, const vxpatch::Hash256* samePath,
                                                      uint64_t releaseMask) const {
   std::vector<vxpatch::DeltaSource> sources;
   size_t primary = files_.size();
@@ -122,7 +121,8 @@ void SourcePicker::addNew(const ScannedNode& newFile) {
 // first of them made gives the others what their old files lack.
 void SourcePicker::addNewSource(const ScannedNode& newFile, std::vector<vxpatch::DeltaSource>& sources) const {
   std::vector<const ContentSketch*> chosen;
-  for (const vxpatch::DeltaSource& s : sources) chosen.push_back(&files_[byPathAndHash_.at({s.path, s.hash})].node->sketch);
+  for (const vxpatch::DeltaSource& s : sources)
+    chosen.push_back(&files_[byPathAndHash_.at({s.path, s.hash})].node->sketch);
   std::unordered_map<size_t, size_t> novel;  // new file -> sampled windows it adds
   for (uint64_t v : newFile.sketch) {
     if (!std::all_of(chosen.begin(), chosen.end(), [&](const ContentSketch* c) { return lacks(*c, v); })) continue;

@@ -31,8 +31,7 @@ int FindProductKey() {
 // goes in because a failed read may have left bytes in it, and the rewrite stores the whole field.
 static void ReadValueOrDefault(HKEY key, const char* name, char* field, const char* defaultText) {
   DWORD size = READ_SIZE;
-  if (RegQueryValueExA(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(field), &size) !=
-      ERROR_SUCCESS) {
+  if (RegQueryValueExA(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(field), &size) != ERROR_SUCCESS) {
     memset(field, 0, MAX_PATH + 1);
     strcpy(field, defaultText);
   }
@@ -43,8 +42,7 @@ static int ReadExePath() {
   char appPathsKey[sizeof APP_PATHS_PREFIX + sizeof InstallInfo.exeValue];
   snprintf(appPathsKey, sizeof appPathsKey, "%s%s", APP_PATHS_PREFIX, InstallInfo.exeValue);
   LONG size = READ_SIZE;
-  return RegQueryValueA(HKEY_LOCAL_MACHINE, appPathsKey, InstallInfo.exePath, &size) ==
-         ERROR_SUCCESS;
+  return RegQueryValueA(HKEY_LOCAL_MACHINE, appPathsKey, InstallInfo.exePath, &size) == ERROR_SUCCESS;
 }
 
 static int PathExists(const char* path) {
@@ -76,17 +74,15 @@ static int DeriveGameDir() {
 int LocateInstallation() {
   if (!FindProductKey()) return 0;
   int product = InstallInfo.productIndex;
-  snprintf(InstallInfo.productKeyPath, sizeof InstallInfo.productKeyPath, PRODUCT_KEY_FORMAT,
-           companyKeyName, productTitles[product]);
+  snprintf(InstallInfo.productKeyPath, sizeof InstallInfo.productKeyPath, PRODUCT_KEY_FORMAT, companyKeyName,
+           productTitles[product]);
   HKEY productKey;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, InstallInfo.productKeyPath, 0, KEY_ALL_ACCESS,
-                    &productKey) != ERROR_SUCCESS) {
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, InstallInfo.productKeyPath, 0, KEY_ALL_ACCESS, &productKey) != ERROR_SUCCESS) {
     return 0;
   }
   ReadValueOrDefault(productKey, "FTP", InstallInfo.ftpValue, defaultFtpValues[product]);
   ReadValueOrDefault(productKey, "EXE", InstallInfo.exeValue, defaultExeValues[product]);
-  int located = ReadExePath() && PathExists(InstallInfo.exePath) && HasSubkey(productKey) &&
-                DeriveGameDir();
+  int located = ReadExePath() && PathExists(InstallInfo.exePath) && HasSubkey(productKey) && DeriveGameDir();
   RegCloseKey(productKey);
   return located;
 }

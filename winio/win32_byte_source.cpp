@@ -9,8 +9,8 @@ using vxpatch::PatchError;
 using vxpatch::PatchErrorCode;
 
 Win32ByteSource::Win32ByteSource(const std::wstring& path)
-    : file_(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                        FILE_FLAG_RANDOM_ACCESS, nullptr)) {
+    : file_(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_FLAG_RANDOM_ACCESS,
+                        nullptr)) {
   if (!file_.valid())
     throw PatchError(PatchErrorCode::Io, "cannot open the patch file (error " + std::to_string(GetLastError()) + ")");
   // A pipe or device named as the patch would be read from as if it were one (a FIFO under Wine

@@ -64,9 +64,12 @@ class Win32Readable : public vxapply::ReadableFile {
   }
   void readFromFile(uint64_t offset, uint8_t* out, size_t n) {
     switch (readExactlyAt(handle_.get(), offset, out, n)) {
-      case ReadOutcome::Complete: return;
-      case ReadOutcome::Failed: fail("read", path_);
-      case ReadOutcome::EndOfFile: throw FsError(FsFailure::Other, "read", path_, "file ends early");
+      case ReadOutcome::Complete:
+        return;
+      case ReadOutcome::Failed:
+        fail("read", path_);
+      case ReadOutcome::EndOfFile:
+        throw FsError(FsFailure::Other, "read", path_, "file ends early");
     }
   }
 
@@ -116,8 +119,7 @@ class Win32FolderLock : public vxapply::FolderLock {
 
 void markDeleted(HANDLE handle, const char* operation, const std::string& path) {
   FILE_DISPOSITION_INFO disposition = {TRUE};
-  if (!SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition))
-    fail(operation, path);
+  if (!SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition)) fail(operation, path);
 }
 
 // A name for a file that must leave its folder before another program lets go of it. Never one
@@ -142,10 +144,15 @@ Entry Win32FileSystem::findAs(const std::string& path, EntryKind wanted, const c
   Entry entry = root_.find(path);
   if (entry.kind == wanted) return entry;
   switch (entry.kind) {
-    case EntryKind::Absent: fail(operation, path, ERROR_FILE_NOT_FOUND);
-    case EntryKind::Foreign: case EntryKind::Untouchable: foreign(operation, path);
-    case EntryKind::Folder: fail(operation, path, ERROR_ACCESS_DENIED);  // as Windows answers for a folder
-    case EntryKind::File: fail(operation, path, ERROR_DIRECTORY);
+    case EntryKind::Absent:
+      fail(operation, path, ERROR_FILE_NOT_FOUND);
+    case EntryKind::Foreign:
+    case EntryKind::Untouchable:
+      foreign(operation, path);
+    case EntryKind::Folder:
+      fail(operation, path, ERROR_ACCESS_DENIED);  // as Windows answers for a folder
+    case EntryKind::File:
+      fail(operation, path, ERROR_DIRECTORY);
   }
   fail(operation, path, ERROR_INVALID_FUNCTION);
 }
@@ -154,10 +161,17 @@ NodeInfo Win32FileSystem::stat(const std::string& path) {
   Entry entry = root_.find(path);
   NodeInfo info;
   switch (entry.kind) {
-    case EntryKind::Absent: return info;
-    case EntryKind::Foreign: case EntryKind::Untouchable: info.type = NodeType::Other; return info;
-    case EntryKind::Folder: info.type = NodeType::Folder; return info;
-    case EntryKind::File: break;
+    case EntryKind::Absent:
+      return info;
+    case EntryKind::Foreign:
+    case EntryKind::Untouchable:
+      info.type = NodeType::Other;
+      return info;
+    case EntryKind::Folder:
+      info.type = NodeType::Folder;
+      return info;
+    case EntryKind::File:
+      break;
   }
   FILE_STANDARD_INFO standard;
   FILE_BASIC_INFO basic;
@@ -168,7 +182,8 @@ NodeInfo Win32FileSystem::stat(const std::string& path) {
   info.size = static_cast<uint64_t>(standard.EndOfFile.QuadPart);
   info.readOnly = (basic.FileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
   // The change time moves with every write and cannot be set back by SetFileTime; FAT keeps none.
-  info.stamp = static_cast<uint64_t>(basic.ChangeTime.QuadPart ? basic.ChangeTime.QuadPart : basic.LastWriteTime.QuadPart);
+  info.stamp =
+      static_cast<uint64_t>(basic.ChangeTime.QuadPart ? basic.ChangeTime.QuadPart : basic.LastWriteTime.QuadPart);
   return info;
 }
 
@@ -212,7 +227,8 @@ std::unique_ptr<vxapply::WritableFile> Win32FileSystem::createNew(const std::str
   return std::make_unique<Win32Writable>(std::move(handle), path);
 }
 
-void Win32FileSystem::renameInto(HANDLE handle, const Entry& folder, const std::wstring& name, const std::string& from) {
+void Win32FileSystem::renameInto(HANDLE handle, const Entry& folder, const std::wstring& name,
+                                 const std::string& from) {
   // The rename goes through the handle of the checked entry into the handle of the checked target
   // folder: on Wine a rename by path would move what a link points to.
   std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFORMATION) + name.size() * sizeof(wchar_t));

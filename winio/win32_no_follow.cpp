@@ -59,14 +59,26 @@ DWORD win32Error(LONG status) { return RtlNtStatusToDosError(status); }
 
 FsFailure failureOf(DWORD error) {
   switch (error) {
-    case ERROR_FILE_NOT_FOUND: case ERROR_PATH_NOT_FOUND: return FsFailure::NotFound;
-    case ERROR_FILE_EXISTS: case ERROR_ALREADY_EXISTS: return FsFailure::AlreadyExists;
-    case ERROR_ACCESS_DENIED: case ERROR_WRITE_PROTECT: return FsFailure::AccessDenied;
-    case ERROR_SHARING_VIOLATION: case ERROR_LOCK_VIOLATION: case ERROR_USER_MAPPED_FILE:
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      return FsFailure::NotFound;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return FsFailure::AlreadyExists;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_PROTECT:
+      return FsFailure::AccessDenied;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_USER_MAPPED_FILE:
       return FsFailure::InUse;
-    case ERROR_DISK_FULL: case ERROR_HANDLE_DISK_FULL: return FsFailure::DiskFull;
-    case ERROR_DIR_NOT_EMPTY: return FsFailure::NotEmpty;
-    default: return FsFailure::Other;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return FsFailure::DiskFull;
+    case ERROR_DIR_NOT_EMPTY:
+      return FsFailure::NotEmpty;
+    default:
+      return FsFailure::Other;
   }
 }
 
@@ -99,8 +111,8 @@ bool NoFollowRoot::isIn(HANDLE handle, const Entry& folder, const std::wstring& 
   // alias never matches its long name, so it counts as foreign too, which errs on the safe side.
   const std::wstring expected = folder.where + L"\\" + leaf;
   *name = handleName(handle);
-  return !name->empty() && CompareStringOrdinal(name->data(), int(name->size()), expected.data(),
-                                                int(expected.size()), TRUE) == CSTR_EQUAL;
+  return !name->empty() && CompareStringOrdinal(name->data(), int(name->size()), expected.data(), int(expected.size()),
+                                                TRUE) == CSTR_EQUAL;
 }
 
 Entry NoFollowRoot::check(Handle handle, const Entry& folder, const std::wstring& leaf) const {
@@ -132,11 +144,9 @@ LONG NoFollowRoot::openIn(const Entry& folder, const std::wstring& name, ACCESS_
   InitializeObjectAttributes(&object, &text, OBJ_CASE_INSENSITIVE, folder.handle.get(), nullptr);
   IO_STATUS_BLOCK io;
   HANDLE handle = INVALID_HANDLE_VALUE;
-  NTSTATUS status = NtCreateFile(&handle, access | SYNCHRONIZE, &object, &io, nullptr, FILE_ATTRIBUTE_NORMAL, share,
-                                 disposition,
-                                 options | FILE_OPEN_REPARSE_POINT | FILE_OPEN_FOR_BACKUP_INTENT |
-                                     FILE_SYNCHRONOUS_IO_NONALERT,
-                                 nullptr, 0);
+  NTSTATUS status = NtCreateFile(
+      &handle, access | SYNCHRONIZE, &object, &io, nullptr, FILE_ATTRIBUTE_NORMAL, share, disposition,
+      options | FILE_OPEN_REPARSE_POINT | FILE_OPEN_FOR_BACKUP_INTENT | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
   if (status >= 0) *out = Handle(handle);
   return status;
 }
@@ -156,8 +166,10 @@ Entry NoFollowRoot::find(const std::string& path) const {
     if (current.kind != EntryKind::Folder) {
       // Something on the way is no plain folder: below a file there is nothing; below anything
       // foreign the path is foreign, and the handle is not its entry.
-      if (current.kind != EntryKind::File) current.kind = EntryKind::Untouchable;
-      else current = Entry();
+      if (current.kind != EntryKind::File)
+        current.kind = EntryKind::Untouchable;
+      else
+        current = Entry();
       return current;
     }
     prefix = vxapply::joinPath(prefix, wideToUtf8(names[i]));

@@ -31,9 +31,9 @@ vxapply::FsFailure failureOf(DWORD error);
 [[noreturn]] void fail(const char* operation, const std::string& path, DWORD error = GetLastError());
 
 enum class EntryKind {
-  Absent,      // nothing there, or a file on the way to it
-  File,        // a regular file
-  Folder,      // a plain folder
+  Absent,       // nothing there, or a file on the way to it
+  File,         // a regular file
+  Folder,       // a plain folder
   Foreign,      // a reparse point (Windows), and the handle is that entry itself
   Untouchable,  // a link that was followed (Wine), whose handle is its target, or no file of a
                 // disk (a FIFO or device under Wine): nothing is ever done through the handle
@@ -68,8 +68,8 @@ class NoFollowRoot {
   Entry findParent(const std::string& path, std::wstring* leaf) const;
 
   // Opens or creates `name` in a checked folder, never following a link at it. Returns the status.
-  LONG openIn(const Entry& folder, const std::wstring& name, ACCESS_MASK access, ULONG share,
-              ULONG disposition, ULONG options, Handle* out) const;
+  LONG openIn(const Entry& folder, const std::wstring& name, ACCESS_MASK access, ULONG share, ULONG disposition,
+              ULONG options, Handle* out) const;
   // A second handle to the same checked entry, with the access an operation needs.
   Handle reopen(const Entry& entry, ACCESS_MASK access, ULONG share, const std::string& path) const;
 

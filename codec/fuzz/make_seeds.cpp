@@ -19,7 +19,8 @@ int main(int argc, char** argv) {
   Bytes relocated(old.begin(), old.end() - vxcodec::test::movedReferences(30, 0, 7).size());
   Bytes code = vxcodec::test::movedReferences(30, 1, 7);
   relocated.insert(relocated.end(), code.begin(), code.end());
-  const Bytes news[] = {old, edited, moved, relocated, vxcodec::test::randomBytes(3000, 9), vxcodec::test::wordy(9000, 4), {}};
+  const Bytes news[] = {
+      old, edited, moved, relocated, vxcodec::test::randomBytes(3000, 9), vxcodec::test::wordy(9000, 4), {}};
   int n = 0;
   for (const Bytes& target : news) {
     Bytes delta = vxcodec::test::encode(old, target);

@@ -21,9 +21,8 @@ TEST(X86Filter, InverseRestoresAnyBytesForAnyRanges) {
       data[i + 2] = 0x05;
     }
   }
-  const format::CodeMap maps[] = {{false, {{0, data.size()}}},
-                                  {true, {{0, data.size()}}},
-                                  {true, {{3, 70000}, {131072, 5}, {200001, 99999}}}};
+  const format::CodeMap maps[] = {
+      {false, {{0, data.size()}}}, {true, {{0, data.size()}}}, {true, {{3, 70000}, {131072, 5}, {200001, 99999}}}};
   for (const auto& map : maps) {
     Bytes f = data;
     filterSpan(f.data(), 0, f.size(), map, true);

@@ -31,7 +31,8 @@ const Golden kGolden[] = {
     {"pe32.vxd", "pe32.old", "pe32.new", false},
     {"stored.vxd", "stored.old", "stored.new", false},
     {"cut-references.vxd", "references.old", "delta is truncated", true},
-    {"version1-text.vxd", "text.old", "delta of format version 1, this decoder reads version 2 only: build the patch again", true},
+    {"version1-text.vxd", "text.old",
+     "delta of format version 1, this decoder reads version 2 only: build the patch again", true},
     {"badtype-stored.vxd", "stored.old", "chunk of unknown type", true},
 };
 

@@ -41,18 +41,31 @@ const Case kCases[] = {
     {"random_unrelated", [] { return std::make_pair(kNoise, randomBytes(50000, 3)); }},
     {"random_new_only", [] { return std::make_pair(Bytes{}, kNoise); }},
     {"inserted_block",
-     [] { return std::make_pair(kBase, concat({slice(kBase, 0, 70000), slice(kNoise, 0, 3000),
-                                               slice(kBase, 70000, kBase.size())})); }},
+     [] {
+       return std::make_pair(
+           kBase, concat({slice(kBase, 0, 70000), slice(kNoise, 0, 3000), slice(kBase, 70000, kBase.size())}));
+     }},
     {"deleted_block",
-     [] { return std::make_pair(kBase, concat({slice(kBase, 0, 50000), slice(kBase, 90000, kBase.size())})); }},
+     [] {
+       return std::make_pair(kBase, concat({slice(kBase, 0, 50000), slice(kBase, 90000, kBase.size())}));
+     }},
     {"swapped_halves",
-     [] { return std::make_pair(kBase, concat({slice(kBase, 100000, 200000), slice(kBase, 0, 100000)})); }},
+     [] {
+       return std::make_pair(kBase, concat({slice(kBase, 100000, 200000), slice(kBase, 0, 100000)}));
+     }},
     {"scattered_byte_edits", [] { return std::make_pair(kBase, withEdits(kBase, 997)); }},
     {"long_zero_runs",
-     [] { return std::make_pair(Bytes(300000, 0), concat({Bytes(100000, 0), Bytes{1}, Bytes(250000, 0)})); }},
-    {"self_repeating_new", [] { return std::make_pair(Bytes{}, concat({kNoise, kNoise, slice(kNoise, 10, 5000)})); }},
+     [] {
+       return std::make_pair(Bytes(300000, 0), concat({Bytes(100000, 0), Bytes{1}, Bytes(250000, 0)}));
+     }},
+    {"self_repeating_new",
+     [] {
+       return std::make_pair(Bytes{}, concat({kNoise, kNoise, slice(kNoise, 10, 5000)}));
+     }},
     {"x86_calls_shifted",
-     [] { return std::make_pair(peImage(callHeavyCode(300000, 0, 0, 9)), peImage(callHeavyCode(300000, 120000, 777, 9))); }},
+     [] {
+       return std::make_pair(peImage(callHeavyCode(300000, 0, 0, 9)), peImage(callHeavyCode(300000, 120000, 777, 9)));
+     }},
     {"references_moved", [] { return std::make_pair(movedReferences(300, 0, 3), movedReferences(300, 1, 3)); }},
     {"pe_header_lies",
      [] {
@@ -112,7 +125,8 @@ TEST(RoundTrip, MovedReferencesCostLittle) {
 
 TEST(RoundTrip, SameInputsGiveTheSameBytesWhateverTheThreadCount) {
   Bytes oldData = wordy(3 << 20, 7);
-  Bytes newData = concat({withEdits(slice(oldData, 0, 2 << 20), 1001), randomBytes(1000, 8), slice(oldData, 1 << 20, 3 << 20)});
+  Bytes newData =
+      concat({withEdits(slice(oldData, 0, 2 << 20), 1001), randomBytes(1000, 8), slice(oldData, 1 << 20, 3 << 20)});
   Bytes one = encode(oldData, newData, EncodeOptions{1, 0});
   EXPECT_EQ(one, encode(oldData, newData, EncodeOptions{1, 0}));
   EXPECT_EQ(one, encode(oldData, newData, EncodeOptions{7, 0}));

@@ -39,7 +39,7 @@ inline Bytes peImage(const Bytes& code) {
   put32(&img[0x40], 0x4550);
   img[0x44] = 0x4C;  // i386
   img[0x45] = 0x01;
-  img[0x46] = 1;     // one section, no optional header
+  img[0x46] = 1;  // one section, no optional header
   uint8_t* sec = &img[0x40 + 24];
   std::memcpy(sec, ".text", 5);
   put32(sec + 16, uint32_t(code.size()));

@@ -91,8 +91,8 @@ TEST(IntroDialog, EndsOnlyOnQuitOrProceedWhateverTheNotificationCode) {
       {{Command(IDC_PROCEED, BN_CLICKED)}, IDC_PROCEED},
       {{Command(IDC_PROCEED, 0x1234)}, IDC_PROCEED},
       // OK, Cancel, Escape and other ids leave it open for the next command.
-      {{Command(IDOK), Command(IDCANCEL), Key(VK_ESCAPE), Command(IDC_NOTE1), Command(1017),
-        Command(1020), Command(IDC_PROCEED)},
+      {{Command(IDOK), Command(IDCANCEL), Key(VK_ESCAPE), Command(IDC_NOTE1), Command(1017), Command(1020),
+        Command(IDC_PROCEED)},
        IDC_PROCEED},
       // Enter chooses the default button, Quit.
       {{Key(VK_RETURN)}, IDC_QUIT},

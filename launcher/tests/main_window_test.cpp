@@ -69,8 +69,8 @@ class MainWindowProcTest : public testing::Test {
     DrainMessageQueue();
     patchRunning = abortRequested = closeRequested = false;
     launcherInstance = ThisModule();
-    mainWindow = CreateWindowExA(0, MAIN_CLASS_NAME, "Patch", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100,
-                                 400, 300, nullptr, nullptr, ThisModule(), nullptr);
+    mainWindow = CreateWindowExA(0, MAIN_CLASS_NAME, "Patch", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 400, 300,
+                                 nullptr, nullptr, ThisModule(), nullptr);
     ASSERT_NE(mainWindow, nullptr);
   }
   void TearDown() override {

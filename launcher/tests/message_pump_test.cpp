@@ -68,8 +68,8 @@ TEST_F(PumpTest, UnwindsWithTheQuitCodeUnchanged) {
     int expected;
   };
   const QuitCase cases[] = {
-      {true, 7, 7},      // a thread message posted by someone else
-      {false, 0, 0},     // the launcher's own quit message
+      {true, 7, 7},   // a thread message posted by someone else
+      {false, 0, 0},  // the launcher's own quit message
       {true, 0xFFFFFFFFu, -1},
       {false, 0x80000001u, static_cast<int>(0x80000001u)},
   };

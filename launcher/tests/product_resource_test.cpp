@@ -16,8 +16,8 @@ namespace {
 
 // Everything the block can replace, as text.
 std::string Values() {
-  std::string all = std::string(productTitle) + "|" + companyKeyName + "|" + defaultFtpValue + "|" +
-                    defaultExeValue + "|" + std::to_string(NEW_VERSION_NUMBER);
+  std::string all = std::string(productTitle) + "|" + companyKeyName + "|" + defaultFtpValue + "|" + defaultExeValue +
+                    "|" + std::to_string(NEW_VERSION_NUMBER);
   for (const auto& name : warningFileNames) all += "|" + std::string(name);
   for (const auto& note : releaseNotes) all += "|" + std::string(note);
   return all;

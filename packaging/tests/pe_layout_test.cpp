@@ -111,8 +111,8 @@ class UpdateExe : public ::testing::Test {
   void TearDown() override { std::filesystem::remove_all(dir); }
 
   std::filesystem::path Write(const char* name, const Bytes& b) {
-    std::ofstream(dir / name, std::ios::binary).write(reinterpret_cast<const char*>(b.data()),
-                                                      static_cast<std::streamsize>(b.size()));
+    std::ofstream(dir / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
     return dir / name;
   }
   Bytes EmptyPatch() {
@@ -120,7 +120,8 @@ class UpdateExe : public ::testing::Test {
     manifest.oldReleases = {"old"};
     manifest.newRelease = "new";
     std::ostringstream out;
-    vxpatch::writePatch(manifest, [](uint32_t, vxcodec::OutputStream&) {}, out);
+    vxpatch::writePatch(
+        manifest, [](uint32_t, vxcodec::OutputStream&) {}, out);
     const std::string s = out.str();
     return Bytes(s.begin(), s.end());
   }

@@ -14,9 +14,15 @@ using Lines = std::vector<std::pair<std::string, std::string>>;
 
 // A valid product; each case replaces, drops (empty text) or adds lines.
 Lines ValidLines() {
-  return {{"title", "\"Brightmoor\""},       {"company", "\"Halvane Works\""}, {"ftp", "\"BM7\""},
-          {"app_paths", "\"BM_exe\""},        {"version", "2.05"},              {"core_file", "\"bmcore.dll\""},
-          {"shell_file", "\"bmshell.dll\""},  {"quiet_file", "\"bmnet.dll\""},  {"note", "\"First.\""}};
+  return {{"title", "\"Brightmoor\""},
+          {"company", "\"Halvane Works\""},
+          {"ftp", "\"BM7\""},
+          {"app_paths", "\"BM_exe\""},
+          {"version", "2.05"},
+          {"core_file", "\"bmcore.dll\""},
+          {"shell_file", "\"bmshell.dll\""},
+          {"quiet_file", "\"bmnet.dll\""},
+          {"note", "\"First.\""}};
 }
 
 std::string Text(const Lines& lines) {
@@ -54,7 +60,9 @@ TEST(ProductFile, TakesEveryKeyWithQuotesCommentsAndWindows1252) {
       "quiet_file = \"net.dll\"\n"
       "core_file = \"core.dll\"\n"
       "note = \"\xE2\x82\xAC 5 off C:\\\\Games\"\n"
-      "note = \"" + std::string(400, 'n') + "\"\n"
+      "note = \"" +
+      std::string(400, 'n') +
+      "\"\n"
       "icon = \"art/bm.ico\"\n";
   const vxpack::Product p = vxpack::parseProduct(text, "games/bm.ini");
   EXPECT_EQ(p.title, "Brightmoor \"II\" caf\xE9");
@@ -148,8 +156,8 @@ TEST(ProductFile, ListsEveryProblemAtOnce) {
     FAIL() << "taken";
   } catch (const vxpack::ProductError& e) {
     const std::string message = e.what();
-    for (const char* part : {"p.ini:1: title", "p.ini:2: version", "p.ini:3: note", "no company line",
-                             "no ftp line", "no app_paths line"})
+    for (const char* part :
+         {"p.ini:1: title", "p.ini:2: version", "p.ini:3: note", "no company line", "no ftp line", "no app_paths line"})
       EXPECT_NE(message.find(part), std::string::npos) << part << " in " << message;
   }
 }

@@ -171,9 +171,26 @@ TEST(ProductStamp, TheValuesReadBackThroughTheResourceDirectory) {
   double version;
   std::memcpy(&version, &block[8], sizeof version);
   EXPECT_EQ(version, 2.05);
-  const std::vector<std::string> expected = {
-      "Brightmoor", "Halvane Works", "", "BM_exe", "bmcore.dll", "bmshell.dll", "bmnet.dll", "", "", "", "", "", "",
-      "First \x80.", std::string(400, 'n'), "", "", "", "", ""};
+  const std::vector<std::string> expected = {"Brightmoor",
+                                             "Halvane Works",
+                                             "",
+                                             "BM_exe",
+                                             "bmcore.dll",
+                                             "bmshell.dll",
+                                             "bmnet.dll",
+                                             "",
+                                             "",
+                                             "",
+                                             "",
+                                             "",
+                                             "",
+                                             "First \x80.",
+                                             std::string(400, 'n'),
+                                             "",
+                                             "",
+                                             "",
+                                             "",
+                                             ""};
   EXPECT_EQ(Texts(block), expected);
   // Zero behind the last text, up to the capacity.
   size_t end = PRODUCT_BLOCK_TEXTS_OFFSET;
@@ -208,8 +225,9 @@ TEST(ProductStamp, ALauncherWithoutTheReservedBlockIsRefused) {
 
 class IconFile : public testing::Test {
  protected:
-  std::filesystem::path path_ = std::filesystem::temp_directory_path() /
-                                ("vx-stamp-icon-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + ".ico");
+  std::filesystem::path path_ =
+      std::filesystem::temp_directory_path() /
+      ("vx-stamp-icon-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + ".ico");
   void Write(const Bytes& bytes) {
     std::ofstream(path_, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   }
@@ -242,11 +260,17 @@ TEST_F(IconFile, AnIconThatDoesNotFitOrIsNotOne32By32ImageIsRefused) {
     const char* message;
   };
   const Case cases[] = {
-      {"larger than the slot", IcoFile(32, 32, 1, IconImage(2216, 1)), "the image has 2216 bytes; the launcher's icon holds 744"},
+      {"larger than the slot", IcoFile(32, 32, 1, IconImage(2216, 1)),
+       "the image has 2216 bytes; the launcher's icon holds 744"},
       {"two images", IcoFile(32, 32, 2, IconImage(100, 1)), "one 32 x 32 image"},
       {"16 x 16", IcoFile(16, 16, 1, IconImage(100, 1)), "one 32 x 32 image"},
       {"no icon", Bytes(100, 'x'), "not an .ico file"},
-      {"image past the end", [] { Bytes f = IcoFile(32, 32, 1, IconImage(100, 1)); f.resize(60); return f; }(),
+      {"image past the end",
+       [] {
+         Bytes f = IcoFile(32, 32, 1, IconImage(100, 1));
+         f.resize(60);
+         return f;
+       }(),
        "past the end"},
   };
   for (const Case& c : cases) {

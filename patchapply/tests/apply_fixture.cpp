@@ -57,8 +57,8 @@ size_t Recorder::count(const std::string& prefix) const {
   return n;
 }
 
-ApplyResult applyTo(const std::filesystem::path& folder, const std::vector<uint8_t>& patch,
-                    ApplyObserver& observer, FileSystem* through) {
+ApplyResult applyTo(const std::filesystem::path& folder, const std::vector<uint8_t>& patch, ApplyObserver& observer,
+                    FileSystem* through) {
   PosixFileSystem posix(folder.string());
   vxpatch::MemoryByteSource source(patch);
   return applyPatch(source, 0, through ? *through : posix, observer);

@@ -22,7 +22,7 @@ const std::vector<uint8_t>& gamePatch();
 class Recorder : public ApplyObserver {
  public:
   std::vector<std::string> calls;
-  size_t stopAt = 0;                          // 1-based; 0: never
+  size_t stopAt = 0;  // 1-based; 0: never
   Answer warningAnswer = Answer::Continue;
   std::vector<Warning> warnings;
   std::vector<double> progress;
@@ -53,7 +53,7 @@ class Recorder : public ApplyObserver {
   }
 };
 
-ApplyResult applyTo(const std::filesystem::path& folder, const std::vector<uint8_t>& patch,
-                    ApplyObserver& observer, FileSystem* through = nullptr);
+ApplyResult applyTo(const std::filesystem::path& folder, const std::vector<uint8_t>& patch, ApplyObserver& observer,
+                    FileSystem* through = nullptr);
 
 }  // namespace vxapply::testing

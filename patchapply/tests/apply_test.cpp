@@ -38,8 +38,8 @@ TEST_F(ApplyTest, TurnsTheOldReleaseIntoTheNewOne) {
   std::vector<std::string> begun;
   for (const std::string& call : recorder.calls)
     if (call.rfind("begin ", 0) == 0) begun.push_back(call.substr(6));
-  EXPECT_EQ(begun, (std::vector<std::string>{"added/sub/new.txt", "données/été.txt", "données/新しい.bin",
-                                             "game.exe", "readonly.dat", "swap/inside.txt", "turn"}));
+  EXPECT_EQ(begun, (std::vector<std::string>{"added/sub/new.txt", "données/été.txt", "données/新しい.bin", "game.exe",
+                                             "readonly.dat", "swap/inside.txt", "turn"}));
   EXPECT_EQ(recorder.count("count 7"), 1u);
   EXPECT_EQ(recorder.count("done"), 7u);
   EXPECT_EQ(recorder.count("warning"), 0u);
@@ -89,19 +89,29 @@ struct OddFolder {
 };
 
 const std::vector<OddFolder> kOddFolders = {
-    {"patched file missing", [](Tree& t) { t.erase("game.exe"); }, {"wpt0015 game.exe"},
+    {"patched file missing",
+     [](Tree& t) { t.erase("game.exe"); },
+     {"wpt0015 game.exe"},
      [](Tree& t) { t.erase("game.exe"); }},
-    {"patched file unknown", [](Tree& t) { t["game.exe"] = file("modded"); }, {"wpt0036 game.exe"},
+    {"patched file unknown",
+     [](Tree& t) { t["game.exe"] = file("modded"); },
+     {"wpt0036 game.exe"},
      [](Tree& t) { t["game.exe"] = file("modded"); }},
-    {"removed file unknown", [](Tree& t) { t["gone.dll"] = file("someone else's", true); }, {"wpt0036 gone.dll"},
+    {"removed file unknown",
+     [](Tree& t) { t["gone.dll"] = file("someone else's", true); },
+     {"wpt0036 gone.dll"},
      [](Tree& t) { t["gone.dll"] = file("someone else's", true); }},
-    {"folder where a file goes", [](Tree& t) { t["turn/y.txt"] = file("a save"); }, {"wpt0036 turn"},
+    {"folder where a file goes",
+     [](Tree& t) { t["turn/y.txt"] = file("a save"); },
+     {"wpt0036 turn"},
      [](Tree& t) {
        t.erase("turn");
        t["turn/y.txt"] = file("a save");
      }},
-    {"foreign file in a removed folder", [](Tree& t) { t["oldfolder/deep/save.dat"] = file("mine"); },
-     {"wpt0022 oldfolder/deep"}, [](Tree& t) { t["oldfolder/deep/save.dat"] = file("mine"); }},
+    {"foreign file in a removed folder",
+     [](Tree& t) { t["oldfolder/deep/save.dat"] = file("mine"); },
+     {"wpt0022 oldfolder/deep"},
+     [](Tree& t) { t["oldfolder/deep/save.dat"] = file("mine"); }},
     // What goes into the folder is skipped with it, without a warning of its own.
     {"file where a folder goes",
      [](Tree& t) {
@@ -323,11 +333,14 @@ std::vector<uint8_t> withManifestChanged(const std::vector<uint8_t>& good,
   vxpatch::Manifest manifest = reader.manifest();
   change(manifest);
   std::ostringstream out;
-  vxpatch::writePatch(manifest, [&](uint32_t blob, vxcodec::OutputStream& to) {
-    std::unique_ptr<vxcodec::InputStream> in = reader.openBlob(blob);
-    uint8_t buffer[4096];
-    while (size_t n = in->read(buffer, sizeof buffer)) to.write(buffer, n);
-  }, out);
+  vxpatch::writePatch(
+      manifest,
+      [&](uint32_t blob, vxcodec::OutputStream& to) {
+        std::unique_ptr<vxcodec::InputStream> in = reader.openBlob(blob);
+        uint8_t buffer[4096];
+        while (size_t n = in->read(buffer, sizeof buffer)) to.write(buffer, n);
+      },
+      out);
   const std::string bytes = out.str();
   return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }

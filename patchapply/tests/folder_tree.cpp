@@ -61,8 +61,8 @@ void PrintTo(const Node& node, std::ostream* out) {
     *out << "<folder>";
     return;
   }
-  *out << '"' << (node.content.size() > 40 ? node.content.substr(0, 40) + "..." : node.content) << '"'
-       << " (" << node.content.size() << " bytes" << (node.readOnly ? ", read-only)" : ")");
+  *out << '"' << (node.content.size() > 40 ? node.content.substr(0, 40) + "..." : node.content) << '"' << " ("
+       << node.content.size() << " bytes" << (node.readOnly ? ", read-only)" : ")");
 }
 
 }  // namespace vxapply::testing

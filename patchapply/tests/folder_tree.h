@@ -14,9 +14,7 @@ struct Node {
   bool folder = false;
   std::string content;
   bool readOnly = false;
-  bool operator==(const Node& o) const {
-    return folder == o.folder && content == o.content && readOnly == o.readOnly;
-  }
+  bool operator==(const Node& o) const { return folder == o.folder && content == o.content && readOnly == o.readOnly; }
 };
 
 inline Node file(std::string content, bool readOnly = false) { return Node{false, std::move(content), readOnly}; }

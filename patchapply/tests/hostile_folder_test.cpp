@@ -29,7 +29,8 @@ struct Scene {
   fs::path outside = temp.path() / "outside";
   Scene() {
     writeTree(game, oldGame());
-    writeTree(outside, {{"victim.txt", file("not the game's")}, {"données/été.txt", file("première version")},
+    writeTree(outside, {{"victim.txt", file("not the game's")},
+                        {"données/été.txt", file("première version")},
                         {"game.exe", file(binaryRelease(200000, 1))}});
   }
 };
@@ -46,7 +47,7 @@ Tree newGameWith(const std::string& path, const Node& node) {
 struct HostileFolder {
   const char* name;
   std::function<void(Scene&)> plant;
-  const char* warnedPath;  // wpt0036, answered with Continue; null: no warning
+  const char* warnedPath;             // wpt0036, answered with Continue; null: no warning
   std::function<Tree(Scene&)> after;  // the game folder afterwards
 };
 
@@ -63,7 +64,8 @@ TEST(HostileFolder, LinksAndSpecialFilesAreForeignEntries) {
          fs::remove(s.game / "game.exe");
          fs::create_symlink(s.outside / "game.exe", s.game / "game.exe");
        },
-       "game.exe", [](Scene& s) { return newGameWith("game.exe", file("link to " + (s.outside / "game.exe").string())); }},
+       "game.exe",
+       [](Scene& s) { return newGameWith("game.exe", file("link to " + (s.outside / "game.exe").string())); }},
       {"a FIFO where a file belongs",
        [](Scene& s) {
          fs::remove(s.game / "game.exe");
@@ -71,14 +73,15 @@ TEST(HostileFolder, LinksAndSpecialFilesAreForeignEntries) {
        },
        "game.exe", [](Scene&) { return newGameWith("game.exe", file("special file")); }},
       {"a dangling link where a new folder goes",
-       [](Scene& s) { fs::create_directory_symlink("../outside/made", s.game / "added"); },
-       "added", [](Scene&) { return newGameWith("added", file("link to ../outside/made")); }},
+       [](Scene& s) { fs::create_directory_symlink("../outside/made", s.game / "added"); }, "added",
+       [](Scene&) { return newGameWith("added", file("link to ../outside/made")); }},
       {"a link where a file is removed",
        [](Scene& s) {
          fs::remove(s.game / "gone.dll");
          fs::create_symlink("../outside/victim.txt", s.game / "gone.dll");
        },
-       "gone.dll", [](Scene&) {
+       "gone.dll",
+       [](Scene&) {
          Tree tree = withParents(newGame());
          tree["gone.dll"] = file("link to ../outside/victim.txt");
          return tree;
@@ -88,13 +91,17 @@ TEST(HostileFolder, LinksAndSpecialFilesAreForeignEntries) {
          writeTree(s.outside / "work", {{"journal", file("whatever")}, {"new-3", file("outside")}});
          fs::create_directory_symlink("../outside/work", s.game / ".vxupdate-work");
        },
-       nullptr, [](Scene&) {
+       nullptr,
+       [](Scene&) {
          Tree tree = withParents(newGame());
          tree[".vxupdate-work-set-aside-1"] = file("link to ../outside/work");
          return tree;
        }},
       {"the work folder is a plain file",
-       [](Scene& s) { writeTree(s.game, {{".vxupdate-work", file("a file")}}); }, nullptr,
+       [](Scene& s) {
+         writeTree(s.game, {{".vxupdate-work", file("a file")}});
+       },
+       nullptr,
        [](Scene&) {
          Tree tree = withParents(newGame());
          tree[".vxupdate-work-set-aside-1"] = file("a file");
@@ -145,24 +152,59 @@ void plantJournal(const fs::path& game, const PlantedJournal& c) {
 
 const PlantedJournal kPlantedJournals[] = {
     {"a step puts a kept file beside the game folder",
-     {{StepKind::PutFile, "../planted.txt", true, false}}, Phase::Moving, true, {{"old-0", file("attacker's")}}, {}},
+     {{StepKind::PutFile, "../planted.txt", true, false}},
+     Phase::Moving,
+     true,
+     {{"old-0", file("attacker's")}},
+     {}},
     {"a step would take a file from beside the game folder",
-     {{StepKind::PutFile, "../outside/victim.txt", false, false}}, Phase::Moving, true, {}, {}},
-    {"a step names an absolute path", {{StepKind::RemoveFile, "/tmp/x", false, false}}, Phase::Moving, true,
-     {{"old-0", file("x")}}, {}},
+     {{StepKind::PutFile, "../outside/victim.txt", false, false}},
+     Phase::Moving,
+     true,
+     {},
+     {}},
+    {"a step names an absolute path",
+     {{StepKind::RemoveFile, "/tmp/x", false, false}},
+     Phase::Moving,
+     true,
+     {{"old-0", file("x")}},
+     {}},
     {"a step names the updater's own folder in another case",
-     {{StepKind::PutFile, ".VXUPDATE-WORK/new-0", false, false}}, Phase::Moving, true, {}, {}},
+     {{StepKind::PutFile, ".VXUPDATE-WORK/new-0", false, false}},
+     Phase::Moving,
+     true,
+     {},
+     {}},
     {"a step names a player's file the patch does not have",
-     {{StepKind::PutFile, "notes.txt", false, false}}, Phase::Moving, true, {}, {{"notes.txt", file("mine")}}},
+     {{StepKind::PutFile, "notes.txt", false, false}},
+     Phase::Moving,
+     true,
+     {},
+     {{"notes.txt", file("mine")}}},
     {"a journal of another patch undoing a file of this one",
-     {{StepKind::PutFile, "game.exe", false, false}}, Phase::Moving, false, {}, {}},
+     {{StepKind::PutFile, "game.exe", false, false}},
+     Phase::Moving,
+     false,
+     {},
+     {}},
     {"a stray file beside a journal of this patch",
-     {{StepKind::PutFile, "game.exe", true, false}}, Phase::Staging, true, {{"notes.txt", file("stray")}}, {}},
+     {{StepKind::PutFile, "game.exe", true, false}},
+     Phase::Staging,
+     true,
+     {{"notes.txt", file("stray")}},
+     {}},
     {"a staged name is a link to a file outside",
-     {{StepKind::PutFile, "game.exe", true, false}}, Phase::Committed, true,
-     {{"old-0", file("link:../../outside/victim.txt")}}, {}},
+     {{StepKind::PutFile, "game.exe", true, false}},
+     Phase::Committed,
+     true,
+     {{"old-0", file("link:../../outside/victim.txt")}},
+     {}},
     {"a kept name for a step that keeps nothing",
-     {{StepKind::PutFile, "game.exe", false, false}}, Phase::Committed, true, {{"old-0", file("x")}}, {}},
+     {{StepKind::PutFile, "game.exe", false, false}},
+     Phase::Committed,
+     true,
+     {{"old-0", file("x")}},
+     {}},
 };
 
 // Whatever the journal says, it is not acted on: set aside when the folder is wholly known (and

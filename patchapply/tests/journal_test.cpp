@@ -12,10 +12,8 @@ namespace {
 using testing::TempFolder;
 
 const std::vector<Step> kSteps = {
-    {StepKind::RemoveFile, "old.dll", false, true},
-    {StepKind::RemoveFolder, "gone", false, false},
-    {StepKind::MakeFolder, "neu", false, false},
-    {StepKind::PutFile, "neu/é.txt", false, false},
+    {StepKind::RemoveFile, "old.dll", false, true}, {StepKind::RemoveFolder, "gone", false, false},
+    {StepKind::MakeFolder, "neu", false, false},    {StepKind::PutFile, "neu/é.txt", false, false},
     {StepKind::PutFile, "game.exe", true, true},
 };
 

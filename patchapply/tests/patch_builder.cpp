@@ -107,9 +107,10 @@ PatchParts makeParts(const std::vector<Tree>& oldReleases, const Tree& newReleas
 
 std::vector<uint8_t> written(const PatchParts& parts) {
   std::ostringstream out;
-  vxpatch::writePatch(parts.manifest, [&](uint32_t blob, vxcodec::OutputStream& to) {
-    to.write(parts.blobs[blob].data(), parts.blobs[blob].size());
-  }, out);
+  vxpatch::writePatch(
+      parts.manifest,
+      [&](uint32_t blob, vxcodec::OutputStream& to) { to.write(parts.blobs[blob].data(), parts.blobs[blob].size()); },
+      out);
   std::string bytes = out.str();
   return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }

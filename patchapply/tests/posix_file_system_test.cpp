@@ -60,8 +60,10 @@ TEST(PosixFileSystem, ForeignEntriesAreNeverFollowedOrOpened) {
     std::function<void(const fs::path& at, const fs::path& outside)> make;
   };
   const Planted kinds[] = {
-      {"a link to a folder outside", [](const fs::path& at, const fs::path& out) { fs::create_directory_symlink(out, at); }},
-      {"a link to a file outside", [](const fs::path& at, const fs::path& out) { fs::create_symlink(out / "file", at); }},
+      {"a link to a folder outside",
+       [](const fs::path& at, const fs::path& out) { fs::create_directory_symlink(out, at); }},
+      {"a link to a file outside",
+       [](const fs::path& at, const fs::path& out) { fs::create_symlink(out / "file", at); }},
       {"a dangling link", [](const fs::path& at, const fs::path& out) { fs::create_symlink(out / "none", at); }},
       {"a FIFO", [](const fs::path& at, const fs::path&) { ASSERT_EQ(::mkfifo(at.c_str(), 0644), 0); }},
       {"a socket", [](const fs::path& at, const fs::path&) { makeSocket(at); }},

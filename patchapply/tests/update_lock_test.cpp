@@ -57,7 +57,8 @@ struct Pipe {
 // Tells the parent when the run reaches a chosen call, then waits there until allowed on.
 class PausingRecorder : public Recorder {
  public:
-  PausingRecorder(std::string call, Pipe& reached, Pipe& goOn) : call_(std::move(call)), reached_(reached), goOn_(goOn) {}
+  PausingRecorder(std::string call, Pipe& reached, Pipe& goOn)
+      : call_(std::move(call)), reached_(reached), goOn_(goOn) {}
   Answer fileBegin(const std::string& path) override { return pauseAt("begin " + path, Recorder::fileBegin(path)); }
   Answer fileDone() override { return pauseAt("done " + std::to_string(++done_), Recorder::fileDone()); }
 
@@ -94,8 +95,8 @@ TEST(UpdateLock, ASecondRunWhileTheFirstWorksTouchesNothing) {
     const char* pauseAt;
     bool secondOnlyRecovers;
   };
-  const Case cases[] = {{"begin added/sub/new.txt", false}, {"begin game.exe", true}, {"done 7", false},
-                        {"done 7", true}};
+  const Case cases[] = {
+      {"begin added/sub/new.txt", false}, {"begin game.exe", true}, {"done 7", false}, {"done 7", true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.pauseAt) + (c.secondOnlyRecovers ? ", recovery" : ", apply"));
     TempFolder folder;

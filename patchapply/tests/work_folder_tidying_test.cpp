@@ -33,8 +33,8 @@ class LingeringDeleteFileSystem : public FaultyFileSystem {
 
 TEST(WorkFolderTidying, ANameThatLingersIsWaitedForOrLeftToTheNextRun) {
   struct Case {
-    int looks;       // how many looks still see the deleted name
-    bool leftOver;   // whether the work folder stays, with its committed journal
+    int looks;      // how many looks still see the deleted name
+    bool leftOver;  // whether the work folder stays, with its committed journal
   };
   for (const Case& c : {Case{3, false}, Case{1000, true}}) {
     SCOPED_TRACE(c.looks);

@@ -19,8 +19,7 @@ TEST(EngineCommandLine, AcceptsWhatTheLauncherBuilds) {
       {"/z \"C:\\Patch\\update.exe\" \"C:\\Program Files\\Vantorix\" ", L"C:\\Patch\\update.exe",
        L"C:\\Program Files\\Vantorix"},
       {"/z \"u.exe\" \"D:\\\" ", L"u.exe", L"D:\\"},
-      {"/z \"\\\\srv\\share\\u.exe\" \"\\\\srv\\share\\game\" ", L"\\\\srv\\share\\u.exe",
-       L"\\\\srv\\share\\game"},
+      {"/z \"\\\\srv\\share\\u.exe\" \"\\\\srv\\share\\game\" ", L"\\\\srv\\share\\u.exe", L"\\\\srv\\share\\game"},
   };
   for (const auto& c : cases) {
     auto args = parseEngineCommandLine(c.line);
@@ -37,23 +36,23 @@ TEST(EngineCommandLine, RefusesEverythingElse) {
       "/z ",
       "/z \"C:\\u.exe\"",
       "/z \"C:\\u.exe\" ",
-      "/z \"C:\\u.exe\" \"C:\\Games\\Demo\"",     // no closing blank
-      "/z \"C:\\u.exe\" \"C:\\Games\\Demo\"  ",   // two
-      "/z \"C:\\u.exe\" \"C:\\Games\\Demo\" x",   // something behind
+      "/z \"C:\\u.exe\" \"C:\\Games\\Demo\"",    // no closing blank
+      "/z \"C:\\u.exe\" \"C:\\Games\\Demo\"  ",  // two
+      "/z \"C:\\u.exe\" \"C:\\Games\\Demo\" x",  // something behind
       "/Z \"C:\\u.exe\" \"C:\\Games\\Demo\" ",
       "/y \"C:\\u.exe\" \"C:\\Games\\Demo\" ",
       " /z \"C:\\u.exe\" \"C:\\Games\\Demo\" ",
       "/z  \"C:\\u.exe\" \"C:\\Games\\Demo\" ",
       "/z \"C:\\u.exe\"  \"C:\\Games\\Demo\" ",
-      "/z \"\" \"C:\\Games\\Demo\" ",             // no file
-      "/z \"C:\\u.exe\" \"\" ",                   // no folder
-      "/z \"C:\\u.exe\" \"Games\\Demo\" ",        // relative folder
-      "/z \"C:\\u.exe\" \"C:Games\" ",            // drive-relative folder
-      "/z \"C:\\u.exe\" \"\\Games\" ",            // rooted on the current drive
+      "/z \"\" \"C:\\Games\\Demo\" ",       // no file
+      "/z \"C:\\u.exe\" \"\" ",             // no folder
+      "/z \"C:\\u.exe\" \"Games\\Demo\" ",  // relative folder
+      "/z \"C:\\u.exe\" \"C:Games\" ",      // drive-relative folder
+      "/z \"C:\\u.exe\" \"\\Games\" ",      // rooted on the current drive
       "/z \"C:\\u.exe\" \"\\\\\\x\" ",
-      "/z \"C:\\u.exe\" \"C:\\Games\\Demo ",      // unterminated quote
-      "/z \"C:\\u.exe\" \"C:\\Ga\"mes\" ",        // a quote inside
-      "/z \"C:\\u.exe\" \"C:\\Ga\tmes\" ",        // a control character
+      "/z \"C:\\u.exe\" \"C:\\Games\\Demo ",  // unterminated quote
+      "/z \"C:\\u.exe\" \"C:\\Ga\"mes\" ",    // a quote inside
+      "/z \"C:\\u.exe\" \"C:\\Ga\tmes\" ",    // a control character
       "/z \"C:\\u\nexe\" \"C:\\Games\" ",
       "/z C:\\u.exe C:\\Games ",
   };

@@ -39,7 +39,7 @@ int wmain(int argc, wchar_t** argv) {
   K32GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof(memory));
   std::printf("result 0x%lx, %lu callback calls, %.2f s, peak working set %.1f MiB, peak private %.1f MiB\n",
               static_cast<unsigned long>(result), calls,
-              double(end.QuadPart - start.QuadPart) / double(frequency.QuadPart),
-              memory.PeakWorkingSetSize / 1048576.0, memory.PeakPagefileUsage / 1048576.0);
+              double(end.QuadPart - start.QuadPart) / double(frequency.QuadPart), memory.PeakWorkingSetSize / 1048576.0,
+              memory.PeakPagefileUsage / 1048576.0);
   return result == 0 ? 0 : 1;
 }

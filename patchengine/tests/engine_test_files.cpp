@@ -18,8 +18,7 @@ std::wstring besideTestProgram(const std::wstring& name) {
 
 uint64_t fileSize(const std::wstring& path) {
   WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data))
-    throw std::runtime_error("no such file");
+  if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) throw std::runtime_error("no such file");
   return (uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 

@@ -25,8 +25,10 @@ std::wstring windowsPath(const std::wstring& root, const std::string& path) {
 
 // The release's files and folders with one file changed or taken away.
 FolderTree withFile(FolderTree tree, const std::string& path, const std::vector<uint8_t>* bytes) {
-  if (bytes) tree.files[path] = *bytes;
-  else tree.files.erase(path);
+  if (bytes)
+    tree.files[path] = *bytes;
+  else
+    tree.files.erase(path);
   return tree;
 }
 
@@ -89,7 +91,8 @@ TEST(FolderConditions, ReadOnlyFilesAreUpdatedAndRestoredOnCancel) {
     vxtest::TempFolder temp;
     std::wstring game = temp / L"Vantorix";
     writeTree(game, oldRelease());
-    for (const char* path : readOnly) ASSERT_TRUE(SetFileAttributesW(windowsPath(game, path).c_str(), FILE_ATTRIBUTE_READONLY));
+    for (const char* path : readOnly)
+      ASSERT_TRUE(SetFileAttributesW(windowsPath(game, path).c_str(), FILE_ATTRIBUTE_READONLY));
     Recorder recorder;
     recorder.stopWhen = [&](const Call& call) { return cancel && call.id == 8 && recorder.count(8) == 6; };
     DWORD result = runEngine(standardUpdateExe(), game);
@@ -115,8 +118,9 @@ TEST(FolderConditions, AnOldFileHeldWithFullSharingLeavesNoWorkFolder) {
   vxtest::TempFolder temp;
   std::wstring game = temp / L"Vantorix";
   writeTree(game, oldRelease());
-  HANDLE holder = CreateFileW(windowsPath(game, "vxsim.dll").c_str(), GENERIC_READ,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE holder =
+      CreateFileW(windowsPath(game, "vxsim.dll").c_str(), GENERIC_READ,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(holder, INVALID_HANDLE_VALUE);
   Recorder recorder;
   EXPECT_EQ(runEngine(standardUpdateExe(), game), 0u);

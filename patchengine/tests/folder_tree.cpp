@@ -10,7 +10,9 @@
 namespace engine_test {
 
 const char* const kLargeFile = "data/map01.dat";
-const char* const kAccentedFile = "donn\xC3\xA9" "es/carte_\xC3\xA9t\xC3\xA9.dat";  // données/carte_été.dat
+const char* const kAccentedFile =
+    "donn\xC3\xA9"
+    "es/carte_\xC3\xA9t\xC3\xA9.dat";  // données/carte_été.dat
 const char* const kDeepFile =
     "deep/a-folder-name-of-forty-characters-01/a-folder-name-of-forty-characters-02/level.bin";
 
@@ -26,8 +28,8 @@ std::wstring longForm(const std::wstring& root, const std::string& path) {
 
 std::string narrow(const std::wstring& wide) {
   std::string text(wide.size() * 4, '\0');
-  text.resize(WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), text.data(), int(text.size()),
-                                  nullptr, nullptr));
+  text.resize(
+      WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), text.data(), int(text.size()), nullptr, nullptr));
   return text;
 }
 
@@ -72,7 +74,7 @@ std::wstring widen(const std::string& utf8) {
 
 // The root and every folder above it that is missing yet.
 void makeRoot(const std::wstring& root) {
-  for (size_t slash = root.find(L'\\', 3); ; slash = root.find(L'\\', slash + 1)) {
+  for (size_t slash = root.find(L'\\', 3);; slash = root.find(L'\\', slash + 1)) {
     std::wstring prefix = L"\\\\?\\" + root.substr(0, slash);
     if (!CreateDirectoryW(prefix.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
       throw std::runtime_error("cannot make a test folder");
@@ -100,8 +102,10 @@ std::string describeDifference(const FolderTree& expected, const FolderTree& act
   std::string text;
   for (const auto& [path, bytes] : expected.files) {
     auto found = actual.files.find(path);
-    if (found == actual.files.end()) text += "missing file " + path + "\n";
-    else if (found->second != bytes) text += "different file " + path + "\n";
+    if (found == actual.files.end())
+      text += "missing file " + path + "\n";
+    else if (found->second != bytes)
+      text += "different file " + path + "\n";
   }
   for (const auto& [path, bytes] : actual.files)
     if (!expected.files.count(path)) text += "unexpected file " + path + "\n";

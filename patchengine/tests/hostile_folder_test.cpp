@@ -56,8 +56,10 @@ bool isLinkOrFifo(const std::wstring& path) {
 // A tree without one path and everything below it: what a link stands for is judged apart.
 FolderTree without(FolderTree tree, const std::string& path) {
   auto under = [&](const std::string& p) { return p == path || p.rfind(path + "/", 0) == 0; };
-  for (auto it = tree.files.begin(); it != tree.files.end();) it = under(it->first) ? tree.files.erase(it) : std::next(it);
-  for (auto it = tree.folders.begin(); it != tree.folders.end();) it = under(*it) ? tree.folders.erase(it) : std::next(it);
+  for (auto it = tree.files.begin(); it != tree.files.end();)
+    it = under(it->first) ? tree.files.erase(it) : std::next(it);
+  for (auto it = tree.folders.begin(); it != tree.folders.end();)
+    it = under(*it) ? tree.folders.erase(it) : std::next(it);
   return tree;
 }
 
@@ -211,7 +213,8 @@ TEST(HostileFolder, AFileHeldWithFullSharingKeepsNoFolderAlive) {
   fs.setReadOnly("work/old-2", true);
   const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
   HANDLE holder = CreateFileW((game / L"work\\old-1").c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, 0, nullptr);
-  HANDLE roHolder = CreateFileW((game / L"work\\old-2").c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE roHolder =
+      CreateFileW((game / L"work\\old-2").c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(holder, INVALID_HANDLE_VALUE);
   ASSERT_NE(roHolder, INVALID_HANDLE_VALUE);
 

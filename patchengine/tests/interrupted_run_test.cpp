@@ -36,10 +36,8 @@ TEST(InterruptedRun, TheNextRunRollsBackFirstThenUpdates) {
     bool leavesWork;  // whether the killed run had begun writing
   };
   const Point points[] = {
-      {"while the patch is checked", 9, 2, false},
-      {"at the file count", 6, 1, false},
-      {"at the third file", 7, 3, true},
-      {"in the middle of a file's progress", 5, 40, true},
+      {"while the patch is checked", 9, 2, false}, {"at the file count", 6, 1, false},
+      {"at the third file", 7, 3, true},           {"in the middle of a file's progress", 5, 40, true},
       {"when the last file is done", 8, 6, true},
   };
   for (const Point& point : points) {

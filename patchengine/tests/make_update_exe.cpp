@@ -15,7 +15,8 @@ int main() {
     engine_test::makeUpdateExe({engine_test::oldRelease()}, engine_test::newRelease(), exe);
     std::vector<uint8_t> whole = engine_test::readFile(exe);
     std::vector<uint8_t> stub = engine_test::readFile(engine_test::besideTestProgram(L"engine_carrier_stub.exe"));
-    engine_test::writeFile(engine_test::fixture(L"payload.bin"), std::vector<uint8_t>(whole.begin() + stub.size(), whole.end()));
+    engine_test::writeFile(engine_test::fixture(L"payload.bin"),
+                           std::vector<uint8_t>(whole.begin() + stub.size(), whole.end()));
     return 0;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "make_update_exe: %s\n", e.what());

@@ -28,7 +28,8 @@ std::string launcherName(const std::string& utf8) {
   std::wstring wide = widen(utf8);
   std::replace(wide.begin(), wide.end(), L'/', L'\\');
   std::string oem(wide.size() * 2 + 1, '\0');
-  oem.resize(WideCharToMultiByte(CP_OEMCP, 0, wide.data(), int(wide.size()), oem.data(), int(oem.size()), "?", nullptr));
+  oem.resize(
+      WideCharToMultiByte(CP_OEMCP, 0, wide.data(), int(wide.size()), oem.data(), int(oem.size()), "?", nullptr));
   return oem;
 }
 
@@ -54,9 +55,9 @@ std::wstring gameFolderIn(const vxtest::TempFolder& folder, const FolderTree& tr
   return game;
 }
 
-#define EXPECT_TREE(expected, folder)                             \
-  do {                                                            \
-    FolderTree actual_ = readTree(folder);                        \
+#define EXPECT_TREE(expected, folder)                                              \
+  do {                                                                             \
+    FolderTree actual_ = readTree(folder);                                         \
     EXPECT_TRUE((expected) == actual_) << describeDifference((expected), actual_); \
   } while (0)
 
@@ -130,7 +131,10 @@ TEST(PatchApply32, RefusesDamagedDataBeforeTouchingAnything) {
   const std::vector<uint8_t> signedExe = readFile(fixture(L"signed.exe"));
   const size_t image = readFile(besideTestProgram(L"engine_carrier_stub.exe")).size();
 
-  auto flipped = [](std::vector<uint8_t> bytes, size_t at) { bytes.at(at) ^= 0x20; return bytes; };
+  auto flipped = [](std::vector<uint8_t> bytes, size_t at) {
+    bytes.at(at) ^= 0x20;
+    return bytes;
+  };
   struct Case {
     const char* name;
     std::vector<uint8_t> bytes;
@@ -145,7 +149,12 @@ TEST(PatchApply32, RefusesDamagedDataBeforeTouchingAnything) {
       {"the last byte changed", flipped(good, good.size() - 1), 14},
       {"the patch cut short", std::vector<uint8_t>(good.begin(), good.end() - 100), 14},
       {"something else behind the image",
-       [&] { auto b = good; std::fill(b.begin() + image, b.end(), 0x5A); return b; }(), 14},
+       [&] {
+         auto b = good;
+         std::fill(b.begin() + image, b.end(), 0x5A);
+         return b;
+       }(),
+       14},
       {"a signed program whose patch changed afterwards", flipped(signedExe, image + 1000), 14},
   };
   for (const Case& c : cases) {
@@ -211,11 +220,7 @@ TEST(PatchApply32, RefusesAnythingButTheLaunchersCommandLine) {
   std::wstring game = gameFolderIn(temp, oldRelease());
   std::string good = engineCommandLine(standardUpdateExe(), game);
   const std::string cases[] = {
-      "",
-      good.substr(0, good.size() - 1),
-      good + " ",
-      "/z \"\"" + good.substr(4),
-      good.substr(0, 3),
+      "", good.substr(0, good.size() - 1), good + " ", "/z \"\"" + good.substr(4), good.substr(0, 3),
   };
   for (const std::string& line : cases) {
     Recorder recorder;

@@ -38,10 +38,14 @@ void* __stdcall Recorder::callback(DWORD id, void* parameter) {
   Call call;
   call.id = id;
   switch (id) {
-    case 1: case 2: case 4: case 7:
+    case 1:
+    case 2:
+    case 4:
+    case 7:
       call.text = static_cast<const char*>(parameter);
       break;
-    case 5: case 9:
+    case 5:
+    case 9:
       call.value = *static_cast<const uint16_t*>(parameter);
       break;
     case 6:

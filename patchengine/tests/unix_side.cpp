@@ -18,8 +18,8 @@ std::string quoted(const std::string& text) {
 
 std::string unixPath(const std::wstring& windowsPath) {
   using Convert = char*(__cdecl*)(const wchar_t*);
-  static const auto convert =
-      reinterpret_cast<Convert>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+  static const auto convert = reinterpret_cast<Convert>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
   if (!convert) throw std::runtime_error("not running under Wine");
   char* name = convert(windowsPath.c_str());
   if (!name) throw std::runtime_error("no unix name");

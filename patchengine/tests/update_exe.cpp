@@ -17,15 +17,15 @@ namespace {
 
 std::string inCodePage(const std::wstring& text, UINT codePage) {
   std::string bytes(text.size() * 2 + 1, '\0');
-  bytes.resize(WideCharToMultiByte(codePage, 0, text.data(), int(text.size()), bytes.data(), int(bytes.size()),
-                                   nullptr, nullptr));
+  bytes.resize(WideCharToMultiByte(codePage, 0, text.data(), int(text.size()), bytes.data(), int(bytes.size()), nullptr,
+                                   nullptr));
   return bytes;
 }
 
 }  // namespace
 
-void makeUpdateExe(const std::vector<FolderTree>& oldReleases, const FolderTree& newRelease,
-                   const std::wstring& out, const std::wstring& image) {
+void makeUpdateExe(const std::vector<FolderTree>& oldReleases, const FolderTree& newRelease, const std::wstring& out,
+                   const std::wstring& image) {
   vxtest::TempFolder work;
   vxbuild::BuildOptions options;
   for (size_t i = 0; i < oldReleases.size(); ++i) {

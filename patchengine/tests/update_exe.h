@@ -10,8 +10,8 @@
 namespace engine_test {
 
 // `image` is the executable the patch goes behind: the tests' stub unless named.
-void makeUpdateExe(const std::vector<FolderTree>& oldReleases, const FolderTree& newRelease,
-                   const std::wstring& out, const std::wstring& image = L"");
+void makeUpdateExe(const std::vector<FolderTree>& oldReleases, const FolderTree& newRelease, const std::wstring& out,
+                   const std::wstring& image = L"");
 
 // The standard pair's update program, made once per test program.
 const std::wstring& standardUpdateExe();

@@ -56,7 +56,8 @@ class Locked {
 
 std::string longPath() {
   std::string path;
-  for (int i = 0; i < 8; ++i) path += (i ? "/" : "") + std::string("folder-with-a-rather-long-name-number-") + char('0' + i);
+  for (int i = 0; i < 8; ++i)
+    path += (i ? "/" : "") + std::string("folder-with-a-rather-long-name-number-") + char('0' + i);
   return path;  // well over 260 characters once under the temporary folder
 }
 
@@ -67,7 +68,8 @@ TEST(Win32FileSystem, NamesOutsideAsciiAndBeyond260CharactersWork) {
   ASSERT_GT(deep.size() + root.path().wstring().size(), 300u);
   const std::string cases[] = {
       "plain.txt",
-      "donn\xC3\xA9" "es/carte_\xC3\xA9t\xC3\xA9.dat",          // données/carte_été.dat
+      "donn\xC3\xA9"
+      "es/carte_\xC3\xA9t\xC3\xA9.dat",                         // données/carte_été.dat
       "\xD0\x9A\xD0\xB0\xD1\x80\xD1\x82\xD0\xB0.bin",           // Карта.bin
       "\xE6\x97\xA5\xE6\x9C\xAC/\xE5\x90\x8D\xE5\x89\x8D.txt",  // 日本/名前.txt
       deep + "/last-file-in-a-deep-folder.bin",
@@ -134,9 +136,24 @@ TEST(Win32FileSystem, FailuresKeepTheirWindowsMeaning) {
       {"remove a missing file", [&] { fs.removeFile("missing"); }, FsFailure::NotFound},
       {"remove a folder that holds a file", [&] { fs.removeFolder("sub"); }, FsFailure::NotEmpty},
       {"remove a read-only file", [&] { fs.removeFile("readonly"); }, FsFailure::AccessDenied},
-      {"read a file held without sharing", [&] { Locked l(root / L"locked"); fs.openRead("locked"); }, FsFailure::InUse},
-      {"move a file held without sharing", [&] { Locked l(root / L"locked"); fs.move("locked", "x"); }, FsFailure::InUse},
-      {"remove a file held without sharing", [&] { Locked l(root / L"locked"); fs.removeFile("locked"); }, FsFailure::InUse},
+      {"read a file held without sharing",
+       [&] {
+         Locked l(root / L"locked");
+         fs.openRead("locked");
+       },
+       FsFailure::InUse},
+      {"move a file held without sharing",
+       [&] {
+         Locked l(root / L"locked");
+         fs.move("locked", "x");
+       },
+       FsFailure::InUse},
+      {"remove a file held without sharing",
+       [&] {
+         Locked l(root / L"locked");
+         fs.removeFile("locked");
+       },
+       FsFailure::InUse},
       {"create in a missing folder", [&] { fs.createNew("missing/new"); }, FsFailure::NotFound},
   };
   for (const Case& c : cases) EXPECT_EQ(failureOf(c.operation), c.expected) << c.name;
@@ -166,8 +183,9 @@ TEST(Win32FileSystem, ReadsOfAnySizeAnywhereGiveTheFilesBytes) {
   };
   const uint64_t window = 256 * 1024, end = content.size();
   const Read reads[] = {
-      {0, 1}, {1, 7}, {window - 3, 6}, {window, 4096}, {5, 300000}, {end - 1, 1}, {end - 100, 100},
-      {window * 2 - 1, 2}, {100, 10}, {end - window - 5, window + 5}, {0, size_t(end)}, {window + 1, 1},
+      {0, 1},           {1, 7},           {window - 3, 6},     {window, 4096}, {5, 300000},
+      {end - 1, 1},     {end - 100, 100}, {window * 2 - 1, 2}, {100, 10},      {end - window - 5, window + 5},
+      {0, size_t(end)}, {window + 1, 1},
   };
   for (const Read& r : reads) {
     std::vector<uint8_t> got(r.size);

@@ -53,8 +53,8 @@ DeltaSource source(const std::string& path, const std::string& content) {
 DeltaSource newSource(const std::string& path, const std::string& content) {
   return {path, content.size(), hashOf(content), SourceFrom::New};
 }
-Entry entry(const std::string& path, NodeKind kind, const std::string& content,
-            std::vector<OldState> states, std::vector<uint32_t> releases) {
+Entry entry(const std::string& path, NodeKind kind, const std::string& content, std::vector<OldState> states,
+            std::vector<uint32_t> releases) {
   Entry e;
   e.path = path;
   e.newKind = kind;
@@ -87,8 +87,7 @@ Sample sample() {
             {withDelta(fileState("a1"), 0, {source("data/a.bin", "a1")}), fileState("a2")}, {0, 1}),
       entry("data/moved.bin", NodeKind::File, "moved",
             {withDelta(kindState(NodeKind::Absent), 1, {shortened(source("old.bin", "o"), 8)})}, {0, 0}),
-      entry("gone", NodeKind::Absent, "", {kindState(NodeKind::Directory), kindState(NodeKind::Absent)},
-            {0, 1}),
+      entry("gone", NodeKind::Absent, "", {kindState(NodeKind::Directory), kindState(NodeKind::Absent)}, {0, 1}),
       entry("old.bin", NodeKind::Absent, "", {shortened(fileState("o"), 12)}, {0, 0}),
       entry("readme.txt", NodeKind::File, "r2",
             {withDelta(kindState(NodeKind::Absent), 2, {}),
@@ -102,9 +101,8 @@ Sample sample() {
 
 Bytes write(const Sample& s) {
   std::ostringstream out;
-  writePatch(s.manifest, [&](uint32_t i, vxcodec::OutputStream& o) {
-    o.write(s.blobs[i].data(), s.blobs[i].size());
-  }, out);
+  writePatch(
+      s.manifest, [&](uint32_t i, vxcodec::OutputStream& o) { o.write(s.blobs[i].data(), s.blobs[i].size()); }, out);
   std::string str = out.str();
   return Bytes(str.begin(), str.end());
 }
@@ -250,8 +248,10 @@ TEST(Container, EveryFlippedByteIsDetected) {
     Bytes bad = good;
     bad[i] ^= 0x01;
     PatchErrorCode want = PatchErrorCode::Corrupt;
-    if (i < 8) want = PatchErrorCode::NotAPatch;
-    else if (i >= layout::kVersionAt && i < layout::kVersionAt + 4) want = PatchErrorCode::Version;
+    if (i < 8)
+      want = PatchErrorCode::NotAPatch;
+    else if (i >= layout::kVersionAt && i < layout::kVersionAt + 4)
+      want = PatchErrorCode::Version;
     EXPECT_EQ(check(bad), want) << "byte " << i << " of " << good.size() << " (blobs at " << blobsBegin
                                 << ", trailer at " << trailer << ")";
   }
@@ -300,14 +300,14 @@ TEST(Container, HostileManifestsAreRefused) {
       {"absolute path", [](Sample& s) { s.manifest.entries[4].path = "/old.bin"; }, PatchErrorCode::UnsafePath},
       {"drive letter", [](Sample& s) { s.manifest.entries[4].path = "c:old.bin"; }, PatchErrorCode::UnsafePath},
       {"device name", [](Sample& s) { s.manifest.entries[4].path = "nul.bin"; }, PatchErrorCode::UnsafePath},
-      {"escaping source",
-       [](Sample& s) { s.manifest.entries[2].oldStates[0].sources[0].path = "../../etc/passwd"; },
+      {"escaping source", [](Sample& s) { s.manifest.entries[2].oldStates[0].sources[0].path = "../../etc/passwd"; },
        PatchErrorCode::UnsafePath},
       {"case twins", [](Sample& s) { s.manifest.entries[4].path = "GONE"; }, PatchErrorCode::UnsafePath},
       {"the updater's work folder",
-       [](Sample& s) { s.manifest.entries.insert(s.manifest.entries.begin(),
-                                                 entry(".VxUpdate-Work", NodeKind::Directory, "",
-                                                       {kindState(NodeKind::Directory)}, {0, 0})); },
+       [](Sample& s) {
+         s.manifest.entries.insert(s.manifest.entries.begin(), entry(".VxUpdate-Work", NodeKind::Directory, "",
+                                                                     {kindState(NodeKind::Directory)}, {0, 0}));
+       },
        PatchErrorCode::UnsafePath},
       {"label with a C1 control", [](Sample& s) { s.manifest.oldReleases[1] = "1.1\xC2\x9B"; },
        PatchErrorCode::Malformed},
@@ -319,19 +319,13 @@ TEST(Container, HostileManifestsAreRefused) {
       {"duplicate", [](Sample& s) { s.manifest.entries[5].path = "old.bin"; }, PatchErrorCode::Malformed},
       {"missing parent", [](Sample& s) { s.manifest.entries.erase(s.manifest.entries.begin()); },
        PatchErrorCode::Malformed},
-      {"source not in release",
-       [](Sample& s) { s.manifest.entries[2].oldStates[0].sources[0].hash = hashOf("x"); },
+      {"source not in release", [](Sample& s) { s.manifest.entries[2].oldStates[0].sources[0].hash = hashOf("x"); },
        PatchErrorCode::Malformed},
-      {"blob out of range", [](Sample& s) { s.manifest.entries[1].oldStates[0].blob = 99; },
-       PatchErrorCode::Malformed},
-      {"blob unused", [](Sample& s) { s.manifest.entries[1].oldStates[0].blob = 1; },
-       PatchErrorCode::Malformed},
-      {"blob size overflow", [](Sample& s) { s.manifest.blobs[3].size = UINT64_MAX; },
-       PatchErrorCode::Malformed},
-      {"blobs shorter than their area", [](Sample& s) { s.manifest.blobs[1].size -= 1; },
-       PatchErrorCode::Malformed},
-      {"blobs longer than their area", [](Sample& s) { s.manifest.blobs[0].size += 1; },
-       PatchErrorCode::Malformed},
+      {"blob out of range", [](Sample& s) { s.manifest.entries[1].oldStates[0].blob = 99; }, PatchErrorCode::Malformed},
+      {"blob unused", [](Sample& s) { s.manifest.entries[1].oldStates[0].blob = 1; }, PatchErrorCode::Malformed},
+      {"blob size overflow", [](Sample& s) { s.manifest.blobs[3].size = UINT64_MAX; }, PatchErrorCode::Malformed},
+      {"blobs shorter than their area", [](Sample& s) { s.manifest.blobs[1].size -= 1; }, PatchErrorCode::Malformed},
+      {"blobs longer than their area", [](Sample& s) { s.manifest.blobs[0].size += 1; }, PatchErrorCode::Malformed},
       {"delta missing", [](Sample& s) { s.manifest.entries[1].oldStates[0] = fileState("a1"); },
        PatchErrorCode::Malformed},
       {"delta where none is needed",
@@ -342,8 +336,10 @@ TEST(Container, HostileManifestsAreRefused) {
       {"state used by nobody", [](Sample& s) { s.manifest.entries[1].releaseStates[1] = 0; },
        PatchErrorCode::Malformed},
       {"in no release at all",
-       [](Sample& s) { s.manifest.entries[3].oldStates = {kindState(NodeKind::Absent)};
-                       s.manifest.entries[3].releaseStates = {0, 0}; },
+       [](Sample& s) {
+         s.manifest.entries[3].oldStates = {kindState(NodeKind::Absent)};
+         s.manifest.entries[3].releaseStates = {0, 0};
+       },
        PatchErrorCode::Malformed},
       {"new source after its reader",
        [](Sample& s) { s.manifest.entries[1].oldStates[0].sources.push_back(newSource("readme.txt", "r2")); },
@@ -380,8 +376,8 @@ TEST(Container, HostileManifestsAreRefused) {
        PatchErrorCode::Malformed},
       {"short old hash that the new file has too",
        [](Sample& s) {
-         s.manifest.entries[1].oldStates = {withDelta(shortened(fileState("a2"), 8), 0,
-                                                      {shortened(source("data/a.bin", "a2"), 8)})};
+         s.manifest.entries[1].oldStates = {
+             withDelta(shortened(fileState("a2"), 8), 0, {shortened(source("data/a.bin", "a2"), 8)})};
          s.manifest.entries[1].releaseStates = {0, 0};
        },
        PatchErrorCode::Malformed},
@@ -392,10 +388,11 @@ TEST(Container, HostileManifestsAreRefused) {
        [](Sample& s) { s.manifest.entries[5].oldStates[1].sources[0] = shortened(source("readme.txt", "r9"), 8); },
        PatchErrorCode::Malformed},
       {"new source whose short hash differs",
-       [](Sample& s) { s.manifest.entries[5].oldStates[1].sources[2] = shortened(newSource("data/moved.bin", "mov"), 8); },
+       [](Sample& s) {
+         s.manifest.entries[5].oldStates[1].sources[2] = shortened(newSource("data/moved.bin", "mov"), 8);
+       },
        PatchErrorCode::Malformed},
-      {"source sizes overflow",
-       [](Sample& s) { s.manifest.entries[5].oldStates[1].sources[1].size = UINT64_MAX; },
+      {"source sizes overflow", [](Sample& s) { s.manifest.entries[5].oldStates[1].sources[1].size = UINT64_MAX; },
        PatchErrorCode::Malformed},
   };
   ASSERT_EQ(check(sealSample(sample())), std::nullopt);

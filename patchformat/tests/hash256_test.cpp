@@ -30,8 +30,7 @@ TEST(Sha256, PiecewiseEqualsWhole) {
   Hash256 whole = sha256(data.data(), data.size());
   for (size_t piece = 1; piece <= 130; ++piece) {
     Sha256 s;
-    for (size_t at = 0; at < data.size(); at += piece)
-      s.update(data.data() + at, std::min(piece, data.size() - at));
+    for (size_t at = 0; at < data.size(); at += piece) s.update(data.data() + at, std::min(piece, data.size() - at));
     EXPECT_EQ(s.finish(), whole) << "piece " << piece;
   }
 }

@@ -7,9 +7,23 @@ namespace {
 
 TEST(PatchPath, AcceptsOrdinaryRelativePaths) {
   const char* good[] = {
-      "game.exe", "data/maps/level1.pak", "a", "a/b/c/d/e/f", ".hidden", "x..y", "a.b.c",
-      "CONSOLE.txt", "nul_not", "COM0", "COM10", "LPT", "aux1/data", "résumé/Ωmega.dat",
-      "日本語/ファイル", "emoji/\xF0\x9F\x98\x80.png", "name with spaces/ok file.txt",
+      "game.exe",
+      "data/maps/level1.pak",
+      "a",
+      "a/b/c/d/e/f",
+      ".hidden",
+      "x..y",
+      "a.b.c",
+      "CONSOLE.txt",
+      "nul_not",
+      "COM0",
+      "COM10",
+      "LPT",
+      "aux1/data",
+      "résumé/Ωmega.dat",
+      "日本語/ファイル",
+      "emoji/\xF0\x9F\x98\x80.png",
+      "name with spaces/ok file.txt",
   };
   for (const char* p : good) EXPECT_EQ(checkPatchPath(p), "") << p;
 }
@@ -76,14 +90,9 @@ TEST(PatchPath, FindsPathsThatDifferOnlyInCase) {
     std::vector<std::string> paths;
     bool conflict;
   } cases[] = {
-      {{"a", "b", "c"}, false},
-      {{"Data/x", "data/x"}, true},
-      {{"dir/File.TXT", "other", "DIR/file.txt"}, true},
-      {{"café", "CAFÉ"}, true},
-      {{"Ωmega", "ωMEGA"}, true},
-      {{"ПРИВЕТ", "привет"}, true},
-      {{"straße", "strasse"}, false},
-      {{"same", "same"}, false},
+      {{"a", "b", "c"}, false},       {{"Data/x", "data/x"}, true}, {{"dir/File.TXT", "other", "DIR/file.txt"}, true},
+      {{"café", "CAFÉ"}, true},       {{"Ωmega", "ωMEGA"}, true},   {{"ПРИВЕТ", "привет"}, true},
+      {{"straße", "strasse"}, false}, {{"same", "same"}, false},
   };
   for (const Case& c : cases) {
     auto [a, b] = findCaseConflict(std::vector<std::string_view>(c.paths.begin(), c.paths.end()));
@@ -101,28 +110,28 @@ TEST(PatchPath, FoldsCaseAsWindowsFoldersDo) {
     const char* b;
     bool same;
   } cases[] = {
-      {"\xEF\xBC\xA1", "\xEF\xBD\x81", true},  // fullwidth A, a
-      {"\xC7\x84", "\xC7\x86", true},            // DZ with caron, dz
-      {"\xC7\x85", "\xC7\x84", true},            // its title case Dz
+      {"\xEF\xBC\xA1", "\xEF\xBD\x81", true},          // fullwidth A, a
+      {"\xC7\x84", "\xC7\x86", true},                  // DZ with caron, dz
+      {"\xC7\x85", "\xC7\x84", true},                  // its title case Dz
       {"\xD4\xB1\xD5\x80", "\xD5\xA1\xD5\xB0", true},  // Armenian AH, ah
-      {"\xE2\x85\xA0", "\xE2\x85\xB0", true},  // Roman numeral one, small one
-      {"\xE2\x85\xAB", "\xE2\x85\xBB", true},  // Roman numeral twelve
-      {"\xCF\x82", "\xCE\xA3", true},            // final sigma, capital sigma
-      {"\xCF\x83", "\xCF\x82", true},            // sigma, final sigma
-      {"\xC3\xBF", "\xC5\xB8", true},            // y with diaeresis
-      {"\xC2\xB5", "\xCE\xBC", true},            // micro sign, mu
-      {"\xE2\x93\x90", "\xE2\x92\xB6", true},  // circled a, circled A
-      {"\xC3\x9F", "\xE1\xBA\x9E", false},      // sharp s has no simple upper case
+      {"\xE2\x85\xA0", "\xE2\x85\xB0", true},          // Roman numeral one, small one
+      {"\xE2\x85\xAB", "\xE2\x85\xBB", true},          // Roman numeral twelve
+      {"\xCF\x82", "\xCE\xA3", true},                  // final sigma, capital sigma
+      {"\xCF\x83", "\xCF\x82", true},                  // sigma, final sigma
+      {"\xC3\xBF", "\xC5\xB8", true},                  // y with diaeresis
+      {"\xC2\xB5", "\xCE\xBC", true},                  // micro sign, mu
+      {"\xE2\x93\x90", "\xE2\x92\xB6", true},          // circled a, circled A
+      {"\xC3\x9F", "\xE1\xBA\x9E", false},             // sharp s has no simple upper case
       {"\xC3\x9F", "SS", false},
-      {"\xC4\xB1", "I", false},                   // dotless i stays itself on Windows
-      {"\xC4\xB0", "i", false},                   // dotted capital I
-      {"\xC5\xBF", "S", false},                   // long s stays itself on Windows
-      {"\xE2\x84\xAA", "k", false},               // Kelvin sign
-      {"\xE2\x84\xA6", "\xCF\x89", false},      // Ohm sign, omega
-      {"\xE2\x84\xAB", "\xC3\xA5", false},      // Angstrom sign, a with ring
+      {"\xC4\xB1", "I", false},                         // dotless i stays itself on Windows
+      {"\xC4\xB0", "i", false},                         // dotted capital I
+      {"\xC5\xBF", "S", false},                         // long s stays itself on Windows
+      {"\xE2\x84\xAA", "k", false},                     // Kelvin sign
+      {"\xE2\x84\xA6", "\xCF\x89", false},              // Ohm sign, omega
+      {"\xE2\x84\xAB", "\xC3\xA5", false},              // Angstrom sign, a with ring
       {"\xF0\x90\x90\x80", "\xF0\x90\x90\xA8", false},  // Deseret: beyond 16-bit units
-      {"\xC3\xA9", "e\xCC\x81", false},           // composed and decomposed e acute
-      {"\xEF\xBC\xA1", "A", false},               // fullwidth and plain A
+      {"\xC3\xA9", "e\xCC\x81", false},                 // composed and decomposed e acute
+      {"\xEF\xBC\xA1", "A", false},                     // fullwidth and plain A
   };
   for (const Case& c : cases) {
     EXPECT_EQ(caseFoldKey(c.a) == caseFoldKey(c.b), c.same) << c.a << " / " << c.b;

@@ -67,13 +67,19 @@ class ConsoleObserver : public vxapply::ApplyObserver {
 
 int exitCodeOf(const vxapply::ApplyResult& result, bool stoppedOnWarning) {
   switch (result.code) {
-    case vxapply::ResultCode::Ok: return kExitOk;
-    case vxapply::ResultCode::Aborted: return stoppedOnWarning ? kExitUnknownFolder : kExitRolledBack;
-    case vxapply::ResultCode::CorruptPatch: return kExitBadPatch;
-    case vxapply::ResultCode::AnotherUpdateRunning: return kExitBusy;
+    case vxapply::ResultCode::Ok:
+      return kExitOk;
+    case vxapply::ResultCode::Aborted:
+      return stoppedOnWarning ? kExitUnknownFolder : kExitRolledBack;
+    case vxapply::ResultCode::CorruptPatch:
+      return kExitBadPatch;
+    case vxapply::ResultCode::AnotherUpdateRunning:
+      return kExitBusy;
     case vxapply::ResultCode::RollbackIncomplete:
-    case vxapply::ResultCode::RecoveryFailed: return kExitFailed;
-    default: return kExitRolledBack;  // every other failure was undone before it was reported
+    case vxapply::ResultCode::RecoveryFailed:
+      return kExitFailed;
+    default:
+      return kExitRolledBack;  // every other failure was undone before it was reported
   }
 }
 
@@ -98,8 +104,10 @@ int runApply(const Args& args) {
   } else if (code == kExitOk) {
     std::printf("%s: updated, %zu files written\n", folderPath.c_str(), observer.written());
   } else if (code == kExitUnknownFolder) {
-    std::fprintf(stderr, "patchkit apply: %s: a file is not as the patch expects; nothing was changed "
-                         "(--keep-going leaves such files as they are)\n", folderPath.c_str());
+    std::fprintf(stderr,
+                 "patchkit apply: %s: a file is not as the patch expects; nothing was changed "
+                 "(--keep-going leaves such files as they are)\n",
+                 folderPath.c_str());
   } else {
     std::fprintf(stderr, "patchkit apply: %s: %s%s%s\n", folderPath.c_str(), vxapply::resultName(result.code),
                  result.message.empty() ? "" : ": ", result.message.c_str());

@@ -50,8 +50,8 @@ struct RemovedAtEnd {
 void printText(const vxpatch::Manifest& manifest, const fs::path& patch, bool kept) {
   unsigned long long size = fs::file_size(patch);
   if (kept)
-    std::printf("wrote %s: %llu bytes, %zu deltas, %zu paths\n", patch.u8string().c_str(), size,
-                manifest.blobs.size(), manifest.entries.size());
+    std::printf("wrote %s: %llu bytes, %zu deltas, %zu paths\n", patch.u8string().c_str(), size, manifest.blobs.size(),
+                manifest.entries.size());
   else
     std::printf("made the patch: %llu bytes, %zu deltas, %zu paths (kept only inside the .exe)\n", size,
                 manifest.blobs.size(), manifest.entries.size());
@@ -60,19 +60,26 @@ void printText(const vxpatch::Manifest& manifest, const fs::path& patch, bool ke
                 vxbuild::describeChanges(vxbuild::countChanges(manifest, r)).c_str());
 }
 
-void printJsonBuild(const vxpatch::Manifest& manifest, uint64_t patchBytes, const fs::path* kept,
-                    const fs::path* exe) {
+void printJsonBuild(const vxpatch::Manifest& manifest, uint64_t patchBytes, const fs::path* kept, const fs::path* exe) {
   JsonWriter json;
   json.beginObject().key("patch");
-  if (kept) json.string(kept->u8string());
-  else json.null();
+  if (kept)
+    json.string(kept->u8string());
+  else
+    json.null();
   json.key("patchBytes").number(patchBytes).key("exe");
-  if (exe) json.string(exe->u8string()).key("exeBytes").number(fs::file_size(*exe));
-  else json.null().key("exeBytes").null();
-  json.key("deltas").number(manifest.blobs.size())
-      .key("paths").number(manifest.entries.size())
-      .key("newRelease").string(manifest.newRelease)
-      .key("oldReleases").beginArray();
+  if (exe)
+    json.string(exe->u8string()).key("exeBytes").number(fs::file_size(*exe));
+  else
+    json.null().key("exeBytes").null();
+  json.key("deltas")
+      .number(manifest.blobs.size())
+      .key("paths")
+      .number(manifest.entries.size())
+      .key("newRelease")
+      .string(manifest.newRelease)
+      .key("oldReleases")
+      .beginArray();
   for (size_t r = 0; r < manifest.oldReleases.size(); ++r) {
     json.beginObject();
     writeReleaseFields(json, manifest, r);
@@ -84,9 +91,9 @@ void printJsonBuild(const vxpatch::Manifest& manifest, uint64_t patchBytes, cons
 }  // namespace
 
 int runBuild(const Args& args) {
-  CommandLine line(args, {"--old", "--new", "--out", "--threads", "--launcher", "--exe", "--label", "--new-label",
-                          "--product"},
-                   {"--help", "--json", "--force"});
+  CommandLine line(
+      args, {"--old", "--new", "--out", "--threads", "--launcher", "--exe", "--label", "--new-label", "--product"},
+      {"--help", "--json", "--force"});
   if (printedHelp(line, "build")) return kExitOk;
   if (!line.operands().empty()) throw UsageError("build takes no operand '" + line.operands()[0] + "'");
   vxbuild::BuildOptions options;
@@ -98,8 +105,7 @@ int runBuild(const Args& args) {
   for (const std::string& label : line.all("--label")) options.oldLabels.push_back(checkedLabel(label));
   if (line.has("--new-label")) options.newLabel = checkedLabel(line.one("--new-label"));
   const bool makeExe = line.has("--exe") || line.has("--launcher");
-  if (makeExe && !(line.has("--exe") && line.has("--launcher")))
-    throw UsageError("--launcher and --exe go together");
+  if (makeExe && !(line.has("--exe") && line.has("--launcher"))) throw UsageError("--launcher and --exe go together");
   if (!makeExe && !line.has("--out")) throw UsageError("--out is required");
   if (line.has("--product") && !makeExe) throw UsageError("--product goes with --exe");
   // Checked before the long build, not after it.
@@ -130,9 +136,7 @@ int runBuild(const Args& args) {
   if (!keepPatch) halfMade.push_back(options.out);
   InterruptCleanup cleanup(halfMade);
   ProgressBar bar;
-  options.progress = [&](const std::string& phase, uint64_t done, uint64_t total) {
-    bar.update(phase, done, total);
-  };
+  options.progress = [&](const std::string& phase, uint64_t done, uint64_t total) { bar.update(phase, done, total); };
   vxpatch::Manifest manifest = vxbuild::buildPatch(options);
   bar.clear();
   const uint64_t patchBytes = fs::file_size(options.out);

@@ -136,14 +136,22 @@ std::string versionText() {
 
 std::string helpText(const std::string& command) {
   std::string text;
-  if (command.empty()) text = kProgram;
-  else if (command == "build") text = kBuild;
-  else if (command == "info") text = kInfo;
-  else if (command == "verify") text = kVerify;
-  else if (command == "apply") text = kApply;
-  else if (command == "package") text = kPackage;
-  else if (command == "product") text = kProduct;
-  else return "";
+  if (command.empty())
+    text = kProgram;
+  else if (command == "build")
+    text = kBuild;
+  else if (command == "info")
+    text = kInfo;
+  else if (command == "verify")
+    text = kVerify;
+  else if (command == "apply")
+    text = kApply;
+  else if (command == "package")
+    text = kPackage;
+  else if (command == "product")
+    text = kProduct;
+  else
+    return "";
   return text + "\n" + kExitCodes;
 }
 

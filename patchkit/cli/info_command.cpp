@@ -82,19 +82,19 @@ void writeJsonPaths(JsonWriter& json, const vxpatch::Manifest& m) {
   json.key("paths").beginArray();
   for (const vxpatch::Entry& e : m.entries) {
     json.beginObject().key("path").string(e.path).key("kind").string(kindName(e.newKind));
-    if (e.newKind == vxpatch::NodeKind::File)
-      json.key("bytes").number(e.newSize).key("sha256").string(e.newHash.hex());
+    if (e.newKind == vxpatch::NodeKind::File) json.key("bytes").number(e.newSize).key("sha256").string(e.newHash.hex());
     json.key("from").beginArray();
     for (size_t r = 0; r < m.oldReleases.size(); ++r) {
       const vxpatch::OldState& s = vxpatch::releaseState(e, r);
-      json.beginObject().key("release").number(r + 1).key("change").string(
-          changeKey(vxpatch::changeFrom(e, s)));
+      json.beginObject().key("release").number(r + 1).key("change").string(changeKey(vxpatch::changeFrom(e, s)));
       if (s.hasDelta) {
         json.key("delta").number(s.blob).key("deltaBytes").number(m.blobs[s.blob].size).key("sources").beginArray();
         for (const vxpatch::DeltaSource& source : s.sources)
           json.beginObject()
-              .key("path").string(source.path)
-              .key("origin").string(source.from == vxpatch::SourceFrom::New ? "new" : "old")
+              .key("path")
+              .string(source.path)
+              .key("origin")
+              .string(source.from == vxpatch::SourceFrom::New ? "new" : "old")
               .endObject();
         json.endArray();
       }
@@ -110,16 +110,30 @@ void printJsonInfo(const CheckedPatch& patch, bool files) {
   Totals t = totalsOf(m);
   JsonWriter json;
   json.beginObject()
-      .key("format").number(patch.reader->formatVersion())
-      .key("bytes").number(patch.reader->totalLength())
-      .key("offset").number(patch.file.offset)
-      .key("newRelease").beginObject()
-          .key("label").string(m.newRelease)
-          .key("files").number(t.files)
-          .key("bytes").number(t.newBytes)
-          .key("folders").number(t.folders)
+      .key("format")
+      .number(patch.reader->formatVersion())
+      .key("bytes")
+      .number(patch.reader->totalLength())
+      .key("offset")
+      .number(patch.file.offset)
+      .key("newRelease")
+      .beginObject()
+      .key("label")
+      .string(m.newRelease)
+      .key("files")
+      .number(t.files)
+      .key("bytes")
+      .number(t.newBytes)
+      .key("folders")
+      .number(t.folders)
       .endObject()
-      .key("deltas").beginObject().key("count").number(m.blobs.size()).key("bytes").number(t.blobBytes).endObject();
+      .key("deltas")
+      .beginObject()
+      .key("count")
+      .number(m.blobs.size())
+      .key("bytes")
+      .number(t.blobBytes)
+      .endObject();
   json.key("oldReleases").beginArray();
   for (size_t r = 0; r < m.oldReleases.size(); ++r) {
     json.beginObject();
@@ -139,12 +153,13 @@ int runInfo(const Args& args) {
   if (line.operands().size() != 1) throw UsageError("info takes one patch file");
   const std::string& path = line.operands()[0];
   ProgressBar bar;
-  CheckedPatch patch = readCheckedPatch(path, [&](uint64_t done, uint64_t total) {
-    bar.update("checking", done, total);
-  });
+  CheckedPatch patch =
+      readCheckedPatch(path, [&](uint64_t done, uint64_t total) { bar.update("checking", done, total); });
   bar.clear();
-  if (line.has("--json")) printJsonInfo(patch, line.has("--files"));
-  else printText(path, patch, line.has("--files"));
+  if (line.has("--json"))
+    printJsonInfo(patch, line.has("--files"));
+  else
+    printText(path, patch, line.has("--files"));
   return kExitOk;
 }
 

@@ -6,23 +6,34 @@ namespace vxcli {
 
 const char* kindName(vxpatch::NodeKind kind) {
   switch (kind) {
-    case vxpatch::NodeKind::File: return "file";
-    case vxpatch::NodeKind::Directory: return "folder";
-    case vxpatch::NodeKind::Absent: break;
+    case vxpatch::NodeKind::File:
+      return "file";
+    case vxpatch::NodeKind::Directory:
+      return "folder";
+    case vxpatch::NodeKind::Absent:
+      break;
   }
   return "absent";
 }
 
 const char* changeKey(vxpatch::Change change) {
   switch (change) {
-    case vxpatch::Change::Keep: return "keep";
-    case vxpatch::Change::Patch: return "patch";
-    case vxpatch::Change::Add: return "add";
-    case vxpatch::Change::Remove: return "remove";
-    case vxpatch::Change::MakeDir: return "makeFolder";
-    case vxpatch::Change::RemoveDir: return "removeFolder";
-    case vxpatch::Change::FileToDir: return "fileToFolder";
-    case vxpatch::Change::DirToFile: return "folderToFile";
+    case vxpatch::Change::Keep:
+      return "keep";
+    case vxpatch::Change::Patch:
+      return "patch";
+    case vxpatch::Change::Add:
+      return "add";
+    case vxpatch::Change::Remove:
+      return "remove";
+    case vxpatch::Change::MakeDir:
+      return "makeFolder";
+    case vxpatch::Change::RemoveDir:
+      return "removeFolder";
+    case vxpatch::Change::FileToDir:
+      return "fileToFolder";
+    case vxpatch::Change::DirToFile:
+      return "folderToFile";
   }
   return "?";
 }

@@ -46,8 +46,9 @@ void refuseOverwriting(const std::vector<fs::path>& inputs, const Outputs& outpu
   all.insert(all.end(), outputs.scratch.begin(), outputs.scratch.end());
   for (size_t i = 0; i < all.size(); ++i) {
     if (const fs::path* input = inputHolding(inputs, all[i]))
-      throw Refused("the output " + quoted(all[i]) + (sameEntry(all[i], *input) ? " is the input " : " is inside the input ") +
-                    quoted(*input) + "; write it somewhere else");
+      throw Refused("the output " + quoted(all[i]) +
+                    (sameEntry(all[i], *input) ? " is the input " : " is inside the input ") + quoted(*input) +
+                    "; write it somewhere else");
     for (size_t j = 0; j < i; ++j)
       if (resolved(all[i]) == resolved(all[j]))
         throw Refused(quoted(all[j]) + " and " + quoted(all[i]) + " would be written to one path");

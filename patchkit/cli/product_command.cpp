@@ -30,8 +30,8 @@ void describe(const vxpack::Product& p) {
   const auto shown = [](const std::string& text) { return vxpack::windows1252ToUtf8(text); };
   const std::string key = "HKLM\\SOFTWARE\\" + shown(p.company) + "\\" + shown(p.title);
   std::printf("waits while a window titled \"%s\" is open\n", shown(p.title).c_str());
-  std::printf("finds the game at %s (FTP default \"%s\", EXE default \"%s\")\n", key.c_str(),
-              shown(p.ftp).c_str(), shown(p.exe).c_str());
+  std::printf("finds the game at %s (FTP default \"%s\", EXE default \"%s\")\n", key.c_str(), shown(p.ftp).c_str(),
+              shown(p.exe).c_str());
   std::printf("records the version as %s\\%s\n", key.c_str(), p.version.c_str());
   size_t notes = 0;
   for (const std::string& note : p.notes) notes += !note.empty();

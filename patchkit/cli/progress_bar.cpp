@@ -22,8 +22,8 @@ void ProgressBar::update(const std::string& phase, uint64_t done, uint64_t total
   permille_ = permille;
   constexpr int kWidth = 30;
   int filled = permille * kWidth / 1000;
-  std::fprintf(stderr, "\r%-24.24s [%.*s%*s] %3d.%d%%", phase.c_str(), filled,
-               "##############################", kWidth - filled, "", permille / 10, permille % 10);
+  std::fprintf(stderr, "\r%-24.24s [%.*s%*s] %3d.%d%%", phase.c_str(), filled, "##############################",
+               kWidth - filled, "", permille / 10, permille % 10);
   std::fflush(stderr);
   drawn_ = true;
 }

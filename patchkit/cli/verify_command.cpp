@@ -32,10 +32,14 @@ vxpatch::NodeKind oldKindOf(const vxpatch::Manifest& m, const vxapply::PathDiffe
 
 const char* foundName(vxapply::Found found) {
   switch (found) {
-    case vxapply::Found::Old: return "old";
-    case vxapply::Found::Missing: return "missing";
-    case vxapply::Found::Unknown: return "unknown";
-    case vxapply::Found::New: break;
+    case vxapply::Found::Old:
+      return "old";
+    case vxapply::Found::Missing:
+      return "missing";
+    case vxapply::Found::Unknown:
+      return "unknown";
+    case vxapply::Found::New:
+      break;
   }
   return "new";
 }
@@ -45,15 +49,21 @@ std::string describe(const vxpatch::Manifest& m, const vxapply::PathDifference& 
     case vxapply::Found::Old: {
       std::string releases = "old release " + releaseList(m, d.releases);
       switch (oldKindOf(m, d)) {
-        case vxpatch::NodeKind::Absent: return "not there, as in " + releases;
-        case vxpatch::NodeKind::Directory: return "a folder, as in " + releases;
-        case vxpatch::NodeKind::File: return "the file of " + releases;
+        case vxpatch::NodeKind::Absent:
+          return "not there, as in " + releases;
+        case vxpatch::NodeKind::Directory:
+          return "a folder, as in " + releases;
+        case vxpatch::NodeKind::File:
+          return "the file of " + releases;
       }
       break;
     }
-    case vxapply::Found::Missing: return "missing";
-    case vxapply::Found::Unknown: return "unknown to the patch";
-    case vxapply::Found::New: break;
+    case vxapply::Found::Missing:
+      return "missing";
+    case vxapply::Found::Unknown:
+      return "unknown to the patch";
+    case vxapply::Found::New:
+      break;
   }
   return "as in the new release";
 }
@@ -88,13 +98,17 @@ void printText(const std::string& patch, const std::string& folder, const vxpatc
 void printJsonVerdict(const vxpatch::Manifest& m, const vxapply::FolderVerdict& verdict) {
   JsonWriter json;
   json.beginObject()
-      .key("verdict").string(verdict.nothingToCompare ? "nothing to compare"
-                             : verdict.isNew                ? "new"
-                             : verdict.oldReleases.empty()  ? "neither"
-                                                            : "old")
-      .key("newRelease").string(m.newRelease)
-      .key("oldReleases").beginArray();
-  for (size_t r : verdict.oldReleases) json.beginObject().key("index").number(r + 1).key("label").string(m.oldReleases[r]).endObject();
+      .key("verdict")
+      .string(verdict.nothingToCompare      ? "nothing to compare"
+              : verdict.isNew               ? "new"
+              : verdict.oldReleases.empty() ? "neither"
+                                            : "old")
+      .key("newRelease")
+      .string(m.newRelease)
+      .key("oldReleases")
+      .beginArray();
+  for (size_t r : verdict.oldReleases)
+    json.beginObject().key("index").number(r + 1).key("label").string(m.oldReleases[r]).endObject();
   json.endArray().key("differences").beginArray();
   for (const vxapply::PathDifference& d : verdict.notNew) {
     json.beginObject().key("path").string(d.path).key("found").string(foundName(d.found));
@@ -116,15 +130,16 @@ int runVerify(const Args& args) {
   if (line.operands().size() != 2) throw UsageError("verify takes a patch file and a folder");
   const std::string& folderPath = line.operands()[1];
   ProgressBar bar;
-  CheckedPatch patch = readCheckedPatch(line.operands()[0], [&](uint64_t done, uint64_t total) {
-    bar.update("checking the patch", done, total);
-  });
+  CheckedPatch patch = readCheckedPatch(
+      line.operands()[0], [&](uint64_t done, uint64_t total) { bar.update("checking the patch", done, total); });
   bar.update("comparing files", 0, 1);
   const vxpatch::Manifest& manifest = patch.reader->manifest();
   vxapply::FolderVerdict verdict = vxapply::verifyFolder(manifest, *openFolder(pathArgument(folderPath)));
   bar.clear();
-  if (line.has("--json")) printJsonVerdict(manifest, verdict);
-  else printText(line.operands()[0], folderPath, manifest, verdict);
+  if (line.has("--json"))
+    printJsonVerdict(manifest, verdict);
+  else
+    printText(line.operands()[0], folderPath, manifest, verdict);
   return exitCodeOf(verdict);
 }
 

@@ -78,8 +78,7 @@ TEST(BuilderRefuses, FoldersAPatchCannotCarry) {
        },
        "differ only in case"},
       {"nothing from nothing", nothing, nothing, "would change nothing"},
-      {"the updater's own folder", nothing, [](const TempTree& t) { t.file("new/.VXUPDATE-work/x", "x"); },
-       "reserved"},
+      {"the updater's own folder", nothing, [](const TempTree& t) { t.file("new/.VXUPDATE-work/x", "x"); }, "reserved"},
       {"symbolic link", nothing,
        [](const TempTree& t) {
          t.file("new/target", "x");

@@ -20,8 +20,10 @@ const std::string kDir = "<dir>";
 void make(const TempTree& t, const std::string& under, const Tree& tree) {
   t.folder(under);
   for (const auto& [path, content] : tree) {
-    if (content == kDir) t.folder(under + "/" + path);
-    else t.file(under + "/" + path, content);
+    if (content == kDir)
+      t.folder(under + "/" + path);
+    else
+      t.file(under + "/" + path, content);
   }
 }
 
@@ -84,16 +86,22 @@ std::vector<Scenario> scenarios() {
   std::string tweaked = big;
   for (size_t i = 1000; i < tweaked.size(); i += 20000) tweaked[i] ^= 0x55;
   return {
-      {"identical trees", {{{"a", "x"}, {"d", kDir}, {"d/b", noise(1000, 4)}}},
+      {"identical trees",
+       {{{"a", "x"}, {"d", kDir}, {"d/b", noise(1000, 4)}}},
        {{"a", "x"}, {"d", kDir}, {"d/b", noise(1000, 4)}}},
       {"empty files", {{{"e1", ""}, {"e2", "abc"}, {"e3", ""}}}, {{"e1", ""}, {"e2", ""}, {"e3", "now"}}},
       {"one byte", {{{"f", "a"}, {"g", ""}}}, {{"f", "b"}, {"g", "z"}, {"h", "1"}}},
       {"many small files", {manySmall(0)}, manySmall(1)},
       {"nested and empty folders",
-       {{{"a", kDir}, {"a/b", kDir}, {"a/b/c", kDir}, {"a/b/c/d", kDir}, {"x", kDir}, {"x/y", kDir},
-         {"keep", kDir}}},
-       {{"a", kDir}, {"a/b", kDir}, {"new", kDir}, {"new/empty", kDir}, {"keep", kDir}, {"x", kDir},
-        {"x/y", kDir}, {"x/y/z.txt", "z"}}},
+       {{{"a", kDir}, {"a/b", kDir}, {"a/b/c", kDir}, {"a/b/c/d", kDir}, {"x", kDir}, {"x/y", kDir}, {"keep", kDir}}},
+       {{"a", kDir},
+        {"a/b", kDir},
+        {"new", kDir},
+        {"new/empty", kDir},
+        {"keep", kDir},
+        {"x", kDir},
+        {"x/y", kDir},
+        {"x/y/z.txt", "z"}}},
       {"renames and moves",
        {{{"data", kDir}, {"data/big.pak", big}, {"old", kDir}, {"old/name.txt", text}}},
        {{"assets", kDir}, {"assets/big.pak", tweaked}, {"name2.txt", text}}},

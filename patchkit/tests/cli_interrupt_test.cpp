@@ -30,8 +30,8 @@ TEST(PatchkitInterrupt, CtrlCDuringABuildLeavesNothingBehind) {
   // terminal's Ctrl-C would.
   std::string inner = "echo $$ > " + shellWord(dir / "pid") + "; exec " + PATCHKIT_EXE + " build --threads 1 --old " +
                       shellWord(dir / "v1") + " --new " + shellWord(dir / "v2") + " --out " + shellWord(out);
-  std::string line = "script -qec " + shellWord("sh -c " + shellWord(inner)) + " /dev/null >" +
-                     shellWord(dir / "terminal") + " 2>&1";
+  std::string line =
+      "script -qec " + shellWord("sh -c " + shellWord(inner)) + " /dev/null >" + shellWord(dir / "terminal") + " 2>&1";
   const char* argv[] = {"/bin/sh", "-c", line.c_str(), nullptr};
   pid_t script;
   ASSERT_EQ(posix_spawn(&script, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ), 0);

@@ -30,14 +30,16 @@ TEST(PatchkitJson, BuildVerifyAndInfoWithAwkwardNames) {
   EXPECT_EQ(built.out, "{\"patch\":\"" + dir.root().string() + "/" + escaped +
                            "\",\"patchBytes\":" + std::to_string(fs::file_size(out)) +
                            ",\"exe\":null,\"exeBytes\":null,\"deltas\":2,\"paths\":4,\"newRelease\":\"2.0\","
-                           "\"oldReleases\":[{\"index\":1,\"label\":\"" + labelJson +
+                           "\"oldReleases\":[{\"index\":1,\"label\":\"" +
+                           labelJson +
                            "\",\"changes\":{\"keep\":0,\"patch\":1,\"add\":1,\"remove\":1,\"makeFolder\":1,"
                            "\"removeFolder\":0,\"fileToFolder\":0,\"folderToFile\":0}}]}\n");
 
   Outcome verdict = patchkit(dir, "verify --json " + shellWord(out) + " " + shellWord(dir / "v1"));
   EXPECT_EQ(verdict.status, 11) << verdict.err;
   EXPECT_EQ(verdict.out, "{\"verdict\":\"old\",\"newRelease\":\"2.0\",\"oldReleases\":[{\"index\":1,\"label\":\"" +
-                             labelJson + "\"}],\"differences\":["
+                             labelJson +
+                             "\"}],\"differences\":["
                              "{\"path\":\"a.txt\",\"found\":\"old\",\"kind\":\"file\",\"releases\":[1]},"
                              "{\"path\":\"gone.txt\",\"found\":\"old\",\"kind\":\"file\",\"releases\":[1]},"
                              "{\"path\":\"sub\",\"found\":\"old\",\"kind\":\"absent\",\"releases\":[1]},"
@@ -45,28 +47,35 @@ TEST(PatchkitJson, BuildVerifyAndInfoWithAwkwardNames) {
   dir.file("v1/a.txt", "changed by hand");
   Outcome neither = patchkit(dir, "verify --json " + shellWord(out) + " " + shellWord(dir / "v1"));
   EXPECT_EQ(neither.status, 4);
-  EXPECT_TRUE(contains(neither.out, "{\"verdict\":\"neither\",\"newRelease\":\"2.0\",\"oldReleases\":[],"
-                                    "\"differences\":[{\"path\":\"a.txt\",\"found\":\"unknown\"},")) << neither.out;
+  EXPECT_TRUE(contains(neither.out,
+                       "{\"verdict\":\"neither\",\"newRelease\":\"2.0\",\"oldReleases\":[],"
+                       "\"differences\":[{\"path\":\"a.txt\",\"found\":\"unknown\"},"))
+      << neither.out;
   Outcome isNew = patchkit(dir, "verify --json " + shellWord(out) + " " + shellWord(dir / "v2"));
   EXPECT_EQ(isNew.status, 0);
   EXPECT_EQ(isNew.out, "{\"verdict\":\"new\",\"newRelease\":\"2.0\",\"oldReleases\":[],\"differences\":[]}\n");
 
   Outcome info = patchkit(dir, "info --json --files " + shellWord(out));
   ASSERT_EQ(info.status, 0) << info.err;
-  EXPECT_TRUE(contains(info.out, "{\"format\":" + std::to_string(vxpatch::layout::kFormatVersion) + ",\"bytes\":" + std::to_string(fs::file_size(out)) +
+  EXPECT_TRUE(contains(info.out, "{\"format\":" + std::to_string(vxpatch::layout::kFormatVersion) +
+                                     ",\"bytes\":" + std::to_string(fs::file_size(out)) +
                                      ",\"offset\":0,\"newRelease\":{\"label\":\"2.0\",\"files\":2,\"bytes\":6,"
-                                     "\"folders\":1},\"deltas\":{\"count\":2,\"bytes\":")) << info.out;
+                                     "\"folders\":1},\"deltas\":{\"count\":2,\"bytes\":"))
+      << info.out;
   EXPECT_TRUE(contains(info.out, "\"oldReleases\":[{\"index\":1,\"label\":\"" + labelJson + "\",\"changes\":{"))
       << info.out;
-  EXPECT_TRUE(contains(info.out, "{\"path\":\"gone.txt\",\"kind\":\"absent\",\"from\":[{\"release\":1,"
-                                     "\"change\":\"remove\"}]}")) << info.out;
+  EXPECT_TRUE(contains(info.out,
+                       "{\"path\":\"gone.txt\",\"kind\":\"absent\",\"from\":[{\"release\":1,"
+                       "\"change\":\"remove\"}]}"))
+      << info.out;
   EXPECT_TRUE(contains(info.out, "{\"path\":\"a.txt\",\"kind\":\"file\",\"bytes\":3,\"sha256\":\"")) << info.out;
   // The same text through a real JSON parser, where the machine has one.
   if (std::system("command -v python3 >/dev/null 2>&1") == 0) {
     dir.file("info.json", info.out);
-    Outcome parsed = shell(dir, "python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); "
-                                "print(d[\"oldReleases\"][0][\"label\"], d[\"paths\"][0][\"from\"][0][\"change\"])' " +
-                                    shellWord(dir / "info.json"));
+    Outcome parsed = shell(dir,
+                           "python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); "
+                           "print(d[\"oldReleases\"][0][\"label\"], d[\"paths\"][0][\"from\"][0][\"change\"])' " +
+                               shellWord(dir / "info.json"));
     EXPECT_EQ(parsed.status, 0) << parsed.err;
     EXPECT_EQ(parsed.out, label + " patch\n");
   }
@@ -78,8 +87,8 @@ TEST(PatchkitJson, LabelsAreCheckedAsTheFormatWantsThem) {
   dir.file("v2/a", "2");
   const std::string base = "build --old " + shellWord(dir / "v1") + " --new " + shellWord(dir / "v2") + " --out " +
                            shellWord(dir / "u.vxp") + " ";
-  for (const std::string& bad : {std::string("tab\there"), std::string("c1\xc2\x85"), std::string("cut\xe2\x80"),
-                                 std::string(1025, 'x')}) {
+  for (const std::string& bad :
+       {std::string("tab\there"), std::string("c1\xc2\x85"), std::string("cut\xe2\x80"), std::string(1025, 'x')}) {
     Outcome r = patchkit(dir, base + "--label " + shellWord(bad));
     EXPECT_EQ(r.status, 2) << bad;
     EXPECT_TRUE(contains(r.err, "a label")) << r.err;

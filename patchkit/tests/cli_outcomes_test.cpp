@@ -46,10 +46,12 @@ TEST(PatchkitOutcomes, EveryDocumentedExitCode) {
   dir.file("sealed/data/secret.dat", "x");
   fs::create_directory_symlink(dir / "v1", dir / "link-to-v1");
   const Bytes image = MakeImage();
-  std::ofstream(dir / "L.exe", std::ios::binary).write(reinterpret_cast<const char*>(image.data()),
-                                                       std::streamsize(image.size()));
+  std::ofstream(dir / "L.exe", std::ios::binary)
+      .write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
   ASSERT_EQ(patchkit(dir, "build --old " + shellWord(dir / "v1") + " --new " + shellWord(dir / "v3") + " --out " +
-                              shellWord(dir / "u.vxp")).status, 0);
+                              shellWord(dir / "u.vxp"))
+                .status,
+            0);
   std::string damaged = readFile(dir / "u.vxp");
   damaged[damaged.size() - 60] ^= 1;
   dir.file("bad.vxp", damaged);
@@ -60,7 +62,8 @@ TEST(PatchkitOutcomes, EveryDocumentedExitCode) {
   auto v1Before = snapshot(dir / "v1"), t1Before = snapshot(dir / "t1"), strangeBefore = snapshot(dir / "strange");
 
   const Case cases[] = {
-      {"version", "@ --version", 0, "patchkit 1.1.0 (patch format " + std::to_string(vxpatch::layout::kFormatVersion) + ")"},
+      {"version", "@ --version", 0,
+       "patchkit 1.1.0 (patch format " + std::to_string(vxpatch::layout::kFormatVersion) + ")"},
       {"build", "@ build --old v1 --old v2 --new v3 --out u2.vxp", 0, "wrote u2.vxp: "},
       {"build, usage", "@ build --old v1 --new v3", 2, "--out is required"},
       {"build, labels", "@ build --old v1 --old v2 --label x --new v3 --out w.vxp", 2, "--label once for each --old"},
@@ -80,8 +83,8 @@ TEST(PatchkitOutcomes, EveryDocumentedExitCode) {
       {"build, old is new", "@ build --old v1 --new ./v1/ --out y.vxp", 8, "as an old release and as the new one"},
       {"build, exe is the launcher", "@ build --old v1 --new v3 --launcher L.exe --exe L.exe --force", 8,
        "the output 'L.exe' is the input 'L.exe'"},
-      {"build, exe only", "@ build --old v1 --new v3 --launcher L.exe --exe U.exe", 0, "made the patch: ",
-       "U.exe.patch"},
+      {"build, exe only", "@ build --old v1 --new v3 --launcher L.exe --exe U.exe", 0,
+       "made the patch: ", "U.exe.patch"},
       {"package", "@ package --launcher L.exe --patch u.vxp --out P.exe", 0, "wrote P.exe: "},
       {"package, output exists", "@ package --launcher L.exe --patch u.vxp --out P.exe", 8, "already exists"},
       {"package, output is the patch", "@ package --launcher L.exe --patch u.vxp --out u.vxp --force", 8,
@@ -104,7 +107,8 @@ TEST(PatchkitOutcomes, EveryDocumentedExitCode) {
       {"apply, rolled back", "(trap '' XFSZ; ulimit -f 100; exec @ apply u2.vxp t1)", 5,
        "the folder is as it was before"},
       // flock(1) holds the folder's update lock as a running update does.
-      {"apply, another update running", "flock t1 @ apply u2.vxp t1", 9, "another update of this game folder is running"},
+      {"apply, another update running", "flock t1 @ apply u2.vxp t1", 9,
+       "another update of this game folder is running"},
       {"apply", "@ apply u2.vxp t2", 0, "t2: updated, "},
       {"apply, up to date", "@ apply u2.vxp t2", 0, "t2: already up to date"},
       {"apply, only unknown files", "@ apply --keep-going u2.vxp almost", 0,

@@ -93,8 +93,8 @@ TEST(PatchkitCli, BuildThenInfo) {
   dir.file("v1/data/old.dat", "old");
   dir.file("v2/game.exe", noise(5000, 1) + "patched");
   dir.file("v2/data/new.dat", "new");
-  Outcome built = patchkit(dir, "build --old " + (dir / "v1").string() + " --new " + (dir / "v2").string() +
-                                " --out " + (dir / "u.vxp").string());
+  Outcome built = patchkit(dir, "build --old " + (dir / "v1").string() + " --new " + (dir / "v2").string() + " --out " +
+                                    (dir / "u.vxp").string());
   ASSERT_EQ(built.status, 0) << built.err;
   EXPECT_TRUE(contains(built.out, "from v1 to v2: 1 changed, 1 added, 1 removed, 1 unchanged")) << built.out;
   EXPECT_EQ(built.err, "");  // no progress bar when stderr is no terminal
@@ -127,8 +127,10 @@ TEST(PatchkitCli, InfoOnBadInput) {
   TempTree dir;
   dir.file("v1/a", "a");
   dir.file("v2/a", "b");
-  ASSERT_EQ(patchkit(dir, "build --old " + (dir / "v1").string() + " --new " + (dir / "v2").string() +
-                              " --out " + (dir / "u.vxp").string()).status, 0);
+  ASSERT_EQ(patchkit(dir, "build --old " + (dir / "v1").string() + " --new " + (dir / "v2").string() + " --out " +
+                              (dir / "u.vxp").string())
+                .status,
+            0);
   std::string good = readFile(dir / "u.vxp");
   std::string flipped = good;
   flipped[flipped.size() / 2] ^= 0x20;
@@ -155,8 +157,8 @@ TEST(PatchkitCli, InfoOnBadInput) {
 TEST(PatchkitCli, BuildFailureExitsOne) {
   TempTree dir;
   dir.file("v2/a", "b");
-  Outcome r = patchkit(dir, "build --old " + (dir / "none").string() + " --new " + (dir / "v2").string() +
-                            " --out " + (dir / "u.vxp").string());
+  Outcome r = patchkit(dir, "build --old " + (dir / "none").string() + " --new " + (dir / "v2").string() + " --out " +
+                                (dir / "u.vxp").string());
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(contains(r.err, "is not a folder")) << r.err;
 }
@@ -300,7 +302,8 @@ TEST(PatchkitCli, EveryCommandRefusesAHostilePatchAlike) {
 TEST(PatchkitCli, AnEmptyPatchHasNothingToCompare) {
   TempTree dir;
   std::ostringstream out;
-  vxpatch::writePatch(manifestOf({}), [](uint32_t, vxcodec::OutputStream&) {}, out);
+  vxpatch::writePatch(
+      manifestOf({}), [](uint32_t, vxcodec::OutputStream&) {}, out);
   dir.file("empty.vxp", out.str());
   dir.file("any/passwd", "root:x:0:0");
   Outcome r = patchkit(dir, "verify " + (dir / "empty.vxp").string() + " " + (dir / "any").string());

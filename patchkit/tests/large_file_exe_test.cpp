@@ -64,8 +64,9 @@ int main() {
     for (const wchar_t* release : {L"\\v1", L"\\v2"}) CreateDirectoryW((root + release).c_str(), nullptr);
     writeFiles(root + L"\\v1\\assets.pak", root + L"\\v2\\assets.pak");
     std::wstring patch = root + L"\\update.vxp";
-    expectExit(vxtest::runPatchkitExe({L"build", L"--old", root + L"\\v1", L"--new", root + L"\\v2",
-                                       L"--out", patch, L"--threads", L"4"}), "build");
+    expectExit(vxtest::runPatchkitExe(
+                   {L"build", L"--old", root + L"\\v1", L"--new", root + L"\\v2", L"--out", patch, L"--threads", L"4"}),
+               "build");
     WIN32_FILE_ATTRIBUTE_DATA info;
     if (GetFileAttributesExW(patch.c_str(), GetFileExInfoStandard, &info))
       std::printf("patch: %lu bytes\n", static_cast<unsigned long>(info.nFileSizeLow));

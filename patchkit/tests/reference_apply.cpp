@@ -29,7 +29,7 @@ class StringSink : public vxcodec::OutputStream {
 
 void expectState(const fs::path& oldFolder, const vxpatch::Entry& e, const vxpatch::OldState& s) {
   fs::path p = oldFolder / fs::u8path(e.path);
-  vxpatch::NodeKind actual = fs::is_directory(p)         ? vxpatch::NodeKind::Directory
+  vxpatch::NodeKind actual = fs::is_directory(p)      ? vxpatch::NodeKind::Directory
                              : fs::is_regular_file(p) ? vxpatch::NodeKind::File
                                                       : vxpatch::NodeKind::Absent;
   bool same = actual == s.kind;
@@ -43,8 +43,8 @@ void expectState(const fs::path& oldFolder, const vxpatch::Entry& e, const vxpat
 
 }  // namespace
 
-std::map<std::string, std::string> applyByHand(const vxpatch::PatchReader& reader,
-                                               const fs::path& oldFolder, size_t release) {
+std::map<std::string, std::string> applyByHand(const vxpatch::PatchReader& reader, const fs::path& oldFolder,
+                                               size_t release) {
   std::map<std::string, std::string> tree;
   for (const vxpatch::Entry& e : reader.manifest().entries) {
     const vxpatch::OldState& s = vxpatch::releaseState(e, release);
@@ -58,9 +58,8 @@ std::map<std::string, std::string> applyByHand(const vxpatch::PatchReader& reade
     std::vector<std::unique_ptr<vxcodec::ByteSource>> parts;
     // A new source is a file made before this one, so it is in the tree already.
     for (const vxpatch::DeltaSource& src : s.sources)
-      parts.push_back(std::make_unique<StringSource>(src.from == vxpatch::SourceFrom::New
-                                                         ? tree.at(src.path)
-                                                         : readFile(oldFolder / fs::u8path(src.path))));
+      parts.push_back(std::make_unique<StringSource>(
+          src.from == vxpatch::SourceFrom::New ? tree.at(src.path) : readFile(oldFolder / fs::u8path(src.path))));
     vxpatch::ConcatenatedSource old(std::move(parts));
     StringSink out;
     vxcodec::decodeDelta(old, *reader.openBlob(s.blob), out);

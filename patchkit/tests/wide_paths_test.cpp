@@ -54,7 +54,7 @@ TEST(PatchkitWindows, WideAndLongPathsBuildAndApply) {
     std::wstring files;     // where the files lie below each release
   } cases[] = {
       {L"\u30b2\u30fc\u30e0\u30d5\u30a9\u30eb\u30c0", L"\u30c7\u30fc\u30bf\\"},  // Japanese
-      {L"\u0418\u0433\u0440\u0430 \u0394\u03b5\u03af\u03b3\u03bc\u03b1", L""},    // Cyrillic, Greek
+      {L"\u0418\u0433\u0440\u0430 \u0394\u03b5\u03af\u03b3\u03bc\u03b1", L""},   // Cyrillic, Greek
       {L"long", deepFolder()},
   };
   for (const Case& c : cases) {
@@ -75,7 +75,7 @@ TEST(PatchkitWindows, WideAndLongPathsBuildAndApply) {
 
     ASSERT_EQ(patchkit({L"build", L"--old", parent + L"\\v1", L"--new", parent + L"\\v2", L"--out", patch}), 0u);
     ASSERT_EQ(patchkit({L"verify", patch, parent + L"\\installed"}), 11u);  // old release 1
-    ASSERT_EQ(patchkit({L"verify", patch, parent + L"\\v2"}), 0u);            // the new one
+    ASSERT_EQ(patchkit({L"verify", patch, parent + L"\\v2"}), 0u);          // the new one
     ASSERT_EQ(patchkit({L"apply", patch, parent + L"\\installed"}), 0u);
     for (const auto& [rel, content] : now) EXPECT_EQ(readWide(parent + L"\\installed\\" + rel), content);
     EXPECT_FALSE(exists(parent + L"\\installed\\" + c.files + L"\u53e4\u3044.txt"));

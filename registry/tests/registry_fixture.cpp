@@ -15,37 +15,32 @@ std::string AppPathsKey(const std::string& entry) {
 
 void MakeKey(const std::string& path) {
   HKEY key;
-  LONG status = RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
-                                nullptr, &key, nullptr);
+  LONG status =
+      RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
   ASSERT_EQ(status, ERROR_SUCCESS) << path;
   RegCloseKey(key);
 }
 
 void MakeSubkey(const std::string& parentPath, const std::string& name) {
   HKEY parent;
-  ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, parentPath.c_str(), 0, KEY_ALL_ACCESS, &parent),
-            ERROR_SUCCESS)
+  ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, parentPath.c_str(), 0, KEY_ALL_ACCESS, &parent), ERROR_SUCCESS)
       << parentPath;
   HKEY key;
-  LONG status = RegCreateKeyExA(parent, name.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                                nullptr);
+  LONG status = RegCreateKeyExA(parent, name.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
   RegCloseKey(parent);
   ASSERT_EQ(status, ERROR_SUCCESS) << name;
   RegCloseKey(key);
 }
 
-void SetValue(const std::string& keyPath, const std::string& name, DWORD type,
-              const std::string& data) {
+void SetValue(const std::string& keyPath, const std::string& name, DWORD type, const std::string& data) {
   HKEY key;
-  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
-                            nullptr, &key, nullptr),
+  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
             ERROR_SUCCESS)
       << keyPath;
   // RegSetValueExA counts one more byte for a string whose last byte is not zero when the byte
   // behind it is; a byte other than zero there keeps the stored length exactly data.size().
   std::string bytes = data + '\x7f';
-  LONG status = RegSetValueExA(key, name.c_str(), 0, type,
-                               reinterpret_cast<const BYTE*>(bytes.data()),
+  LONG status = RegSetValueExA(key, name.c_str(), 0, type, reinterpret_cast<const BYTE*>(bytes.data()),
                                static_cast<DWORD>(data.size()));
   RegCloseKey(key);
   ASSERT_EQ(status, ERROR_SUCCESS) << keyPath << " " << name;
@@ -72,8 +67,7 @@ bool KeyExists(const std::string& path) {
 
 static void SetKeyDacl(const std::string& path, const char* sddl) {
   PSECURITY_DESCRIPTOR descriptor;
-  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl, SDDL_REVISION_1,
-                                                                   &descriptor, nullptr));
+  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl, SDDL_REVISION_1, &descriptor, nullptr));
   HKEY key;
   LONG status = RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, WRITE_DAC, &key);
   if (status == ERROR_SUCCESS) {
@@ -110,8 +104,7 @@ std::vector<StoredValue> ReadValues(const std::string& keyPath) {
     values.push_back({name, type, std::string(reinterpret_cast<char*>(data), dataSize)});
   }
   RegCloseKey(key);
-  std::sort(values.begin(), values.end(),
-            [](const StoredValue& a, const StoredValue& b) { return a.name < b.name; });
+  std::sort(values.begin(), values.end(), [](const StoredValue& a, const StoredValue& b) { return a.name < b.name; });
   return values;
 }
 
@@ -132,14 +125,11 @@ std::vector<std::string> ReadSubkeys(const std::string& keyPath) {
 }
 
 void MakeFolder(const std::string& path) {
-  ASSERT_TRUE(CreateDirectoryA(path.c_str(), nullptr) ||
-              GetLastError() == ERROR_ALREADY_EXISTS)
-      << path;
+  ASSERT_TRUE(CreateDirectoryA(path.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS) << path;
 }
 
 void MakeFile(const std::string& path) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
   CloseHandle(file);
 }
@@ -147,8 +137,7 @@ void MakeFile(const std::string& path) {
 void RemoveFileOrFolder(const std::string& path) {
   DWORD attributes = GetFileAttributesA(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return;
-  BOOL removed = (attributes & FILE_ATTRIBUTE_DIRECTORY) ? RemoveDirectoryA(path.c_str())
-                                                         : DeleteFileA(path.c_str());
+  BOOL removed = (attributes & FILE_ATTRIBUTE_DIRECTORY) ? RemoveDirectoryA(path.c_str()) : DeleteFileA(path.c_str());
   ASSERT_TRUE(removed) << path;
 }
 

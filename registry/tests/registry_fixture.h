@@ -12,8 +12,7 @@ std::string AppPathsKey(const std::string& entry);
 void MakeKey(const std::string& path);
 // Makes a subkey by its name alone, for names that would make the whole path too long to pass.
 void MakeSubkey(const std::string& parentPath, const std::string& name);
-void SetValue(const std::string& keyPath, const std::string& name, DWORD type,
-              const std::string& data);
+void SetValue(const std::string& keyPath, const std::string& name, DWORD type, const std::string& data);
 void SetString(const std::string& keyPath, const std::string& name, const std::string& text);
 void RemoveKeyTree(const std::string& path);
 bool KeyExists(const std::string& path);

@@ -44,21 +44,28 @@ void ArrangeCrowdedKey() {
 }
 
 const RewriteCase REWRITE_CASES[] = {
-    {"only the record remains", ArrangeCrowdedKey, [] {}, 1,
-     {{"EXE", "VX_exe"}, {"FTP", "TAG7"}}, {"1.87"}, {}},
+    {"only the record remains", ArrangeCrowdedKey, [] {}, 1, {{"EXE", "VX_exe"}, {"FTP", "TAG7"}}, {"1.87"}, {}},
     {"a missing FTP is stored with its default",
      [] {
        SetString(KEY, "EXE", "VX_exe");
        MakeKey(KEY + "\\1.0");
      },
-     [] {}, 1, {{"EXE", "VX_exe"}, {"FTP", "NYYHNF51"}}, {"1.87"}, {}},
+     [] {},
+     1,
+     {{"EXE", "VX_exe"}, {"FTP", "NYYHNF51"}},
+     {"1.87"},
+     {}},
     {"an earlier 1.87 is emptied",
      [] {
        SetString(KEY, "FTP", "TAG7");
        SetString(KEY + "\\1.87", "Left", "behind");
        MakeKey(KEY + "\\1.87\\Inner\\Most");
      },
-     [] {}, 1, {{"EXE", "VX_exe"}, {"FTP", "TAG7"}}, {"1.87"}, {}},
+     [] {},
+     1,
+     {{"EXE", "VX_exe"}, {"FTP", "TAG7"}},
+     {"1.87"},
+     {}},
     // Value names are the same in any case, so "ftp" is the record's FTP and must not be cleared.
     {"names in another case are the record's own",
      [] {
@@ -66,23 +73,40 @@ const RewriteCase REWRITE_CASES[] = {
        SetString(KEY, "Exe", "VX_exe");
        MakeKey(KEY + "\\1.0");
      },
-     [] {}, 1, {{"Exe", "VX_exe"}, {"ftp", "lower"}}, {"1.87"}, {}},
+     [] {},
+     1,
+     {{"Exe", "VX_exe"}, {"ftp", "lower"}},
+     {"1.87"},
+     {}},
     {"a key gone before the rewrite stays gone",
-     [] { MakeKey(KEY + "\\1.0"); }, [] { RemoveKeyTree(KEY); }, 0, {}, {}, {}},
+     [] { MakeKey(KEY + "\\1.0"); },
+     [] { RemoveKeyTree(KEY); },
+     0,
+     {},
+     {},
+     {}},
     {"a subtree that refuses deletion leaves a valid record",
      [] {
        ArrangeCrowdedKey();
        MakeKey(KEY + "\\1.0\\Locked");
        LockKey(KEY + "\\1.0\\Locked");
      },
-     [] {}, 0, {{"EXE", "VX_exe"}, {"FTP", "TAG7"}}, {"1.0", "1.87"}, {KEY + "\\1.0\\Locked"}},
+     [] {},
+     0,
+     {{"EXE", "VX_exe"}, {"FTP", "TAG7"}},
+     {"1.0", "1.87"},
+     {KEY + "\\1.0\\Locked"}},
     {"a subkey name too long to reach leaves a valid record",
      [] {
        ArrangeCrowdedKey();
        MakeKey(KEY + "\\1.0");
        MakeSubkey(KEY + "\\1.0", TOO_LONG_NAME);
      },
-     [] {}, 0, {{"EXE", "VX_exe"}, {"FTP", "TAG7"}}, {"1.0", "1.87"}, {}},
+     [] {},
+     0,
+     {{"EXE", "VX_exe"}, {"FTP", "TAG7"}},
+     {"1.0", "1.87"},
+     {}},
 };
 
 class WriteVersionRecordTest : public ::testing::TestWithParam<RewriteCase> {
@@ -190,8 +214,9 @@ TEST(VersionNameTest, CountsPlacesAndFormatsTheSubkeyPath) {
 
 // Whatever the number, the count ends and stays within the bound the comment promises.
 TEST(VersionNameTest, TheCountIsBoundedForAnyNumber) {
-  const double numbers[] = {1e300, -1e300, HUGE_VAL, -HUGE_VAL, NAN, 1e-300, 0.00001000001,
-                            0.1234567890123456789, 2147483647.5, 123456.789012345};
+  const double numbers[] = {1e300,        -1e300,          HUGE_VAL,      -HUGE_VAL,
+                            NAN,          1e-300,          0.00001000001, 0.1234567890123456789,
+                            2147483647.5, 123456.789012345};
   for (double number : numbers) {
     int places = CountDecimalPlaces(number);
     EXPECT_GE(places, 1) << number;
@@ -201,8 +226,6 @@ TEST(VersionNameTest, TheCountIsBoundedForAnyNumber) {
   EXPECT_EQ(CountDecimalPlaces(1.2345678901234e-6), 16);
 }
 
-TEST(VersionNameTest, TheBuildConstantNamesSubkey187) {
-  EXPECT_EQ(CountDecimalPlaces(NEW_VERSION_NUMBER), 2);
-}
+TEST(VersionNameTest, TheBuildConstantNamesSubkey187) { EXPECT_EQ(CountDecimalPlaces(NEW_VERSION_NUMBER), 2); }
 
 }  // namespace

@@ -17,8 +17,7 @@ std::string BesideThisProgram(const char* name) {
 }
 
 TEST(EngineImage, HoldsTheEngineDllBehindItsLength) {
-  HMODULE launcher = LoadLibraryExA(BesideThisProgram(LAUNCHER_EXE_NAME).c_str(), nullptr,
-                                    LOAD_LIBRARY_AS_DATAFILE);
+  HMODULE launcher = LoadLibraryExA(BesideThisProgram(LAUNCHER_EXE_NAME).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
   ASSERT_NE(launcher, nullptr);
   // Looked up without a language, as the loader does, and stored as 1033.
   HRSRC found = FindResourceA(launcher, MAKEINTRESOURCEA(19274), MAKEINTRESOURCEA(20530));

@@ -58,8 +58,10 @@ struct Reader {
     Word();
     WORD ordinal = Word();
     switch (ordinal) {
-      case 0x80: return "BUTTON";
-      case 0x82: return "STATIC";
+      case 0x80:
+        return "BUTTON";
+      case 0x82:
+        return "STATIC";
     }
     return "#" + std::to_string(ordinal);
   }
@@ -144,23 +146,24 @@ TEST(ResourceTemplates, IntroIsTheReleaseNotesDialog) {
   EXPECT_EQ(t.caption, "");
   EXPECT_EQ(t.pointSize, 8);
   EXPECT_EQ(t.font, "MS Sans Serif");
-  ExpectControls(t, {
-      {WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 105, 193, 50, 14, IDC_QUIT, "BUTTON", "Quit"},
-      {WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 202, 193, 50, 14, IDC_PROCEED, "BUTTON", "Proceed"},
-      {NOTE_STYLE, 0, 7, 7, 359, 25, IDC_NOTE1, "STATIC", "Static"},
-      {NOTE_STYLE, 0, 7, 30, 359, 30, IDC_NOTE2, "STATIC", "Static"},
-      {NOTE_STYLE, 0, 7, 60, 359, 33, IDC_NOTE3, "STATIC", "Static"},
-      {NOTE_STYLE, 0, 7, 83, 359, 25, IDC_NOTE4, "STATIC", "Static"},
-      {NOTE_STYLE, 0, 7, 111, 359, 37, IDC_NOTE5, "STATIC", "Static"},
-      {NOTE_STYLE, 0, 7, 144, 359, 25, IDC_NOTE6, "STATIC", "Static"},
-      {NOTE_STYLE, 0, 7, 170, 359, 13, IDC_NOTE7, "STATIC", "Static"},
-  });
+  ExpectControls(
+      t,
+      {
+          {WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 105, 193, 50, 14, IDC_QUIT, "BUTTON", "Quit"},
+          {WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 202, 193, 50, 14, IDC_PROCEED, "BUTTON", "Proceed"},
+          {NOTE_STYLE, 0, 7, 7, 359, 25, IDC_NOTE1, "STATIC", "Static"},
+          {NOTE_STYLE, 0, 7, 30, 359, 30, IDC_NOTE2, "STATIC", "Static"},
+          {NOTE_STYLE, 0, 7, 60, 359, 33, IDC_NOTE3, "STATIC", "Static"},
+          {NOTE_STYLE, 0, 7, 83, 359, 25, IDC_NOTE4, "STATIC", "Static"},
+          {NOTE_STYLE, 0, 7, 111, 359, 37, IDC_NOTE5, "STATIC", "Static"},
+          {NOTE_STYLE, 0, 7, 144, 359, 25, IDC_NOTE6, "STATIC", "Static"},
+          {NOTE_STYLE, 0, 7, 170, 359, 13, IDC_NOTE7, "STATIC", "Static"},
+      });
 }
 
 TEST(ResourceTemplates, StatusDlgIsTheProgressDialog) {
   Template t = LoadTemplate("STATUSDLG");
-  EXPECT_EQ(t.style,
-            static_cast<DWORD>(WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT));
+  EXPECT_EQ(t.style, static_cast<DWORD>(WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT));
   EXPECT_EQ(t.exStyle, 0u);
   EXPECT_EQ(t.x, 0);
   EXPECT_EQ(t.y, 0);
@@ -172,11 +175,11 @@ TEST(ResourceTemplates, StatusDlgIsTheProgressDialog) {
   EXPECT_EQ(t.pointSize, 8);
   EXPECT_EQ(t.font, "MS Sans Serif");
   ExpectControls(t, {
-      {STATUS_STYLE, 0, 4, 3, 280, 8, IDC_STATUS_LINE1, "STATIC", ""},
-      {STATUS_STYLE, 0, 4, 15, 280, 8, IDC_STATUS_LINE2, "STATIC", ""},
-      {STATUS_STYLE, 0, 0, 38, 284, 8, IDC_STATUS_TEXT, "STATIC", ""},
-      {WS_CHILD | WS_VISIBLE | SS_LEFT, 0, 58, 59, 171, 8, IDC_PROGRESS_BAR, "STATIC", ""},
-  });
+                        {STATUS_STYLE, 0, 4, 3, 280, 8, IDC_STATUS_LINE1, "STATIC", ""},
+                        {STATUS_STYLE, 0, 4, 15, 280, 8, IDC_STATUS_LINE2, "STATIC", ""},
+                        {STATUS_STYLE, 0, 0, 38, 284, 8, IDC_STATUS_TEXT, "STATIC", ""},
+                        {WS_CHILD | WS_VISIBLE | SS_LEFT, 0, 58, 59, 171, 8, IDC_PROGRESS_BAR, "STATIC", ""},
+                    });
 }
 
 INT_PTR CALLBACK PlainDialogProc(HWND, UINT, WPARAM, LPARAM) { return FALSE; }

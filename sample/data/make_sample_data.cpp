@@ -49,8 +49,7 @@ std::vector<Bytes> EvolvePack(std::vector<Bytes> records, uint64_t seed) {
   for (size_t i = 0; i < records.size(); i += 5) {
     for (int k = 0; k < 64; ++k) records[i][32 + rng.next() % (records[i].size() - 32)] ^= 0x5a;
   }
-  records.insert(records.begin() + static_cast<long>(records.size() / 3),
-                 MakeRecord(rng, 9001, records[0].size()));
+  records.insert(records.begin() + static_cast<long>(records.size() / 3), MakeRecord(rng, 9001, records[0].size()));
   records.insert(records.begin() + static_cast<long>(records.size() * 2 / 3),
                  MakeRecord(rng, 9002, records[0].size() / 2));
   records.erase(records.begin() + static_cast<long>(records.size() - 4));
@@ -107,12 +106,12 @@ int main(int argc, char** argv) {
     Write(newDir / "maps/level1.map", MakeMap(4, 40000, 2));
     Write(oldDir / "maps/level2.map", MakeMap(5, 30000, 1));
     Write(newDir / "maps/level2.map", MakeMap(5, 30000, 1));
-    Write(newDir / "maps/level3.map", MakeMap(6, 30000, 2));  // added
+    Write(newDir / "maps/level3.map", MakeMap(6, 30000, 2));                // added
     Write(oldDir / "data/intro_old.vid", Join(MakePack(7, 8, 64 * 1024)));  // removed
 
     Write(oldDir / "relnotes.txt", Text("Vantorix 1.0\r\nFirst release.\r\n"));
     Write(newDir / "relnotes.txt", Text("Vantorix 1.1\r\nImproved object sorting in Glide mode.\r\n"
-                                         "16-bit textures with alpha blending on 4 MB cards.\r\n"));
+                                        "16-bit textures with alpha blending on 4 MB cards.\r\n"));
     const Bytes inf = Text("[Network]\r\nProviders=lumweb2,lumlan2,lumdial2,lumport2\r\n");
     Write(oldDir / "lumo.inf", inf);
     Write(newDir / "lumo.inf", inf);

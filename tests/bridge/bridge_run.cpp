@@ -31,8 +31,7 @@ std::string VersionSubkeys() {
   if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, PRODUCT_KEY, 0, KEY_READ, &key) != ERROR_SUCCESS) return "(missing)";
   std::string names;
   char name[MAX_PATH];
-  for (DWORD i = 0; RegEnumKeyA(key, i, name, MAX_PATH) == ERROR_SUCCESS; ++i)
-    names += std::string(name) + ";";
+  for (DWORD i = 0; RegEnumKeyA(key, i, name, MAX_PATH) == ERROR_SUCCESS; ++i) names += std::string(name) + ";";
   RegCloseKey(key);
   return names;
 }

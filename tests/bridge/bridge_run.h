@@ -19,8 +19,7 @@ class BridgeRun {
  public:
   // The script meets the test halfway through files beside the executable ("touch", "wait-until-file"
   // with relative names).
-  BridgeRun(const std::string& exeFolder, const std::string& script,
-            const char* launcher = "launcher_testengine.exe");
+  BridgeRun(const std::string& exeFolder, const std::string& script, const char* launcher = "launcher_testengine.exe");
   BridgeRun(const BridgeRun&) = delete;
   BridgeRun& operator=(const BridgeRun&) = delete;
 

@@ -18,8 +18,7 @@ HWND CountingWindow() {
   windowClass.hInstance = GetModuleHandleA(nullptr);
   windowClass.lpszClassName = "BridgePumpCounter";
   RegisterClassA(&windowClass);
-  return CreateWindowA("BridgePumpCounter", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, windowClass.hInstance,
-                       nullptr);
+  return CreateWindowA("BridgePumpCounter", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, windowClass.hInstance, nullptr);
 }
 
 void DrainQueue() {

@@ -46,8 +46,7 @@ void RunCase(const Case& c, void* parameter = nullptr) {
   if (c.parameter) strcpy(text, c.parameter);
   if (!parameter && c.parameter) parameter = text;
   void* answer = nullptr;
-  vxdriver::MessageBoxView box =
-      AnswerBoxDuring([&] { answer = EngineCallback(c.identifier, parameter); }, IDOK);
+  vxdriver::MessageBoxView box = AnswerBoxDuring([&] { answer = EngineCallback(c.identifier, parameter); }, IDOK);
   ASSERT_EQ(box.window != nullptr, c.box);
   if (c.box) {
     EXPECT_EQ(box.caption, c.caption);
@@ -108,8 +107,7 @@ TEST(EngineCallback, AnswersEverythingElseWithTheEmptyTextAndShowsNothing) {
 
 TEST(EngineCallback, AnswersNullOnceAbortedButStillShowsItsBox) {
   abortRequested = true;
-  RunCase(
-      {15, nullptr, true, "Patch", "This patch is password protected.", BoxIcon::None, Answer::Null, true});
+  RunCase({15, nullptr, true, "Patch", "This patch is password protected.", BoxIcon::None, Answer::Null, true});
   RunCase({19, nullptr, false, "", "", BoxIcon::None, Answer::Null, true});
   RunCase({3, nullptr, false, "", "", BoxIcon::None, Answer::Null, true});
   abortRequested = false;
@@ -132,8 +130,8 @@ TEST(EngineCallback, ProgressIsTheShareOf32768RoundedDown) {
     unsigned short value;
     int percent;
   };
-  for (const Case& c : {Case{0, 0}, Case{327, 0}, Case{328, 1}, Case{16384, 50}, Case{32767, 99},
-                        Case{32768, 100}, Case{65535, 199}}) {
+  for (const Case& c :
+       {Case{0, 0}, Case{327, 0}, Case{328, 1}, Case{16384, 50}, Case{32767, 99}, Case{32768, 100}, Case{65535, 199}}) {
     EXPECT_EQ(ProgressPercentOf(c.value), c.percent) << c.value;
   }
 }
@@ -163,8 +161,8 @@ void DispatchWaiting() {
 // before it, the second one queued while the identifier was handled.
 TEST(EngineCallback, ACancelDispatchedByEitherPumpAnswersTheCall) {
   launcherInstance = GetModuleHandleA(nullptr);
-  mainWindow = CreateWindowA("STATIC", "Patch", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300, nullptr,
-                             nullptr, launcherInstance, nullptr);
+  mainWindow = CreateWindowA("STATIC", "Patch", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr,
+                             launcherInstance, nullptr);
   ASSERT_TRUE(mainWindow);
   for (bool duringHandling : {false, true}) {
     SCOPED_TRACE(duringHandling ? "Cancel while handling" : "Cancel before the call");

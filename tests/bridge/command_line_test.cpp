@@ -23,8 +23,7 @@ TEST(EngineCommandLine, RefusesWhatPasses519Characters) {
     size_t moduleLength, tailLength;
     bool fits;
   };
-  const Case cases[] = {
-      {259, 254, true}, {259, 255, false}, {200, 313, true}, {200, 314, false}, {1, 600, false}};
+  const Case cases[] = {{259, 254, true}, {259, 255, false}, {200, 313, true}, {200, 314, false}, {1, 600, false}};
   for (const Case& c : cases) {
     std::string module(c.moduleLength, 'm');
     std::string tail(c.tailLength, 't');

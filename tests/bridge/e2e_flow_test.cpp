@@ -33,10 +33,8 @@ TEST(BridgeThroughLauncher, HandsTheEngineItsOwnPathAsIsAndTheGameFolderInOem) {
   };
   const Case cases[] = {
       {"C:\\Patch", "C:\\Games\\Demo", "/z \"C:\\Patch\\update.exe\" \"C:\\Games\\Demo\" "},
-      {"C:\\Patch\\blank", "C:\\Games\\My Demo",
-       "/z \"C:\\Patch\\blank\\update.exe\" \"C:\\Games\\My Demo\" "},
-      {"C:\\Patch\\upd\xe9te", "C:\\Games\\D\xe9mo",
-       "/z \"C:\\Patch\\upd\xe9te\\update.exe\" \"C:\\Games\\D\x82mo\" "},
+      {"C:\\Patch\\blank", "C:\\Games\\My Demo", "/z \"C:\\Patch\\blank\\update.exe\" \"C:\\Games\\My Demo\" "},
+      {"C:\\Patch\\upd\xe9te", "C:\\Games\\D\xe9mo", "/z \"C:\\Patch\\upd\xe9te\\update.exe\" \"C:\\Games\\D\x82mo\" "},
   };
   size_t decoysMade = 0;
   for (const Case& c : cases) {
@@ -149,8 +147,8 @@ TEST(BridgeThroughLauncher, ShowsTheEnginesMessagesAndAnswersNullOnceAborted) {
   // The engine returned 0, but the run was aborted.
   ExpectBoxAndAnswer(run, main, {"", "Update Aborted", BoxIcon::Information, OK_ONLY});
   EXPECT_EQ(run.process().exitCodeWithin(), 1u);
-  EXPECT_EQ(run.Answers(), (std::vector<std::string>{"4 empty", "17 empty", "19 Y", "7 empty", "2 empty",
-                                                     "13 null", "15 null", "19 null"}));
+  EXPECT_EQ(run.Answers(), (std::vector<std::string>{"4 empty", "17 empty", "19 Y", "7 empty", "2 empty", "13 null",
+                                                     "15 null", "19 null"}));
   // The error text was converted in the engine's own buffer, the prompt left as it was.
   EXPECT_EQ(LogValue(run.Log(), "text-after 4 "), Hex("disk \xe9rror"));
   EXPECT_EQ(LogValue(run.Log(), "text-after 17 "), Hex("Insert disk \x82"));
@@ -175,12 +173,12 @@ TEST(BridgeThroughLauncher, AppliesTheWarningPolicyWithTheLastFileName) {
                 "result 0\n");
   HWND main = run.Proceed();
   // The name in the caption is as the engine sent it; the text is converted.
-  ExpectBoxAndAnswer(
-      run, main, {"Patch Error - file \"d\x82\\vxshell.dll\"", "not twice \xe9", BoxIcon::Warning, OK_ONLY});
+  ExpectBoxAndAnswer(run, main,
+                     {"Patch Error - file \"d\x82\\vxshell.dll\"", "not twice \xe9", BoxIcon::Warning, OK_ONLY});
   ExpectBoxAndAnswer(run, main, {"", "Update Aborted", BoxIcon::Information, OK_ONLY});
   EXPECT_EQ(run.process().exitCodeWithin(), 1u);
-  EXPECT_EQ(run.Answers(), (std::vector<std::string>{"7 empty", "8 empty", "2 empty", "7 empty", "1 empty",
-                                                     "2 empty", "1 empty", "2 null"}));
+  EXPECT_EQ(run.Answers(), (std::vector<std::string>{"7 empty", "8 empty", "2 empty", "7 empty", "1 empty", "2 empty",
+                                                     "1 empty", "2 null"}));
 }
 
 TEST(BridgeThroughLauncher, KeepsAQuitMessageThatArrivesDuringTheRun) {

@@ -101,8 +101,7 @@ TEST(RunEnd, ALauncherWithoutAUsableEngineSaysSo) {
   std::vector<std::string> before = EngineTempFiles();
   BridgeRun run("C:\\Patch\\noengine", "result 0\n", "launcher_no_ordinal_one.exe");
   HWND main = run.Proceed();
-  ExpectBoxAndAnswer(run, main,
-                     {"", "Could not extract DLL.  Unable to continue.", BoxIcon::Information, OK_ONLY});
+  ExpectBoxAndAnswer(run, main, {"", "Could not extract DLL.  Unable to continue.", BoxIcon::Information, OK_ONLY});
   EXPECT_EQ(run.process().exitCodeWithin(), 0u);
   EXPECT_TRUE(run.Log().empty());
   EXPECT_EQ(VersionSubkeys(), "1.00;");

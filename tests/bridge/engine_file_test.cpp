@@ -21,9 +21,8 @@ TEST(EngineFile, LockedFileHoldsTheImageAndKeepsOthersOut) {
   ASSERT_NE(locked, INVALID_HANDLE_VALUE);
   EXPECT_EQ(ReadWhole(path), IMAGE);
 
-  HANDLE writer =
-      CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                  nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE writer = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
   EXPECT_EQ(writer, INVALID_HANDLE_VALUE);
   if (writer != INVALID_HANDLE_VALUE) CloseHandle(writer);
   EXPECT_FALSE(DeleteFileA(path.c_str()));
@@ -45,8 +44,7 @@ TEST(EngineFile, ComparesTheWholeContent) {
       {IMAGE, true}, {changed, false}, {IMAGE + "z", false}, {IMAGE.substr(0, 100), false}, {"", false}};
   for (const Case& c : cases) {
     WriteWhole(path, c.content);
-    HANDLE file =
-        CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
     EXPECT_EQ(FileHoldsBytes(file, Bytes(IMAGE), DWORD(IMAGE.size())), c.equal) << c.content.size();
     CloseHandle(file);
@@ -57,9 +55,8 @@ TEST(EngineFile, ComparesTheWholeContent) {
 TEST(EngineFile, FailsWhenSomeoneElseHoldsTheFileForWriting) {
   std::string path = ScratchFolder("file") + "held.tmp";
   WriteWhole(path, "");
-  HANDLE other =
-      CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                  nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE other = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                             nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(other, INVALID_HANDLE_VALUE);
   EXPECT_EQ(WriteLockedEngineFile(path.c_str(), Bytes(IMAGE), DWORD(IMAGE.size())), INVALID_HANDLE_VALUE);
   CloseHandle(other);

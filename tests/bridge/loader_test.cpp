@@ -49,8 +49,7 @@ struct ScriptedHolder {
     path = folder + name + ".dll";
     logPath = folder + name + ".log";
     DeleteFileA(logPath.c_str());
-    CopyWithEngineScript(BesideTestProgram("bridge_holder_testengine.dll"), path,
-                         "log " + logPath + "\n" + script);
+    CopyWithEngineScript(BesideTestProgram("bridge_holder_testengine.dll"), path, "log " + logPath + "\n" + script);
     module = LoadLibraryA(path.c_str());
   }
   ~ScriptedHolder() {
@@ -61,8 +60,8 @@ struct ScriptedHolder {
 }  // namespace
 
 TEST(EngineLoader, EveryFailureGivesNoEngineAndLeavesNoFile) {
-  for (const char* holder : {"bridge_holder_none.dll", "bridge_holder_overlong.dll",
-                             "bridge_holder_not_dll.dll", "bridge_holder_no_ordinal.dll"}) {
+  for (const char* holder : {"bridge_holder_none.dll", "bridge_holder_overlong.dll", "bridge_holder_not_dll.dll",
+                             "bridge_holder_no_ordinal.dll"}) {
     HMODULE module = LoadLibraryA(BesideTestProgram(holder).c_str());
     ASSERT_TRUE(module) << holder;
     std::vector<std::string> before = EngineTempFiles();
@@ -158,9 +157,8 @@ bool swapped;
 // made here with ln (Wine runs a Unix program it is asked to start).
 bool MakeUnixLink(const std::string& path, const std::string& target) {
   using UnixName = char*(CDECL*)(const WCHAR*);
-  auto unixName =
-      reinterpret_cast<UnixName>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"),
-                                                                      "wine_get_unix_file_name")));
+  auto unixName = reinterpret_cast<UnixName>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
   if (!unixName) return false;
   auto unixPath = [&](const std::string& dosPath) {
     WCHAR wide[MAX_PATH];

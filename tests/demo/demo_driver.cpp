@@ -85,8 +85,7 @@ bool AnswerBoxes(ChildProcess& update, const Outcome& expected, const std::strin
   bool asExpected = true;
   for (;;) {
     HWND box = nullptr;
-    if (!pollUntil([&] { return update.hasExited() || (box = findMessageBox(update.processId())); }, 120000))
-      break;
+    if (!pollUntil([&] { return update.hasExited() || (box = findMessageBox(update.processId())); }, 120000)) break;
     if (!box) break;
     const MessageBoxView view = readMessageBox(box);
     ++count;

@@ -23,12 +23,12 @@ enum class BoxIcon { None, Error, Warning, Information, Question, Unknown };
 const char* nameOf(BoxIcon icon);
 
 struct MessageBoxView {
-    HWND window = nullptr;
-    std::string caption;
-    std::string text;
-    HWND owner = nullptr;
-    BoxIcon icon = BoxIcon::None;
-    std::vector<int> buttons;  // ids of the visible buttons (IDOK, IDCANCEL, ...), left to right
+  HWND window = nullptr;
+  std::string caption;
+  std::string text;
+  HWND owner = nullptr;
+  BoxIcon icon = BoxIcon::None;
+  std::vector<int> buttons;  // ids of the visible buttons (IDOK, IDCANCEL, ...), left to right
 };
 
 constexpr int kMessageBoxTextId = 0xFFFF;

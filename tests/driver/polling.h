@@ -11,12 +11,12 @@ constexpr DWORD kDefaultTimeoutMs = 20000;
 // Calls condition until it returns true or timeoutMs have passed; returns its last answer.
 template <typename Condition>
 bool pollUntil(Condition condition, DWORD timeoutMs = kDefaultTimeoutMs) {
-    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
-    for (;;) {
-        if (condition()) return true;
-        if (GetTickCount64() >= deadline) return false;
-        Sleep(15);
-    }
+  const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+  for (;;) {
+    if (condition()) return true;
+    if (GetTickCount64() >= deadline) return false;
+    Sleep(15);
+  }
 }
 
 }  // namespace vxdriver

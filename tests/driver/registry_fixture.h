@@ -10,8 +10,7 @@ namespace vxdriver {
 
 // Each creates the key (and its parents) when it is missing; throw std::runtime_error on failure.
 void createKey(HKEY root, const std::string& path);
-void writeString(HKEY root, const std::string& path, const std::string& name,
-                 const std::string& value);
+void writeString(HKEY root, const std::string& path, const std::string& name, const std::string& value);
 void writeDword(HKEY root, const std::string& path, const std::string& name, DWORD value);
 // Removes the key with everything below it; a missing key is no error.
 void deleteKeyTree(HKEY root, const std::string& path);

@@ -11,15 +11,15 @@ namespace vxdriver {
 
 // Top-down 32-bit pixels, 0x00RRGGBB.
 struct Picture {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint32_t> pixels;
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> pixels;
 
-    std::uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+  std::uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
 };
 
 constexpr std::uint32_t rgb(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-    return (std::uint32_t{r} << 16) | (std::uint32_t{g} << 8) | b;
+  return (std::uint32_t{r} << 16) | (std::uint32_t{g} << 8) | b;
 }
 
 // Copies a rectangle of the screen (BitBlt from the screen's device context), so it shows

@@ -13,8 +13,8 @@
 namespace vxdriver {
 
 enum class CloseRequest {
-    Message,        // WM_CLOSE, as a program asking another to close
-    SystemCommand,  // WM_SYSCOMMAND SC_CLOSE, as the close box or Alt+F4
+  Message,        // WM_CLOSE, as a program asking another to close
+  SystemCommand,  // WM_SYSCOMMAND SC_CLOSE, as the close box or Alt+F4
 };
 
 bool requestClose(HWND window, CloseRequest how);

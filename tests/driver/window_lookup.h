@@ -13,13 +13,13 @@ namespace vxdriver {
 
 // What a top-level window must have; fields left empty are not looked at.
 struct WindowMatch {
-    DWORD processId = 0;                   // 0: any process
-    std::optional<std::string> title;      // exact
-    std::optional<std::string> className;  // exact, e.g. "#32770" for dialogs
-    std::optional<int> childId;            // the window holds a control with this id
-    // Dialogs and message boxes exist hidden while they are being filled in; only once shown are
-    // their texts final.
-    bool visibleOnly = true;
+  DWORD processId = 0;                   // 0: any process
+  std::optional<std::string> title;      // exact
+  std::optional<std::string> className;  // exact, e.g. "#32770" for dialogs
+  std::optional<int> childId;            // the window holds a control with this id
+  // Dialogs and message boxes exist hidden while they are being filled in; only once shown are
+  // their texts final.
+  bool visibleOnly = true;
 };
 
 std::vector<HWND> findTopLevelWindows(const WindowMatch& match);

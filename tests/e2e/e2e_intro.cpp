@@ -41,110 +41,110 @@ const char* const kNotes[e2e::kNoteCount] = {
 };
 
 class Intro : public testing::Test {
-protected:
-    // A game that really runs, so that a wrong start would be seen.
-    static void SetUpTestSuite() {
-        e2e::Installation parts;
-        parts.gameFileBytes = readFile(besideThisProgram("driver_sample.exe"));
-        e2e::install(parts);
-    }
-    static void TearDownTestSuite() { e2e::uninstall(); }
+ protected:
+  // A game that really runs, so that a wrong start would be seen.
+  static void SetUpTestSuite() {
+    e2e::Installation parts;
+    parts.gameFileBytes = readFile(besideThisProgram("driver_sample.exe"));
+    e2e::install(parts);
+  }
+  static void TearDownTestSuite() { e2e::uninstall(); }
 
-    void SetUp() override {
-        before = e2e::describeInstallation();
-        launcher = std::make_unique<LauncherRun>();
-        main = launcher->waitForMainWindow();
-        intro = launcher->waitForIntro();
-        ASSERT_TRUE(main);
-        ASSERT_TRUE(intro);
-        quit = childWithId(intro, e2e::kIntroQuit);
-        proceed = childWithId(intro, e2e::kIntroProceed);
-        ASSERT_TRUE(quit);
-        ASSERT_TRUE(proceed);
-        ASSERT_TRUE(waitForFocus(launcher->threadId()));
-    }
+  void SetUp() override {
+    before = e2e::describeInstallation();
+    launcher = std::make_unique<LauncherRun>();
+    main = launcher->waitForMainWindow();
+    intro = launcher->waitForIntro();
+    ASSERT_TRUE(main);
+    ASSERT_TRUE(intro);
+    quit = childWithId(intro, e2e::kIntroQuit);
+    proceed = childWithId(intro, e2e::kIntroProceed);
+    ASSERT_TRUE(quit);
+    ASSERT_TRUE(proceed);
+    ASSERT_TRUE(waitForFocus(launcher->threadId()));
+  }
 
-    // Tab moves the focus between the two buttons, which shows that everything posted before it
-    // has been handled by the dialog.
-    void tabTo(HWND expected) {
-        ASSERT_TRUE(postKeyToFocus(launcher->threadId(), VK_TAB));
-        ASSERT_TRUE(pollUntil([&] { return focusOfThread(launcher->threadId()) == expected; }));
-        ASSERT_TRUE(IsWindow(intro));
-    }
+  // Tab moves the focus between the two buttons, which shows that everything posted before it
+  // has been handled by the dialog.
+  void tabTo(HWND expected) {
+    ASSERT_TRUE(postKeyToFocus(launcher->threadId(), VK_TAB));
+    ASSERT_TRUE(pollUntil([&] { return focusOfThread(launcher->threadId()) == expected; }));
+    ASSERT_TRUE(IsWindow(intro));
+  }
 
-    // Quit: exit code 0, nothing started, nothing shown, nothing of the installation touched.
-    void expectQuitTouchingNothing() {
-        bool boxSeen = false;
-        const bool ended = pollUntil([&] {
-            boxSeen = boxSeen || findMessageBox(launcher->processId()) != nullptr;
-            return launcher->process().hasExited();
-        });
-        ASSERT_TRUE(ended);
-        EXPECT_EQ(launcher->process().exitCode(), DWORD{0});
-        EXPECT_FALSE(boxSeen);
-        EXPECT_EQ(launcher->process().programsItStarted(), std::vector<std::string>{});
-        EXPECT_EQ(e2e::describeInstallation(), before);
-    }
+  // Quit: exit code 0, nothing started, nothing shown, nothing of the installation touched.
+  void expectQuitTouchingNothing() {
+    bool boxSeen = false;
+    const bool ended = pollUntil([&] {
+      boxSeen = boxSeen || findMessageBox(launcher->processId()) != nullptr;
+      return launcher->process().hasExited();
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(launcher->process().exitCode(), DWORD{0});
+    EXPECT_FALSE(boxSeen);
+    EXPECT_EQ(launcher->process().programsItStarted(), std::vector<std::string>{});
+    EXPECT_EQ(e2e::describeInstallation(), before);
+  }
 
-    std::string before;
-    std::unique_ptr<LauncherRun> launcher;
-    HWND main = nullptr;
-    HWND intro = nullptr;
-    HWND quit = nullptr;
-    HWND proceed = nullptr;
+  std::string before;
+  std::unique_ptr<LauncherRun> launcher;
+  HWND main = nullptr;
+  HWND intro = nullptr;
+  HWND quit = nullptr;
+  HWND proceed = nullptr;
 };
 
 TEST_F(Intro, ShowsTheSevenNotesExactlyAndTwoButtons) {
-    for (int i = 0; i < e2e::kNoteCount; ++i)
-        EXPECT_EQ(controlText(intro, e2e::kFirstNote + i), kNotes[i]) << "note " << i + 1;
-    EXPECT_EQ(textOf(quit), "Quit");
-    EXPECT_EQ(textOf(proceed), "Proceed");
-    EXPECT_LT(windowRect(quit).right, windowRect(proceed).left);
-    EXPECT_EQ(titleOf(intro), "");
-    EXPECT_NE(styleOf(intro) & WS_CAPTION, DWORD{WS_CAPTION});
-    EXPECT_FALSE(styleOf(intro) & WS_SYSMENU);
-    e2e::saveScreenshot(intro, "intro");
-    ASSERT_TRUE(postCommand(intro, e2e::kIntroQuit));
-    expectQuitTouchingNothing();
+  for (int i = 0; i < e2e::kNoteCount; ++i)
+    EXPECT_EQ(controlText(intro, e2e::kFirstNote + i), kNotes[i]) << "note " << i + 1;
+  EXPECT_EQ(textOf(quit), "Quit");
+  EXPECT_EQ(textOf(proceed), "Proceed");
+  EXPECT_LT(windowRect(quit).right, windowRect(proceed).left);
+  EXPECT_EQ(titleOf(intro), "");
+  EXPECT_NE(styleOf(intro) & WS_CAPTION, DWORD{WS_CAPTION});
+  EXPECT_FALSE(styleOf(intro) & WS_SYSMENU);
+  e2e::saveScreenshot(intro, "intro");
+  ASSERT_TRUE(postCommand(intro, e2e::kIntroQuit));
+  expectQuitTouchingNothing();
 }
 
 TEST_F(Intro, IsCentredOnTheScreenWithNoOwnerAndTheMainWindowEnabled) {
-    const RECT rect = windowRect(intro);
-    EXPECT_EQ(rect.left, (1024 - widthOf(rect)) / 2);
-    EXPECT_EQ(rect.top, (768 - heightOf(rect)) / 2);
-    EXPECT_EQ(ownerOf(intro), nullptr);
-    EXPECT_TRUE(isEnabled(main));
-    EXPECT_TRUE(answersMessages(main));
-    ASSERT_TRUE(postCommand(intro, e2e::kIntroQuit));
-    expectQuitTouchingNothing();
+  const RECT rect = windowRect(intro);
+  EXPECT_EQ(rect.left, (1024 - widthOf(rect)) / 2);
+  EXPECT_EQ(rect.top, (768 - heightOf(rect)) / 2);
+  EXPECT_EQ(ownerOf(intro), nullptr);
+  EXPECT_TRUE(isEnabled(main));
+  EXPECT_TRUE(answersMessages(main));
+  ASSERT_TRUE(postCommand(intro, e2e::kIntroQuit));
+  expectQuitTouchingNothing();
 }
 
 TEST_F(Intro, QuitIsFocusedAndDefaultSoEnterChoosesIt) {
-    EXPECT_EQ(focusOfThread(launcher->threadId()), quit);
-    EXPECT_EQ(defaultButtonOf(intro), e2e::kIntroQuit);
-    EXPECT_EQ(styleOf(quit) & BS_TYPEMASK, DWORD{BS_DEFPUSHBUTTON});
-    EXPECT_EQ(styleOf(proceed) & BS_TYPEMASK, DWORD{BS_PUSHBUTTON});
-    ASSERT_TRUE(postKeyToFocus(launcher->threadId(), VK_RETURN));
-    expectQuitTouchingNothing();
+  EXPECT_EQ(focusOfThread(launcher->threadId()), quit);
+  EXPECT_EQ(defaultButtonOf(intro), e2e::kIntroQuit);
+  EXPECT_EQ(styleOf(quit) & BS_TYPEMASK, DWORD{BS_DEFPUSHBUTTON});
+  EXPECT_EQ(styleOf(proceed) & BS_TYPEMASK, DWORD{BS_PUSHBUTTON});
+  ASSERT_TRUE(postKeyToFocus(launcher->threadId(), VK_RETURN));
+  expectQuitTouchingNothing();
 }
 
 TEST_F(Intro, EscapeAndCloseRequestsAreIgnored) {
-    ASSERT_TRUE(postKeyToFocus(launcher->threadId(), VK_ESCAPE));
+  ASSERT_TRUE(postKeyToFocus(launcher->threadId(), VK_ESCAPE));
+  tabTo(proceed);
+  tabTo(quit);
+  for (CloseRequest how : {CloseRequest::Message, CloseRequest::SystemCommand}) {
+    ASSERT_TRUE(requestClose(intro, how));
+    // The dialog manager answers a close by posting IDCANCEL, which lands behind the first Tab.
     tabTo(proceed);
     tabTo(quit);
-    for (CloseRequest how : {CloseRequest::Message, CloseRequest::SystemCommand}) {
-        ASSERT_TRUE(requestClose(intro, how));
-        // The dialog manager answers a close by posting IDCANCEL, which lands behind the first Tab.
-        tabTo(proceed);
-        tabTo(quit);
-    }
-    ASSERT_TRUE(postKeyToFocus(launcher->threadId(), VK_ESCAPE));
-    tabTo(proceed);
-    tabTo(quit);
-    EXPECT_FALSE(launcher->process().hasExited());
-    EXPECT_FALSE(findMessageBox(launcher->processId()));
-    ASSERT_TRUE(postKeyToFocus(launcher->threadId(), VK_RETURN));
-    expectQuitTouchingNothing();
+  }
+  ASSERT_TRUE(postKeyToFocus(launcher->threadId(), VK_ESCAPE));
+  tabTo(proceed);
+  tabTo(quit);
+  EXPECT_FALSE(launcher->process().hasExited());
+  EXPECT_FALSE(findMessageBox(launcher->processId()));
+  ASSERT_TRUE(postKeyToFocus(launcher->threadId(), VK_RETURN));
+  expectQuitTouchingNothing();
 }
 
 }  // namespace

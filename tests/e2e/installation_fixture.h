@@ -12,11 +12,11 @@ extern const char kGameFolder[];
 extern const char kGameExe[];
 
 struct Installation {
-    bool productKey = true;
-    bool versionSubkey = true;
-    bool appPaths = true;
-    bool gameFile = true;
-    std::string gameFileBytes = "not really a game";
+  bool productKey = true;
+  bool versionSubkey = true;
+  bool appPaths = true;
+  bool gameFile = true;
+  std::string gameFileBytes = "not really a game";
 };
 
 // Removes any earlier installation, then writes the parts asked for.

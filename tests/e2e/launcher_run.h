@@ -21,22 +21,20 @@ vxdriver::WindowMatch mainWindowOf(DWORD processId);
 vxdriver::WindowMatch introOf(DWORD processId, bool visibleOnly = true);
 
 class LauncherRun {
-public:
-    LauncherRun() : process_(launcherExe()) {}
+ public:
+  LauncherRun() : process_(launcherExe()) {}
 
-    vxdriver::ChildProcess& process() { return process_; }
-    DWORD processId() const { return process_.processId(); }
-    DWORD threadId() const { return process_.threadId(); }
+  vxdriver::ChildProcess& process() { return process_; }
+  DWORD processId() const { return process_.processId(); }
+  DWORD threadId() const { return process_.threadId(); }
 
-    HWND waitForMainWindow() { return vxdriver::waitForTopLevelWindow(mainWindowOf(processId())); }
-    HWND waitForIntro() { return vxdriver::waitForTopLevelWindow(introOf(processId())); }
-    // Any INTRO window, even one still hidden while it is being filled in.
-    bool introExists() const {
-        return vxdriver::findTopLevelWindow(introOf(processId(), false)) != nullptr;
-    }
+  HWND waitForMainWindow() { return vxdriver::waitForTopLevelWindow(mainWindowOf(processId())); }
+  HWND waitForIntro() { return vxdriver::waitForTopLevelWindow(introOf(processId())); }
+  // Any INTRO window, even one still hidden while it is being filled in.
+  bool introExists() const { return vxdriver::findTopLevelWindow(introOf(processId(), false)) != nullptr; }
 
-private:
-    vxdriver::ChildProcess process_;
+ private:
+  vxdriver::ChildProcess process_;
 };
 
 // Saves a picture of the window as NAME.bmp into the folder named by VX_SCREENSHOT_DIR (a Unix

@@ -44,8 +44,8 @@ int main(int argc, char** argv) {
     const std::string text = vxdriver::readMessageBox(box).text;
     vxdriver::answerMessageBox(box, IDOK);
     update.exitCodeWithin(60000);
-    std::printf("\"%s\", %.2f s from Proceed to the result, update process peak working set %.1f MiB\n",
-                text.c_str(), double(end.QuadPart - start.QuadPart) / double(frequency.QuadPart),
+    std::printf("\"%s\", %.2f s from Proceed to the result, update process peak working set %.1f MiB\n", text.c_str(),
+                double(end.QuadPart - start.QuadPart) / double(frequency.QuadPart),
                 memory.PeakWorkingSetSize / 1048576.0);
     return text == "Patch Successful!" ? 0 : 1;
   } catch (const std::exception& e) {

@@ -10,8 +10,8 @@ HWND CreatePlainWindow(const char* title, DWORD style, int x, int y, int width, 
     windowClass.lpszClassName = className;
     registered = RegisterClassA(&windowClass);
   }
-  return CreateWindowExA(0, className, title, style, x, y, width, height, owner, nullptr,
-                         GetModuleHandleA(nullptr), nullptr);
+  return CreateWindowExA(0, className, title, style, x, y, width, height, owner, nullptr, GetModuleHandleA(nullptr),
+                         nullptr);
 }
 
 HWND CreateTestPopup(int x, int y, int width, int height, HWND owner) {

@@ -15,8 +15,8 @@ class Log {
  public:
   explicit Log(const std::string& path)
       : file_(path.empty() ? INVALID_HANDLE_VALUE
-                           : CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                         nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+                           : CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                         OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)) {}
   ~Log() {
     if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
   }
@@ -57,9 +57,8 @@ bool ExecutableFromCommandLine(const char* commandLine, std::string& path) {
 }
 
 bool ReadWholeFile(const std::string& path, std::string& content) {
-  HANDLE file =
-      CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   DWORD size = GetFileSize(file, nullptr);
   content.resize(size);
@@ -82,9 +81,8 @@ std::string OwnPath() {
 void ProbeOwnFile(Log& log) {
   std::string self = OwnPath();
   log.Line("engine-path " + self);
-  HANDLE writer =
-      CreateFileA(self.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE writer = CreateFileA(self.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   log.Line(std::string("self-write ") + (writer == INVALID_HANDLE_VALUE ? "denied" : "allowed"));
   if (writer != INVALID_HANDLE_VALUE) CloseHandle(writer);
   std::string moved = self + ".moved";

@@ -22,96 +22,92 @@ constexpr UINT kClosedCode = 40;
 constexpr UINT kGameGoneCode = 5;
 
 LRESULT CALLBACK sampleWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_DESTROY) {
-        PostQuitMessage(kClosedCode);
-        return 0;
-    }
-    return DefWindowProcA(window, message, wParam, lParam);
+  if (message == WM_DESTROY) {
+    PostQuitMessage(kClosedCode);
+    return 0;
+  }
+  return DefWindowProcA(window, message, wParam, lParam);
 }
 
 HWND createSampleWindow(HINSTANCE instance, const char* title) {
-    WNDCLASSA windowClass{};
-    windowClass.lpfnWndProc = sampleWindowProc;
-    windowClass.hInstance = instance;
-    windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-    windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-    windowClass.lpszClassName = kClassName;
-    RegisterClassA(&windowClass);
-    HWND window = CreateWindowExA(0, kClassName, title, WS_OVERLAPPEDWINDOW, 300, 200, 320, 240,
-                                  nullptr, nullptr, instance, nullptr);
-    ShowWindow(window, SW_SHOWNORMAL);
-    UpdateWindow(window);
-    return window;
+  WNDCLASSA windowClass{};
+  windowClass.lpfnWndProc = sampleWindowProc;
+  windowClass.hInstance = instance;
+  windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+  windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+  windowClass.lpszClassName = kClassName;
+  RegisterClassA(&windowClass);
+  HWND window = CreateWindowExA(0, kClassName, title, WS_OVERLAPPEDWINDOW, 300, 200, 320, 240, nullptr, nullptr,
+                                instance, nullptr);
+  ShowWindow(window, SW_SHOWNORMAL);
+  UpdateWindow(window);
+  return window;
 }
 
 int runMessageLoop() {
-    MSG message;
-    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
-    }
-    return static_cast<int>(message.wParam);
+  MSG message;
+  while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+    TranslateMessage(&message);
+    DispatchMessageA(&message);
+  }
+  return static_cast<int>(message.wParam);
 }
 
 INT_PTR CALLBACK sampleDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
-    if (message == WM_INITDIALOG) {
-        SetDlgItemTextA(dialog, IDC_SAMPLE_NOTE, "Choose \"Left\" or \"Right\".  Nothing else.");
-        return TRUE;
-    }
-    if (message == WM_COMMAND &&
-        (LOWORD(wParam) == IDC_SAMPLE_LEFT || LOWORD(wParam) == IDC_SAMPLE_RIGHT)) {
-        EndDialog(dialog, LOWORD(wParam));
-        return TRUE;
-    }
-    return FALSE;
+  if (message == WM_INITDIALOG) {
+    SetDlgItemTextA(dialog, IDC_SAMPLE_NOTE, "Choose \"Left\" or \"Right\".  Nothing else.");
+    return TRUE;
+  }
+  if (message == WM_COMMAND && (LOWORD(wParam) == IDC_SAMPLE_LEFT || LOWORD(wParam) == IDC_SAMPLE_RIGHT)) {
+    EndDialog(dialog, LOWORD(wParam));
+    return TRUE;
+  }
+  return FALSE;
 }
 
 int spawnSelf(int count) {
-    char self[MAX_PATH];
-    GetModuleFileNameA(nullptr, self, MAX_PATH);
-    for (int i = 0; i < count; ++i) {
-        std::string line = std::string("\"") + self + "\" exit 0";
-        STARTUPINFOA startup{};
-        startup.cb = sizeof startup;
-        PROCESS_INFORMATION info{};
-        if (!CreateProcessA(self, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                            &info))
-            return 1;
-        WaitForSingleObject(info.hProcess, INFINITE);
-        CloseHandle(info.hThread);
-        CloseHandle(info.hProcess);
-    }
-    return 0;
+  char self[MAX_PATH];
+  GetModuleFileNameA(nullptr, self, MAX_PATH);
+  for (int i = 0; i < count; ++i) {
+    std::string line = std::string("\"") + self + "\" exit 0";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessA(self, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) return 1;
+    WaitForSingleObject(info.hProcess, INFINITE);
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+  }
+  return 0;
 }
 
 int waitWhileWindowExists(const char* title) {
-    while (FindWindowA(nullptr, title)) {
-        MSG message;
-        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
-        Sleep(10);
-    }
-    return kGameGoneCode;
+  while (FindWindowA(nullptr, title)) {
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+    Sleep(10);
+  }
+  return kGameGoneCode;
 }
 
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
-    if (__argc < 2) return 2;
-    const std::string mode = __argv[1];
-    const char* argument = __argc > 2 ? __argv[2] : "";
-    if (mode == "window") {
-        createSampleWindow(instance, argument);
-        return runMessageLoop();
-    }
-    if (mode == "box") {
-        HWND owner = createSampleWindow(instance, "Owner");
-        return MessageBoxA(owner, "Sample text.  Two blanks.", "Sample caption",
-                           static_cast<UINT>(std::strtoul(argument, nullptr, 0)));
-    }
-    if (mode == "dialog")
-        return static_cast<int>(DialogBoxParamA(instance, "SAMPLEDLG", nullptr, sampleDialogProc, 0));
-    if (mode == "waitfor") return waitWhileWindowExists(argument);
-    if (mode == "spawn") return spawnSelf(std::atoi(argument));
-    if (mode == "exit") return std::atoi(argument);
-    return 2;
+  if (__argc < 2) return 2;
+  const std::string mode = __argv[1];
+  const char* argument = __argc > 2 ? __argv[2] : "";
+  if (mode == "window") {
+    createSampleWindow(instance, argument);
+    return runMessageLoop();
+  }
+  if (mode == "box") {
+    HWND owner = createSampleWindow(instance, "Owner");
+    return MessageBoxA(owner, "Sample text.  Two blanks.", "Sample caption",
+                       static_cast<UINT>(std::strtoul(argument, nullptr, 0)));
+  }
+  if (mode == "dialog") return static_cast<int>(DialogBoxParamA(instance, "SAMPLEDLG", nullptr, sampleDialogProc, 0));
+  if (mode == "waitfor") return waitWhileWindowExists(argument);
+  if (mode == "spawn") return spawnSelf(std::atoi(argument));
+  if (mode == "exit") return std::atoi(argument);
+  return 2;
 }
