@@ -259,20 +259,16 @@ TEST_F(IconFile, AnIconThatDoesNotFitOrIsNotOne32By32ImageIsRefused) {
     Bytes file;
     const char* message;
   };
+  // clang-format off
   const Case cases[] = {
-      {"larger than the slot", IcoFile(32, 32, 1, IconImage(2216, 1)),
-       "the image has 2216 bytes; the launcher's icon holds 744"},
+      {"larger than the slot", IcoFile(32, 32, 1, IconImage(2216, 1)), "the image has 2216 bytes; the launcher's icon holds 744"},
       {"two images", IcoFile(32, 32, 2, IconImage(100, 1)), "one 32 x 32 image"},
       {"16 x 16", IcoFile(16, 16, 1, IconImage(100, 1)), "one 32 x 32 image"},
       {"no icon", Bytes(100, 'x'), "not an .ico file"},
-      {"image past the end",
-       [] {
-         Bytes f = IcoFile(32, 32, 1, IconImage(100, 1));
-         f.resize(60);
-         return f;
-       }(),
+      {"image past the end", [] { Bytes f = IcoFile(32, 32, 1, IconImage(100, 1)); f.resize(60); return f; }(),
        "past the end"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     Write(c.file);
     Bytes image = Image(LauncherResources(), 1);

@@ -52,6 +52,7 @@ struct HostileFolder {
 };
 
 TEST(HostileFolder, LinksAndSpecialFilesAreForeignEntries) {
+  // clang-format off
   const HostileFolder cases[] = {
       {"a folder of the game is a link to a folder outside",
        [](Scene& s) {
@@ -64,8 +65,7 @@ TEST(HostileFolder, LinksAndSpecialFilesAreForeignEntries) {
          fs::remove(s.game / "game.exe");
          fs::create_symlink(s.outside / "game.exe", s.game / "game.exe");
        },
-       "game.exe",
-       [](Scene& s) { return newGameWith("game.exe", file("link to " + (s.outside / "game.exe").string())); }},
+       "game.exe", [](Scene& s) { return newGameWith("game.exe", file("link to " + (s.outside / "game.exe").string())); }},
       {"a FIFO where a file belongs",
        [](Scene& s) {
          fs::remove(s.game / "game.exe");
@@ -73,15 +73,14 @@ TEST(HostileFolder, LinksAndSpecialFilesAreForeignEntries) {
        },
        "game.exe", [](Scene&) { return newGameWith("game.exe", file("special file")); }},
       {"a dangling link where a new folder goes",
-       [](Scene& s) { fs::create_directory_symlink("../outside/made", s.game / "added"); }, "added",
-       [](Scene&) { return newGameWith("added", file("link to ../outside/made")); }},
+       [](Scene& s) { fs::create_directory_symlink("../outside/made", s.game / "added"); },
+       "added", [](Scene&) { return newGameWith("added", file("link to ../outside/made")); }},
       {"a link where a file is removed",
        [](Scene& s) {
          fs::remove(s.game / "gone.dll");
          fs::create_symlink("../outside/victim.txt", s.game / "gone.dll");
        },
-       "gone.dll",
-       [](Scene&) {
+       "gone.dll", [](Scene&) {
          Tree tree = withParents(newGame());
          tree["gone.dll"] = file("link to ../outside/victim.txt");
          return tree;
@@ -91,23 +90,20 @@ TEST(HostileFolder, LinksAndSpecialFilesAreForeignEntries) {
          writeTree(s.outside / "work", {{"journal", file("whatever")}, {"new-3", file("outside")}});
          fs::create_directory_symlink("../outside/work", s.game / ".vxupdate-work");
        },
-       nullptr,
-       [](Scene&) {
+       nullptr, [](Scene&) {
          Tree tree = withParents(newGame());
          tree[".vxupdate-work-set-aside-1"] = file("link to ../outside/work");
          return tree;
        }},
       {"the work folder is a plain file",
-       [](Scene& s) {
-         writeTree(s.game, {{".vxupdate-work", file("a file")}});
-       },
-       nullptr,
+       [](Scene& s) { writeTree(s.game, {{".vxupdate-work", file("a file")}}); }, nullptr,
        [](Scene&) {
          Tree tree = withParents(newGame());
          tree[".vxupdate-work-set-aside-1"] = file("a file");
          return tree;
        }},
   };
+  // clang-format on
   for (const HostileFolder& c : cases) {
     SCOPED_TRACE(c.name);
     Scene scene;
@@ -150,62 +146,29 @@ void plantJournal(const fs::path& game, const PlantedJournal& c) {
   writer.close();
 }
 
+// clang-format off
 const PlantedJournal kPlantedJournals[] = {
     {"a step puts a kept file beside the game folder",
-     {{StepKind::PutFile, "../planted.txt", true, false}},
-     Phase::Moving,
-     true,
-     {{"old-0", file("attacker's")}},
-     {}},
+     {{StepKind::PutFile, "../planted.txt", true, false}}, Phase::Moving, true, {{"old-0", file("attacker's")}}, {}},
     {"a step would take a file from beside the game folder",
-     {{StepKind::PutFile, "../outside/victim.txt", false, false}},
-     Phase::Moving,
-     true,
-     {},
-     {}},
-    {"a step names an absolute path",
-     {{StepKind::RemoveFile, "/tmp/x", false, false}},
-     Phase::Moving,
-     true,
-     {{"old-0", file("x")}},
-     {}},
+     {{StepKind::PutFile, "../outside/victim.txt", false, false}}, Phase::Moving, true, {}, {}},
+    {"a step names an absolute path", {{StepKind::RemoveFile, "/tmp/x", false, false}}, Phase::Moving, true,
+     {{"old-0", file("x")}}, {}},
     {"a step names the updater's own folder in another case",
-     {{StepKind::PutFile, ".VXUPDATE-WORK/new-0", false, false}},
-     Phase::Moving,
-     true,
-     {},
-     {}},
+     {{StepKind::PutFile, ".VXUPDATE-WORK/new-0", false, false}}, Phase::Moving, true, {}, {}},
     {"a step names a player's file the patch does not have",
-     {{StepKind::PutFile, "notes.txt", false, false}},
-     Phase::Moving,
-     true,
-     {},
-     {{"notes.txt", file("mine")}}},
+     {{StepKind::PutFile, "notes.txt", false, false}}, Phase::Moving, true, {}, {{"notes.txt", file("mine")}}},
     {"a journal of another patch undoing a file of this one",
-     {{StepKind::PutFile, "game.exe", false, false}},
-     Phase::Moving,
-     false,
-     {},
-     {}},
+     {{StepKind::PutFile, "game.exe", false, false}}, Phase::Moving, false, {}, {}},
     {"a stray file beside a journal of this patch",
-     {{StepKind::PutFile, "game.exe", true, false}},
-     Phase::Staging,
-     true,
-     {{"notes.txt", file("stray")}},
-     {}},
+     {{StepKind::PutFile, "game.exe", true, false}}, Phase::Staging, true, {{"notes.txt", file("stray")}}, {}},
     {"a staged name is a link to a file outside",
-     {{StepKind::PutFile, "game.exe", true, false}},
-     Phase::Committed,
-     true,
-     {{"old-0", file("link:../../outside/victim.txt")}},
-     {}},
+     {{StepKind::PutFile, "game.exe", true, false}}, Phase::Committed, true,
+     {{"old-0", file("link:../../outside/victim.txt")}}, {}},
     {"a kept name for a step that keeps nothing",
-     {{StepKind::PutFile, "game.exe", false, false}},
-     Phase::Committed,
-     true,
-     {{"old-0", file("x")}},
-     {}},
+     {{StepKind::PutFile, "game.exe", false, false}}, Phase::Committed, true, {{"old-0", file("x")}}, {}},
 };
+// clang-format on
 
 // Whatever the journal says, it is not acted on: set aside when the folder is wholly known (and
 // the run goes on), refused with the folder untouched when it is not.

@@ -43,29 +43,23 @@ void ArrangeCrowdedKey() {
   MakeKey(KEY + "\\1.86\\Extra");
 }
 
+// clang-format off
 const RewriteCase REWRITE_CASES[] = {
-    {"only the record remains", ArrangeCrowdedKey, [] {}, 1, {{"EXE", "VX_exe"}, {"FTP", "TAG7"}}, {"1.87"}, {}},
+    {"only the record remains", ArrangeCrowdedKey, [] {}, 1,
+     {{"EXE", "VX_exe"}, {"FTP", "TAG7"}}, {"1.87"}, {}},
     {"a missing FTP is stored with its default",
      [] {
        SetString(KEY, "EXE", "VX_exe");
        MakeKey(KEY + "\\1.0");
      },
-     [] {},
-     1,
-     {{"EXE", "VX_exe"}, {"FTP", "NYYHNF51"}},
-     {"1.87"},
-     {}},
+     [] {}, 1, {{"EXE", "VX_exe"}, {"FTP", "NYYHNF51"}}, {"1.87"}, {}},
     {"an earlier 1.87 is emptied",
      [] {
        SetString(KEY, "FTP", "TAG7");
        SetString(KEY + "\\1.87", "Left", "behind");
        MakeKey(KEY + "\\1.87\\Inner\\Most");
      },
-     [] {},
-     1,
-     {{"EXE", "VX_exe"}, {"FTP", "TAG7"}},
-     {"1.87"},
-     {}},
+     [] {}, 1, {{"EXE", "VX_exe"}, {"FTP", "TAG7"}}, {"1.87"}, {}},
     // Value names are the same in any case, so "ftp" is the record's FTP and must not be cleared.
     {"names in another case are the record's own",
      [] {
@@ -73,41 +67,25 @@ const RewriteCase REWRITE_CASES[] = {
        SetString(KEY, "Exe", "VX_exe");
        MakeKey(KEY + "\\1.0");
      },
-     [] {},
-     1,
-     {{"Exe", "VX_exe"}, {"ftp", "lower"}},
-     {"1.87"},
-     {}},
+     [] {}, 1, {{"Exe", "VX_exe"}, {"ftp", "lower"}}, {"1.87"}, {}},
     {"a key gone before the rewrite stays gone",
-     [] { MakeKey(KEY + "\\1.0"); },
-     [] { RemoveKeyTree(KEY); },
-     0,
-     {},
-     {},
-     {}},
+     [] { MakeKey(KEY + "\\1.0"); }, [] { RemoveKeyTree(KEY); }, 0, {}, {}, {}},
     {"a subtree that refuses deletion leaves a valid record",
      [] {
        ArrangeCrowdedKey();
        MakeKey(KEY + "\\1.0\\Locked");
        LockKey(KEY + "\\1.0\\Locked");
      },
-     [] {},
-     0,
-     {{"EXE", "VX_exe"}, {"FTP", "TAG7"}},
-     {"1.0", "1.87"},
-     {KEY + "\\1.0\\Locked"}},
+     [] {}, 0, {{"EXE", "VX_exe"}, {"FTP", "TAG7"}}, {"1.0", "1.87"}, {KEY + "\\1.0\\Locked"}},
     {"a subkey name too long to reach leaves a valid record",
      [] {
        ArrangeCrowdedKey();
        MakeKey(KEY + "\\1.0");
        MakeSubkey(KEY + "\\1.0", TOO_LONG_NAME);
      },
-     [] {},
-     0,
-     {{"EXE", "VX_exe"}, {"FTP", "TAG7"}},
-     {"1.0", "1.87"},
-     {}},
+     [] {}, 0, {{"EXE", "VX_exe"}, {"FTP", "TAG7"}}, {"1.0", "1.87"}, {}},
 };
+// clang-format on
 
 class WriteVersionRecordTest : public ::testing::TestWithParam<RewriteCase> {
  protected:
@@ -188,6 +166,7 @@ struct VersionNameCase {
   const char* keyPath;  // null: does not fit a path of MAX_PATH characters
 };
 
+// clang-format off
 const VersionNameCase VERSION_NAME_CASES[] = {
     {1.87, 2, "K\\1.87"},
     {2.0, 1, "K\\2.0"},
@@ -199,6 +178,7 @@ const VersionNameCase VERSION_NAME_CASES[] = {
     {1e300, 1, nullptr},
     {1e-7, 1, "K\\0.0"},
 };
+// clang-format on
 
 TEST(VersionNameTest, CountsPlacesAndFormatsTheSubkeyPath) {
   for (const VersionNameCase& row : VERSION_NAME_CASES) {
