@@ -6,11 +6,11 @@
 
 #include "patchformat/container_layout.h"
 #include "patchformat/patch_error.h"
+#include "patchformat/patch_path.h"
 
 namespace vxpatch {
 namespace {
 
-constexpr uint32_t kMaxLabelBytes = 1024;
 constexpr uint32_t kMaxStringBytes = 4096;
 // The kind byte of an old state that is the new file itself; nothing follows it.
 constexpr uint8_t kStateIsNewFile = 3;

@@ -59,7 +59,7 @@ void checkBlobLayout(const Manifest& m, uint64_t begin, uint64_t end) {
 }
 
 void checkLabel(const std::string& label) {
-  if (label.size() > 1024) malformed("a release label longer than 1024 bytes");
+  if (label.size() > kMaxLabelBytes) malformed("a release label longer than 1024 bytes");
   std::string why = checkText(label);
   if (!why.empty()) malformed("a release label with " + why);
 }

@@ -20,6 +20,7 @@ bool isUpdaterName(std::string_view component);
 // Empty when text (a release label) is valid UTF-8 without control characters (C0, DEL, C1);
 // otherwise what is wrong with it ("invalid UTF-8").
 std::string checkText(std::string_view text);
+constexpr size_t kMaxLabelBytes = 1024;  // a release label
 
 // The key under which Windows folders treat two names as one: each character upper-cased as
 // NTFS does (patchformat/upcase_table.h).

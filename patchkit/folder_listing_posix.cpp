@@ -5,19 +5,14 @@
 namespace fs = std::filesystem;
 
 namespace vxbuild {
-namespace {
-
-std::string shown(const std::string& path) { return "'" + printableName(path) + "'"; }
-
-}  // namespace
 
 std::vector<ListedNode> listTree(const fs::path& root) {
   std::error_code ec;
-  if (!fs::is_directory(root, ec)) throw BuildError(shown(root.u8string()) + " is not a folder");
+  if (!fs::is_directory(root, ec)) throw BuildError(quotedName(root.u8string()) + " is not a folder");
   const auto unreadable = [&](const std::string& folder, const std::error_code& e) {
     return BuildError("cannot read the folder " +
-                      (folder.empty() ? shown(root.u8string()) : shown(folder) + " in " + shown(root.u8string())) +
-                      ": " + e.message());
+                      (folder.empty() ? quotedName(root.u8string()) : quotedName(folder, root.u8string())) + ": " +
+                      e.message());
   };
   std::vector<ListedNode> nodes;
   fs::recursive_directory_iterator it(root, ec);
@@ -26,15 +21,14 @@ std::vector<ListedNode> listTree(const fs::path& root) {
     ListedNode node;
     node.path = it->path().lexically_relative(root).generic_u8string();
     fs::file_status st = it->symlink_status(ec);
-    if (ec) throw BuildError("cannot read " + shown(node.path) + " in " + shown(root.u8string()) + ": " + ec.message());
+    if (ec) throw BuildError("cannot read " + quotedName(node.path, root.u8string()) + ": " + ec.message());
     if (fs::is_symlink(st)) {
       node.kind = ListedKind::Link;
     } else if (fs::is_directory(st)) {
       node.kind = ListedKind::Folder;
     } else if (fs::is_regular_file(st)) {
       node.size = it->file_size(ec);
-      if (ec)
-        throw BuildError("cannot read " + shown(node.path) + " in " + shown(root.u8string()) + ": " + ec.message());
+      if (ec) throw BuildError("cannot read " + quotedName(node.path, root.u8string()) + ": " + ec.message());
     } else {
       node.kind = ListedKind::Other;
     }

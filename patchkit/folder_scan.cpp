@@ -15,12 +15,7 @@ namespace fs = std::filesystem;
 namespace vxbuild {
 namespace {
 
-std::string shown(const fs::path& p) { return "'" + printableName(p.u8string()) + "'"; }
-
-// "'data/a.pak' in '/releases/v1'": the game's own path first, then the folder it was found in.
-std::string shown(const std::string& path, const fs::path& root) {
-  return "'" + printableName(path) + "' in " + shown(root);
-}
+std::string shown(const std::string& path, const fs::path& root) { return quotedName(path, root.u8string()); }
 
 // `openable` is the root as files open under it (openableFolder); `root` as the user gave it.
 void hashFile(const fs::path& openable, const fs::path& root, ScannedNode& node,

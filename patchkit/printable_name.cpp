@@ -28,4 +28,10 @@ std::string printableName(std::string_view bytes) {
   return out;
 }
 
+std::string quotedName(std::string_view path) { return "'" + printableName(path) + "'"; }
+
+std::string quotedName(std::string_view path, std::string_view root) {
+  return quotedName(path) + " in " + quotedName(root);
+}
+
 }  // namespace vxbuild

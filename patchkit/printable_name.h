@@ -8,5 +8,8 @@
 namespace vxbuild {
 
 std::string printableName(std::string_view bytes);
+// "'data/a.pak'", and with a root "'data/a.pak' in '/releases/v1'": the game's own path first.
+std::string quotedName(std::string_view path);
+std::string quotedName(std::string_view path, std::string_view root);
 
 }  // namespace vxbuild

@@ -19,7 +19,6 @@ using vxapply::NodeType;
 
 namespace {
 
-constexpr ULONG kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 constexpr FILE_INFORMATION_CLASS kRenameInformation = static_cast<FILE_INFORMATION_CLASS>(10);
 
 [[noreturn]] void foreign(const char* operation, const std::string& path) {

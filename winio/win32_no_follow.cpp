@@ -15,8 +15,6 @@ using vxapply::FsFailure;
 
 namespace {
 
-constexpr ULONG kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-
 // The path's components as wide names; only plain names, so nothing can climb out, name a
 // stream ("file:stream") or mean something else to Windows.
 std::vector<std::wstring> componentsOf(const std::string& path) {
@@ -57,6 +55,8 @@ std::wstring handleName(HANDLE handle) {
 
 DWORD win32Error(LONG status) { return RtlNtStatusToDosError(status); }
 
+namespace {
+
 FsFailure failureOf(DWORD error) {
   switch (error) {
     case ERROR_FILE_NOT_FOUND:
@@ -81,6 +81,8 @@ FsFailure failureOf(DWORD error) {
       return FsFailure::Other;
   }
 }
+
+}  // namespace
 
 void fail(const char* operation, const std::string& path, DWORD error) {
   throw FsError(failureOf(error), operation, path, "Windows error " + std::to_string(error));

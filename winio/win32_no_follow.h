@@ -26,8 +26,10 @@
 
 namespace vxwinio {
 
-// A Windows error as the file system's failure, and thrown as FsError.
-vxapply::FsFailure failureOf(DWORD error);
+// Every entry is opened sharing everything, so no other program is locked out by our looking.
+constexpr ULONG kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// A Windows error thrown as FsError, with the file system's failure for it.
 [[noreturn]] void fail(const char* operation, const std::string& path, DWORD error = GetLastError());
 
 enum class EntryKind {

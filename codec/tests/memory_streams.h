@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "codec/delta.h"
+#include "codec/memory_streams.h"
 
 namespace vxcodec::test {
 
@@ -42,11 +43,7 @@ class MemoryInput : public InputStream {
   size_t pos_ = 0;
 };
 
-class MemoryOutput : public OutputStream {
- public:
-  void write(const uint8_t* data, size_t n) override { bytes.insert(bytes.end(), data, data + n); }
-  Bytes bytes;
-};
+using vxcodec::MemoryOutput;
 
 inline Bytes encode(const Bytes& oldData, const Bytes& newData, const EncodeOptions& options = {}) {
   MemoryOutput out;

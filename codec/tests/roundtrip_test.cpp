@@ -70,7 +70,7 @@ const Case kCases[] = {
     {"pe_header_lies",
      [] {
        Bytes img = peImage(callHeavyCode(5000, 0, 0, 4));
-       put32(&img[0x40 + 24 + 16], 0xFFFFFFF0);  // code section said to run far past the end
+       vxcodec::storeLe32(&img[0x40 + 24 + 16], 0xFFFFFFF0);  // code section said to run far past the end
        return std::make_pair(img, withEdits(img, 333));
      }},
     // Several matching windows, and more than one chunk and stretch of new content.

@@ -5,6 +5,7 @@
 #include <random>
 #include <vector>
 
+#include "codec/little_endian.h"
 #include "tests/support/noise.h"
 
 namespace vxcodec::test {
@@ -26,25 +27,21 @@ inline Bytes wordy(size_t n, uint32_t seed) {
   return b;
 }
 
-inline void put32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
-}
-
 // A minimal 32-bit PE image whose one code section is `code`.
 inline Bytes peImage(const Bytes& code) {
   Bytes img(0x200, 0);
   img[0] = 'M';
   img[1] = 'Z';
-  put32(&img[0x3C], 0x40);
-  put32(&img[0x40], 0x4550);
+  vxcodec::storeLe32(&img[0x3C], 0x40);
+  vxcodec::storeLe32(&img[0x40], 0x4550);
   img[0x44] = 0x4C;  // i386
   img[0x45] = 0x01;
   img[0x46] = 1;  // one section, no optional header
   uint8_t* sec = &img[0x40 + 24];
   std::memcpy(sec, ".text", 5);
-  put32(sec + 16, uint32_t(code.size()));
-  put32(sec + 20, 0x200);
-  put32(sec + 36, 0x60000020);
+  vxcodec::storeLe32(sec + 16, uint32_t(code.size()));
+  vxcodec::storeLe32(sec + 20, 0x200);
+  vxcodec::storeLe32(sec + 36, 0x60000020);
   img.insert(img.end(), code.begin(), code.end());
   return img;
 }
@@ -102,10 +99,10 @@ inline Bytes movedReferences(unsigned functions, int version, uint32_t seed) {
       uint32_t target = start[body() % functions];
       if (body() % 2) {
         p[0] = 0xE8;
-        put32(p + 1, target - (start[f] + uint32_t(i) + 5));
+        vxcodec::storeLe32(p + 1, target - (start[f] + uint32_t(i) + 5));
       } else {
         p[0] = 0x68;  // push imm32
-        put32(p + 1, 0x10000000 + target);
+        vxcodec::storeLe32(p + 1, 0x10000000 + target);
       }
       p[5] = uint8_t(body());
     }

@@ -4,23 +4,16 @@
 
 #include "codec/delta.h"
 #include "codec/little_endian.h"
+#include "codec/memory_streams.h"
 #include "patchformat/container_layout.h"
 #include "patchformat/hash256.h"
 
 namespace vxpatch::testing {
-namespace {
-
-struct BytesSink : vxcodec::OutputStream {
-  void write(const uint8_t* data, size_t n) override { bytes.insert(bytes.end(), data, data + n); }
-  std::vector<uint8_t> bytes;
-};
-
-}  // namespace
 
 std::vector<uint8_t> sealPatch(const std::vector<uint8_t>& manifest, const std::vector<uint8_t>& blobArea,
                                std::optional<uint64_t> declaredRawSize) {
   using namespace layout;
-  BytesSink stored;
+  vxcodec::MemoryOutput stored;
   vxcodec::encodeDelta(nullptr, 0, manifest.data(), manifest.size(), stored);
   std::vector<uint8_t> p(kHeaderSize);
   std::memcpy(p.data(), kMagic, 8);

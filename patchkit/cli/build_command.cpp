@@ -1,7 +1,7 @@
 #include <cstdio>
 
 #include "packaging/update_exe.h"
-#include "patchformat/utf8.h"
+#include "patchformat/patch_path.h"
 #include "patchkit/build_patch.h"
 #include "patchkit/change_summary.h"
 #include "patchkit/cli/command_line.h"
@@ -29,12 +29,9 @@ unsigned parseThreads(const CommandLine& line) {
 
 // A release label as the patch format allows it: 1 to 1024 bytes of UTF-8 without control characters.
 std::string checkedLabel(const std::string& label) {
-  if (label.empty() || label.size() > 1024) throw UsageError("a label has 1 to 1024 bytes");
-  for (size_t i = 0; i < label.size();) {
-    long cp = vxpatch::decodeUtf8(label, i);
-    if (cp < 0) throw UsageError("a label must be UTF-8");
-    if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F)) throw UsageError("a label holds no control characters");
-  }
+  if (label.empty() || label.size() > vxpatch::kMaxLabelBytes) throw UsageError("a label has 1 to 1024 bytes");
+  const std::string why = vxpatch::checkText(label);
+  if (!why.empty()) throw UsageError("a label with " + why);
   return label;
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "codec/little_endian.h"
 #include "dialogs/dialog_ids.h"
 #include "driver/driver.h"
 
@@ -47,11 +48,6 @@ bool NotesAsExpected(HWND intro, const std::vector<std::string>& expected) {
   return same;
 }
 
-std::string ReadFile(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // The image that the icon group APPICON picks for 32 x 32, as bytes; empty when there is none or
 // Windows cannot make an icon of it.
 std::string IconImage(const char* exe) {
@@ -79,12 +75,9 @@ std::string IconImage(const char* exe) {
 
 // The one image of an .ico file.
 std::string IcoImage(const char* path) {
-  const std::string ico = ReadFile(path);
+  const std::string ico = readFile(path);
   if (ico.size() < 22) return "?";
-  const auto le32 = [&](size_t at) {
-    return DWORD(BYTE(ico[at])) | DWORD(BYTE(ico[at + 1])) << 8 | DWORD(BYTE(ico[at + 2])) << 16 |
-           DWORD(BYTE(ico[at + 3])) << 24;
-  };
+  const auto le32 = [&](size_t at) { return vxcodec::loadLe32(reinterpret_cast<const uint8_t*>(ico.data()) + at); };
   return ico.substr(le32(18), le32(14));
 }
 
