@@ -110,7 +110,7 @@ void refreshPeChecksum(std::vector<uint8_t>& image) {
   }
   sum = (sum & 0xffff) + (sum >> 16);
   const uint32_t checksum = static_cast<uint32_t>(sum + image.size());
-  for (int i = 0; i < 4; ++i) image[at + i] = static_cast<uint8_t>(checksum >> (8 * i));
+  vxcodec::storeLe32(&image[at], checksum);
 }
 
 }  // namespace vxpack

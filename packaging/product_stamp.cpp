@@ -64,7 +64,7 @@ std::vector<uint8_t> encodeProductBlock(const Product& product) {
   // IEEE 754 in the byte order of the launcher's x86.
   uint64_t bits;
   std::memcpy(&bits, &product.versionNumber, sizeof bits);
-  for (int i = 0; i < 8; ++i) block[PRODUCT_BLOCK_MAGIC_SIZE + i] = static_cast<uint8_t>(bits >> (8 * i));
+  vxcodec::storeLe64(&block[PRODUCT_BLOCK_MAGIC_SIZE], bits);
   std::vector<std::string> texts = {product.title, product.company, product.ftp, product.exe};
   texts.insert(texts.end(), product.warningFiles.begin(), product.warningFiles.end());
   texts.insert(texts.end(), product.notes.begin(), product.notes.end());

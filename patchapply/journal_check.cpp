@@ -8,17 +8,11 @@
 namespace vxapply {
 namespace {
 
-const vxpatch::Entry* entryAt(const vxpatch::Manifest& manifest, const std::string& path) {
-  auto it = std::lower_bound(manifest.entries.begin(), manifest.entries.end(), path,
-                             [](const vxpatch::Entry& e, const std::string& p) { return e.path < p; });
-  return it != manifest.entries.end() && it->path == path ? &*it : nullptr;
-}
-
 std::string stepDistrust(const Step& step, const vxpatch::Manifest& manifest) {
   std::string unsafe = vxpatch::checkPatchPath(step.path);
   if (!unsafe.empty()) return "a step names an unsafe path (" + unsafe + ")";
   if (isReservedName(step.path.substr(0, step.path.find('/')))) return "a step names the updater's own files";
-  const vxpatch::Entry* entry = entryAt(manifest, step.path);
+  const vxpatch::Entry* entry = vxpatch::findEntry(manifest, step.path);
   if (!entry) return "a step names " + step.path + ", which the patch does not have";
   bool putsFile = step.kind == StepKind::PutFile, makesFolder = step.kind == StepKind::MakeFolder;
   if ((putsFile && entry->newKind != vxpatch::NodeKind::File) ||

@@ -1,6 +1,14 @@
 #include "patchformat/manifest.h"
 
+#include <algorithm>
+
 namespace vxpatch {
+
+const Entry* findEntry(const Manifest& manifest, const std::string& path) {
+  auto it = std::lower_bound(manifest.entries.begin(), manifest.entries.end(), path,
+                             [](const Entry& e, const std::string& p) { return e.path < p; });
+  return it != manifest.entries.end() && it->path == path ? &*it : nullptr;
+}
 
 bool isNewFile(const Entry& entry, const OldState& old) {
   return entry.newKind == NodeKind::File && old.kind == NodeKind::File && old.hashBytes == kFullHashBytes &&

@@ -91,6 +91,9 @@ bool isNewFile(const Entry& entry, const OldState& old);
 Change changeFrom(const Entry& entry, const OldState& old);
 const char* changeName(Change change);
 
+// The entry at `path` in a manifest whose entries are sorted by path (as a read one is); null if none.
+const Entry* findEntry(const Manifest& manifest, const std::string& path);
+
 // The state of `entry` that a release (index into Manifest::oldReleases) had.
 inline const OldState& releaseState(const Entry& entry, size_t release) {
   return entry.oldStates[entry.releaseStates[release]];

@@ -18,12 +18,6 @@ void checkPath(const std::string& path, const std::string& role) {
   if (!why.empty()) throw PatchError(PatchErrorCode::UnsafePath, role + " '" + path + "' is refused: " + why);
 }
 
-const Entry* findEntry(const Manifest& m, const std::string& path) {
-  auto it = std::lower_bound(m.entries.begin(), m.entries.end(), path,
-                             [](const Entry& e, const std::string& p) { return e.path < p; });
-  return it != m.entries.end() && it->path == path ? &*it : nullptr;
-}
-
 // Whether one file could be taken for either: same kind, and for files the same size and hashes
 // equal as far as the shorter goes.
 bool indistinct(const OldState& a, const OldState& b) {

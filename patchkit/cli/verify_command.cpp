@@ -25,9 +25,7 @@ std::string releaseList(const vxpatch::Manifest& m, const std::vector<size_t>& r
 
 // What the old releases of a difference had at its path (they share one state).
 vxpatch::NodeKind oldKindOf(const vxpatch::Manifest& m, const vxapply::PathDifference& d) {
-  auto entry = std::lower_bound(m.entries.begin(), m.entries.end(), d.path,
-                                [](const vxpatch::Entry& e, const std::string& p) { return e.path < p; });
-  return vxpatch::releaseState(*entry, d.releases.front()).kind;
+  return vxpatch::releaseState(*vxpatch::findEntry(m, d.path), d.releases.front()).kind;
 }
 
 const char* foundName(vxapply::Found found) {
