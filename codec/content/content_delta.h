@@ -1,0 +1,35 @@
+// Deltas that see through compressed content. Deflate streams inside a file (PNG image data, zip
+// and jar entries, gzip and zlib streams, found by their structure, not by names) are inflated on
+// both sides; the delta is taken between the inflated forms, and the applier deflates the new
+// file's streams again, byte for byte (codec/deflate). A file with nothing to see through, or
+// where seeing through does not pay, gets a plain delta inside the same envelope.
+#pragma once
+#include <cstdint>
+#include <memory>
+
+#include "codec/delta.h"
+
+namespace vxcodec {
+
+// A file the decoder writes in order and then reads at random: it holds the old content's inflated
+// form, which can be far larger than a 32-bit process may hold in memory.
+class ScratchFile : public OutputStream, public ByteSource {};
+
+class ScratchSpace {
+ public:
+  virtual ~ScratchSpace() = default;
+  // A new, empty scratch file; it is gone when the pointer is.
+  virtual std::unique_ptr<ScratchFile> create() = 0;
+};
+
+// Writes a content delta from old to new: never larger than the plain delta plus a few bytes.
+void encodeContentDelta(const uint8_t* oldData, uint64_t oldSize, const uint8_t* newData, uint64_t newSize,
+                        OutputStream& out, const EncodeOptions& options = {});
+
+// Reads one whole content delta and writes the new content to `out`. Throws DecodeError.
+void decodeContentDelta(ByteSource& old, InputStream& delta, OutputStream& out, ScratchSpace& scratch);
+
+// Upper bound of the decoder's own memory (scratch files aside), whatever the sizes involved.
+extern const size_t kContentDecodeMemoryBound;
+
+}  // namespace vxcodec

@@ -1,0 +1,45 @@
+// Deflate streams (RFC 1951) taken apart and made again byte for byte. The builder inflates a
+// stream and records a recipe: where our own deterministic deflate encoder, run on the inflated
+// bytes, would choose differently from the stream's encoder (blocks, tables, matches, literals).
+// The applier runs the same encoder with the recipe and gets the original stream back.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "codec/delta.h"
+
+namespace vxcodec::deflate {
+
+struct Reproduction {
+  std::vector<uint8_t> raw;     // the inflated bytes
+  std::vector<uint8_t> recipe;  // what Rebuilder needs besides `raw` to make the stream again
+  uint64_t streamSize = 0;      // bytes of the stream, up to the end of its final block
+};
+
+// Takes apart the stream that starts at `data`. Empty when it is not a complete valid stream, when
+// it inflates to more than maxRaw bytes, or when the rebuilt stream would differ (checked here).
+std::optional<Reproduction> reproduce(const uint8_t* data, size_t size, size_t maxRaw);
+
+// Makes a stream again from its inflated bytes, given in order, and its recipe. Memory does not
+// grow with the sizes involved. A recipe or raw bytes that do not fit each other throw DecodeError.
+class Rebuilder {
+ public:
+  Rebuilder(InputStream& recipe, OutputStream& out);
+  ~Rebuilder();
+  Rebuilder(const Rebuilder&) = delete;
+  Rebuilder& operator=(const Rebuilder&) = delete;
+  void write(const uint8_t* raw, size_t n);
+  // Throws DecodeError when the raw bytes ended before the recipe did, or the other way round.
+  void finish();
+
+ private:
+  struct State;
+  State* state_;
+};
+
+// Upper bound of one Rebuilder's memory.
+extern const size_t kRebuilderMemoryBound;
+
+}  // namespace vxcodec::deflate
