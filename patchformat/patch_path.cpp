@@ -12,24 +12,6 @@ namespace {
 constexpr size_t kMaxPathBytes = 4096;
 constexpr size_t kMaxComponentUnits = 255;  // UTF-16 units, as Windows counts a name
 
-void appendUtf8(std::string& out, long cp) {
-  if (cp < 0x80) {
-    out.push_back(char(cp));
-  } else if (cp < 0x800) {
-    out.push_back(char(0xC0 | cp >> 6));
-    out.push_back(char(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(char(0xE0 | cp >> 12));
-    out.push_back(char(0x80 | (cp >> 6 & 0x3F)));
-    out.push_back(char(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(char(0xF0 | cp >> 18));
-    out.push_back(char(0x80 | (cp >> 12 & 0x3F)));
-    out.push_back(char(0x80 | (cp >> 6 & 0x3F)));
-    out.push_back(char(0x80 | (cp & 0x3F)));
-  }
-}
-
 long upperCase(long c) {
   if (c > 0xFFFF) return c;  // a surrogate pair on Windows: never folded
   const UpcaseRun* end = kUpcaseRuns + kUpcaseRunCount;

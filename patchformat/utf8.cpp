@@ -29,4 +29,22 @@ long decodeUtf8(std::string_view s, size_t& i) {
   return cp;
 }
 
+void appendUtf8(std::string& out, long cp) {
+  if (cp < 0x80) {
+    out.push_back(char(cp));
+  } else if (cp < 0x800) {
+    out.push_back(char(0xC0 | cp >> 6));
+    out.push_back(char(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(char(0xE0 | cp >> 12));
+    out.push_back(char(0x80 | (cp >> 6 & 0x3F)));
+    out.push_back(char(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(char(0xF0 | cp >> 18));
+    out.push_back(char(0x80 | (cp >> 12 & 0x3F)));
+    out.push_back(char(0x80 | (cp >> 6 & 0x3F)));
+    out.push_back(char(0x80 | (cp & 0x3F)));
+  }
+}
+
 }  // namespace vxpatch

@@ -135,6 +135,8 @@ TEST(ProductFile, RefusesWithTheLineAndTheReason) {
       {"control character", With("note", "\"a\tb\""), "note holds a control character"},
       {"character outside Windows-1252", With("note", "\"\xE2\x98\x83\""), "U+2603"},
       {"not UTF-8", With("note", "\"\xFF\""), "note: is not UTF-8 text"},
+      {"an overlong form", With("note", "\"\xC1\xA1\""), "note: is not UTF-8 text"},
+      {"a surrogate", With("note", "\"\xED\xA0\x80\""), "note: is not UTF-8 text"},
       {"a name ending another", With("quiet_file", "\"shell.dll\""), "'bmshell.dll' ends with 'shell.dll'"},
       {"the same name twice, case aside", With("quiet_file", "\"BMCORE.DLL\""), "'BMCORE.DLL' ends with 'bmcore.dll'"},
       {"empty warning file", With("core_file", "\"\""), "a warning file name is empty"},
