@@ -16,7 +16,19 @@ std::vector<uint8_t> ReadRange(vxcodec::ByteSource& file, uint64_t offset, uint6
   return bytes;
 }
 
-constexpr uint32_t kSecurityDirectory = 4;
+constexpr uint32_t kResourceDirectory = 2, kSecurityDirectory = 4;
+constexpr uint32_t kChecksumAt = 64;  // in the optional header, PE32 and PE32+ alike
+
+struct DataDirectory {
+  uint32_t address = 0, size = 0;
+};
+
+// Data directory `index` of the optional header `opt`; zeros when the header has none.
+DataDirectory Directory(const std::vector<uint8_t>& opt, uint32_t countAt, uint32_t index) {
+  const uint32_t at = countAt + 4 + index * 8;
+  if (vxcodec::loadLe32(&opt[countAt]) <= index || opt.size() < at + 8) return {};
+  return {vxcodec::loadLe32(&opt[at]), vxcodec::loadLe32(&opt[at + 4])};
+}
 
 }  // namespace
 
@@ -39,21 +51,21 @@ PeLayout readPeLayout(vxcodec::ByteSource& file) {
   const uint32_t countAt = layout.pe32Plus ? 108 : 92;
   if (optionalSize < countAt + 4) throw NotAPortableExecutable("optional header too short");
   const uint64_t sizeOfHeaders = vxcodec::loadLe32(&opt[60]);
-  const uint32_t directoryCount = vxcodec::loadLe32(&opt[countAt]);
-  const uint32_t securityAt = countAt + 4 + kSecurityDirectory * 8;
-  if (directoryCount > kSecurityDirectory && optionalSize >= securityAt + 8) {
-    // For this one directory the address is a file offset, not an RVA.
-    layout.certificateOffset = vxcodec::loadLe32(&opt[securityAt]);
-    layout.certificateSize = vxcodec::loadLe32(&opt[securityAt + 4]);
-  }
+  layout.checksumOffset = peOffset + 24 + kChecksumAt;
+  layout.resourceAddress = Directory(opt, countAt, kResourceDirectory).address;
+  // For this one directory the address is a file offset, not an RVA.
+  const DataDirectory security = Directory(opt, countAt, kSecurityDirectory);
+  layout.certificateOffset = security.address;
+  layout.certificateSize = security.size;
 
   const uint64_t tableAt = peOffset + 24 + optionalSize;
   const std::vector<uint8_t> sections = ReadRange(file, tableAt, uint64_t{sectionCount} * 40);
   layout.imageEnd = std::max(sizeOfHeaders, tableAt + uint64_t{sectionCount} * 40);
   for (uint32_t i = 0; i < sectionCount; ++i) {
     const uint8_t* s = &sections[size_t{i} * 40];
-    const uint64_t rawSize = vxcodec::loadLe32(s + 16), rawOffset = vxcodec::loadLe32(s + 20);
-    if (rawSize) layout.imageEnd = std::max(layout.imageEnd, rawOffset + rawSize);
+    const PeSection section{vxcodec::loadLe32(s + 12), vxcodec::loadLe32(s + 16), vxcodec::loadLe32(s + 20)};
+    if (section.rawSize) layout.imageEnd = std::max(layout.imageEnd, uint64_t{section.rawOffset} + section.rawSize);
+    layout.sections.push_back(section);
   }
   if (layout.imageEnd > file.size()) throw NotAPortableExecutable("a section ends past the end of the file");
   // A COFF symbol table (and the string table behind it) belongs to the image too: linkers and

@@ -1,13 +1,12 @@
 #include "packaging/pe_resources.h"
 
 #include "codec/little_endian.h"
+#include "codec/memory_streams.h"
 #include "packaging/pe_layout.h"
 
 namespace vxpack {
 namespace {
 
-constexpr uint32_t kResourceDirectory = 2;
-constexpr uint32_t kChecksumAt = 64;  // in the optional header, PE32 and PE32+ alike
 constexpr uint32_t kNameIsText = 0x80000000u, kEntryIsDirectory = 0x80000000u;
 
 // The resource directory's offsets come from the file, so every field read is checked.
@@ -18,31 +17,17 @@ const uint8_t* FieldAt(const std::vector<uint8_t>& b, uint64_t at, uint64_t n) {
 uint32_t Le16(const std::vector<uint8_t>& b, uint64_t at) { return vxcodec::loadLe16(FieldAt(b, at, 2)); }
 uint32_t Le32(const std::vector<uint8_t>& b, uint64_t at) { return vxcodec::loadLe32(FieldAt(b, at, 4)); }
 
-struct Image {
-  const std::vector<uint8_t>& bytes;
-  uint64_t optionalAt = 0;
-  uint64_t sectionsAt = 0;
-  uint32_t sectionCount = 0;
+PeLayout LayoutOf(const std::vector<uint8_t>& image) {
+  vxcodec::MemoryView view(image.data(), image.size());
+  return readPeLayout(view);
+}
 
-  explicit Image(const std::vector<uint8_t>& b) : bytes(b) {
-    const uint64_t pe = Le32(b, 0x3c);
-    if (Le32(b, pe) != 0x4550) throw NotAPortableExecutable("no PE signature");
-    sectionCount = Le16(b, pe + 6);
-    optionalAt = pe + 24;
-    sectionsAt = optionalAt + Le16(b, pe + 20);
-  }
-  bool pe32Plus() const { return Le16(bytes, optionalAt) == 0x20b; }
-
-  // The file offset of an address inside some section's raw data.
-  uint64_t fileOffset(uint32_t rva) const {
-    for (uint32_t i = 0; i < sectionCount; ++i) {
-      const uint64_t s = sectionsAt + uint64_t{i} * 40;
-      const uint32_t address = Le32(bytes, s + 12), rawSize = Le32(bytes, s + 16), raw = Le32(bytes, s + 20);
-      if (rva >= address && rva - address < rawSize) return raw + (rva - address);
-    }
-    throw NotAPortableExecutable("a resource lies outside every section");
-  }
-};
+// The file offset of an address inside some section's raw data.
+uint64_t FileOffset(const PeLayout& pe, uint32_t rva) {
+  for (const PeSection& s : pe.sections)
+    if (rva >= s.address && rva - s.address < s.rawSize) return uint64_t{s.rawOffset} + (rva - s.address);
+  throw NotAPortableExecutable("a resource lies outside every section");
+}
 
 bool KeyMatches(const std::vector<uint8_t>& b, uint64_t rootAt, uint32_t nameField, const ResourceKey& key) {
   if (!(nameField & kNameIsText)) return key.name.empty() && nameField == key.id;
@@ -70,12 +55,9 @@ std::optional<uint32_t> FindEntry(const std::vector<uint8_t>& b, uint64_t rootAt
 
 std::optional<ResourceSpan> findResource(const std::vector<uint8_t>& image, const ResourceKey& type,
                                          const ResourceKey& name, uint16_t language) {
-  const Image pe(image);
-  const uint32_t countAt = pe.pe32Plus() ? 108 : 92;
-  if (Le32(image, pe.optionalAt + countAt) <= kResourceDirectory) return std::nullopt;
-  const uint32_t rootRva = Le32(image, pe.optionalAt + countAt + 4 + kResourceDirectory * 8);
-  if (rootRva == 0) return std::nullopt;
-  const uint64_t rootAt = pe.fileOffset(rootRva);
+  const PeLayout pe = LayoutOf(image);
+  if (pe.resourceAddress == 0) return std::nullopt;
+  const uint64_t rootAt = FileOffset(pe, pe.resourceAddress);
 
   uint64_t directoryAt = rootAt;
   const ResourceKey languageKey{language, ""};
@@ -90,15 +72,14 @@ std::optional<ResourceSpan> findResource(const std::vector<uint8_t>& image, cons
   ResourceSpan span;
   span.entryOffset = directoryAt;
   span.size = Le32(image, directoryAt + 4);
-  span.dataOffset = pe.fileOffset(Le32(image, directoryAt));
+  span.dataOffset = FileOffset(pe, Le32(image, directoryAt));
   if (span.dataOffset + span.size > image.size())
     throw NotAPortableExecutable("a resource ends past the end of the file");
   return span;
 }
 
 void refreshPeChecksum(std::vector<uint8_t>& image) {
-  const Image pe(image);
-  const uint64_t at = pe.optionalAt + kChecksumAt;
+  const uint64_t at = LayoutOf(image).checksumOffset;
   if (Le32(image, at) == 0) return;
   // The sum of the image's 16-bit words with carries folded back in, the checksum field counted
   // as zero, plus the file's length.

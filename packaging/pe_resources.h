@@ -21,7 +21,8 @@ struct ResourceSpan {
 };
 
 // The resource of that type, name and language; nothing when the image has none. Throws
-// NotAPortableExecutable (packaging/pe_layout.h) when the directory points outside the image.
+// NotAPortableExecutable (packaging/pe_layout.h) when the image is not a well-formed PE file or
+// its resource directory points outside it.
 std::optional<ResourceSpan> findResource(const std::vector<uint8_t>& image, const ResourceKey& type,
                                          const ResourceKey& name, uint16_t language);
 
