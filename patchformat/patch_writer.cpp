@@ -1,12 +1,9 @@
 #include "patchformat/patch_writer.h"
 
-#include <cstring>
 #include <stdexcept>
 #include <string>
 
-#include "codec/little_endian.h"
-#include "codec/memory_streams.h"
-#include "patchformat/container_layout.h"
+#include "patchformat/container_frame.h"
 #include "patchformat/manifest_codec.h"
 
 namespace vxpatch {
@@ -45,9 +42,8 @@ void writePatch(const Manifest& manifestIn, const BlobWriter& writeBlob, std::os
   using namespace layout;
   Manifest manifest = manifestIn;
   std::vector<uint8_t> raw = encodeManifest(manifest);
-  vxcodec::MemoryOutput stored;
-  vxcodec::encodeDelta(nullptr, 0, raw.data(), raw.size(), stored);
-  uint64_t blobsBegin = kHeaderSize + stored.bytes.size();
+  const std::vector<uint8_t> stored = storedManifest(raw);
+  uint64_t blobsBegin = kHeaderSize + stored.size();
   uint64_t at = blobsBegin;
   for (BlobInfo& b : manifest.blobs) {
     b.offset = at;
@@ -56,33 +52,18 @@ void writePatch(const Manifest& manifestIn, const BlobWriter& writeBlob, std::os
   validateManifest(manifest, blobsBegin, at);
   uint64_t totalLength = at + kTrailerSize;
 
-  uint8_t header[kHeaderSize] = {};
-  std::memcpy(header, kMagic, sizeof kMagic);
-  vxcodec::storeLe32(header + kVersionAt, kFormatVersion);
-  vxcodec::storeLe32(header + kHeaderSizeAt, kHeaderSize);
-  vxcodec::storeLe64(header + kTotalLengthAt, totalLength);
-  vxcodec::storeLe64(header + kManifestSizeAt, stored.bytes.size());
-  vxcodec::storeLe64(header + kManifestRawSizeAt, raw.size());
-  Hash256 manifestHash = sha256(stored.bytes.data(), stored.bytes.size());
-  std::memcpy(header + kManifestHashAt, manifestHash.bytes.data(), 32);
-  Hash256 headerHash = sha256(header, kHeaderHashAt);
-  std::memcpy(header + kHeaderHashAt, headerHash.bytes.data(), 32);
-
   Sha256 whole;
-  writeAll(out, &whole, header, kHeaderSize);
-  writeAll(out, &whole, stored.bytes.data(), stored.bytes.size());
+  const auto header = containerHeader(stored, raw.size(), totalLength);
+  writeAll(out, &whole, header.data(), header.size());
+  writeAll(out, &whole, stored.data(), stored.size());
   for (uint32_t i = 0; i < manifest.blobs.size(); ++i) {
     BlobSink sink(out, whole);
     writeBlob(i, sink);
     if (sink.size() != manifest.blobs[i].size || sink.finish() != manifest.blobs[i].hash)
       throw std::logic_error("blob " + std::to_string(i) + " is not the one the manifest describes");
   }
-  uint8_t trailer[kTrailerSize] = {};
-  std::memcpy(trailer, kTrailerMagic, sizeof kTrailerMagic);
-  vxcodec::storeLe64(trailer + kTrailerLengthAt, totalLength);
-  Hash256 wholeHash = whole.finish();
-  std::memcpy(trailer + kTrailerHashAt, wholeHash.bytes.data(), 32);
-  writeAll(out, nullptr, trailer, kTrailerSize);
+  const auto trailer = containerTrailer(totalLength, whole.finish());
+  writeAll(out, nullptr, trailer.data(), trailer.size());
 }
 
 }  // namespace vxpatch
