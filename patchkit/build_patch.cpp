@@ -6,25 +6,12 @@
 #include "patchformat/patch_writer.h"
 #include "patchkit/build_error.h"
 #include "patchkit/delta_encoding.h"
+#include "patchkit/temporary_path.h"
 
 namespace fs = std::filesystem;
 
 namespace vxbuild {
 namespace {
-
-// Removes its path when the build does not get as far as keeping it.
-class TemporaryPath {
- public:
-  explicit TemporaryPath(fs::path path) : path_(std::move(path)) {}
-  ~TemporaryPath() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 void copyStream(vxcodec::InputStream& in, vxcodec::OutputStream& out) {
   std::vector<uint8_t> buffer(1 << 20);

@@ -1,9 +1,11 @@
 #include <cstdio>
+#include <optional>
 
 #include "packaging/update_exe.h"
 #include "patchformat/patch_path.h"
 #include "patchkit/build_patch.h"
 #include "patchkit/change_summary.h"
+#include "patchkit/temporary_path.h"
 #include "patchkit/cli/command_line.h"
 #include "patchkit/cli/commands.h"
 #include "patchkit/cli/exit_codes.h"
@@ -34,15 +36,6 @@ std::string checkedLabel(const std::string& label) {
   if (!why.empty()) throw UsageError("a label with " + why);
   return label;
 }
-
-// A file that lives only until the command is done with it.
-struct RemovedAtEnd {
-  fs::path path;
-  ~RemovedAtEnd() {
-    std::error_code ignored;
-    if (!path.empty()) fs::remove(path, ignored);
-  }
-};
 
 void printText(const vxpatch::Manifest& manifest, const fs::path& patch, bool kept) {
   unsigned long long size = fs::file_size(patch);
@@ -128,13 +121,15 @@ int runBuild(const Args& args) {
   outputs.force = line.has("--force");
   refuseOverwriting(inputs, outputs);
 
-  RemovedAtEnd temporaryPatch{keepPatch ? fs::path() : options.out};
   std::vector<fs::path> halfMade = outputs.scratch;
   if (!keepPatch) halfMade.push_back(options.out);
   InterruptCleanup cleanup(halfMade);
   ProgressBar bar;
   options.progress = [&](const std::string& phase, uint64_t done, uint64_t total) { bar.update(phase, done, total); };
   vxpatch::Manifest manifest = vxbuild::buildPatch(options);
+  // Only now is the patch at options.out this run's own; without --out it lives until packaged.
+  std::optional<vxbuild::TemporaryPath> temporaryPatch;
+  if (!keepPatch) temporaryPatch.emplace(options.out);
   bar.clear();
   const uint64_t patchBytes = fs::file_size(options.out);
   if (makeExe) vxcli::writeUpdateExe(launcher, options.out, exe, product ? &*product : nullptr);
