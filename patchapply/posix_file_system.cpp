@@ -141,6 +141,23 @@ NodeInfo infoOf(const struct ::stat& st) {
   return info;
 }
 
+// Why a node of this mode is not of the type wanted (S_IFREG or S_IFDIR), as errno says it; 0 when
+// it is. Links and special files are foreign to either.
+int typeMismatch(mode_t mode, mode_t wanted) {
+  if ((mode & S_IFMT) == wanted) return 0;
+  return S_ISREG(mode) ? ENOTDIR : S_ISDIR(mode) ? EISDIR : ELOOP;
+}
+
+// Looks at `name` in `folder` without following it; fails as `operation` on `path` unless it is
+// of the type wanted.
+struct ::stat lookAt(int folder, const std::string& name, mode_t wanted, const char* operation,
+                     const std::string& path) {
+  struct ::stat st;
+  if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) fail(operation, path);
+  if (int error = typeMismatch(st.st_mode, wanted)) fail(operation, path, error);
+  return st;
+}
+
 std::string lastName(const std::string& path) {
   size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -181,10 +198,8 @@ PosixFileSystem::Walk PosixFileSystem::walkTo(const std::string& folder) const {
       walk.error = errno;
       break;
     }
-    if (!S_ISDIR(st.st_mode)) {
-      walk.error = S_ISREG(st.st_mode) ? ENOTDIR : ELOOP;
-      break;
-    }
+    walk.error = typeMismatch(st.st_mode, S_IFDIR);
+    if (walk.error != 0) break;
     int next = ::openat(walk.folder.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (next < 0) {
       // Swapped for a link or a file since the look: still nothing is followed.
@@ -242,9 +257,7 @@ std::vector<std::string> PosixFileSystem::list(const std::string& folder) {
 int PosixFileSystem::openPlainFile(const std::string& path, const char* operation, int flags) const {
   Descriptor parent(parentOf(path, operation));
   std::string name = lastName(path);
-  struct ::stat st;
-  if (::fstatat(parent.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) fail(operation, path);
-  if (!S_ISREG(st.st_mode)) fail(operation, path, S_ISDIR(st.st_mode) ? EISDIR : ELOOP);
+  struct ::stat st = lookAt(parent.get(), name, S_IFREG, operation, path);
   // Non-blocking as well, in case a FIFO took the file's place since the look.
   int fd = ::openat(parent.get(), name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) fail(operation, path);
@@ -285,9 +298,7 @@ void PosixFileSystem::move(const std::string& from, const std::string& to) {
 void PosixFileSystem::removeFile(const std::string& path) {
   Descriptor parent(parentOf(path, "remove"));
   std::string name = lastName(path);
-  struct ::stat st;
-  if (::fstatat(parent.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) fail("remove", path);
-  if (!S_ISREG(st.st_mode)) fail("remove", path, S_ISDIR(st.st_mode) ? EISDIR : ELOOP);
+  const struct ::stat st = lookAt(parent.get(), name, S_IFREG, "remove", path);
   if ((st.st_mode & S_IWUSR) == 0) fail("remove", path, EACCES);
   if (::unlinkat(parent.get(), name.c_str(), 0) != 0) fail("remove", path);
 }
@@ -300,9 +311,7 @@ void PosixFileSystem::makeFolder(const std::string& path) {
 void PosixFileSystem::removeFolder(const std::string& path) {
   Descriptor parent(parentOf(path, "remove folder"));
   std::string name = lastName(path);
-  struct ::stat st;
-  if (::fstatat(parent.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) fail("remove folder", path);
-  if (!S_ISDIR(st.st_mode)) fail("remove folder", path, S_ISREG(st.st_mode) ? ENOTDIR : ELOOP);
+  lookAt(parent.get(), name, S_IFDIR, "remove folder", path);
   if (::unlinkat(parent.get(), name.c_str(), AT_REMOVEDIR) != 0)
     fail("remove folder", path, errno == EEXIST ? ENOTEMPTY : errno);
 }

@@ -102,6 +102,28 @@ TEST(PosixFileSystem, ForeignEntriesAreNeverFollowedOrOpened) {
   }
 }
 
+// A folder where a file is expected and a file where a folder is: refused, and left as it was.
+TEST(PosixFileSystem, AnEntryOfTheOtherKindIsRefusedAndKept) {
+  TempFolder temp;
+  writeTree(temp.path(), {{"f", file("a file")}, {"d/inside", file("in a folder")}});
+  const Tree before = readTree(temp.path());
+  PosixFileSystem posix(temp.path().string());
+  const std::pair<const char*, std::function<void()>> operations[] = {
+      {"open a folder", [&] { posix.openRead("d"); }},
+      {"remove a folder as a file", [&] { posix.removeFile("d"); }},
+      {"set attributes of a folder", [&] { posix.setReadOnly("d", true); }},
+      {"remove a file as a folder", [&] { posix.removeFolder("f"); }},
+      {"list a file", [&] { posix.list("f"); }},
+      {"open below a file", [&] { posix.openRead("f/x"); }},
+  };
+  for (const auto& [name, operation] : operations) {
+    const std::optional<FsFailure> failure = failureOf(operation);
+    EXPECT_TRUE(failure.has_value()) << name;
+    EXPECT_NE(failure, FsFailure::Foreign) << name;  // neither is a link or special file
+  }
+  EXPECT_EQ(readTree(temp.path()), before);
+}
+
 TEST(PosixFileSystem, TheRootMayBeALinkAndIsResolvedOnce) {
   TempFolder temp;
   writeTree(temp.path() / "real", {{"a", file("first")}});
