@@ -129,6 +129,7 @@ struct PlantedJournal {
   bool ofThisPatch;
   Tree workFolder;  // besides the journal; "link:" content makes a link to that target
   Tree game;        // added to the old game
+  const char* why;  // the distrust the refusal names
 };
 
 void plantJournal(const fs::path& game, const PlantedJournal& c) {
@@ -149,24 +150,35 @@ void plantJournal(const fs::path& game, const PlantedJournal& c) {
 // clang-format off
 const PlantedJournal kPlantedJournals[] = {
     {"a step puts a kept file beside the game folder",
-     {{StepKind::PutFile, "../planted.txt", true, false}}, Phase::Moving, true, {{"old-0", file("attacker's")}}, {}},
+     {{StepKind::PutFile, "../planted.txt", true, false}}, Phase::Moving, true, {{"old-0", file("attacker's")}}, {},
+     "a step names an unsafe path (a component '..')"},
     {"a step would take a file from beside the game folder",
-     {{StepKind::PutFile, "../outside/victim.txt", false, false}}, Phase::Moving, true, {}, {}},
+     {{StepKind::PutFile, "../outside/victim.txt", false, false}}, Phase::Moving, true, {}, {},
+     "a step names an unsafe path (a component '..')"},
     {"a step names an absolute path", {{StepKind::RemoveFile, "/tmp/x", false, false}}, Phase::Moving, true,
-     {{"old-0", file("x")}}, {}},
+     {{"old-0", file("x")}}, {}, "a step names an unsafe path (an absolute path)"},
     {"a step names the updater's own folder in another case",
-     {{StepKind::PutFile, ".VXUPDATE-WORK/new-0", false, false}}, Phase::Moving, true, {}, {}},
+     {{StepKind::PutFile, ".VXUPDATE-WORK/new-0", false, false}}, Phase::Moving, true, {}, {},
+     "a step names the updater's own files"},
     {"a step names a player's file the patch does not have",
-     {{StepKind::PutFile, "notes.txt", false, false}}, Phase::Moving, true, {}, {{"notes.txt", file("mine")}}},
+     {{StepKind::PutFile, "notes.txt", false, false}}, Phase::Moving, true, {}, {{"notes.txt", file("mine")}},
+     "a step names notes.txt, which the patch does not have"},
+    {"a step puts a file where the patch makes a folder",
+     {{StepKind::PutFile, "empty", false, false}}, Phase::Moving, true, {}, {},
+     "a step does not fit the patch's entry empty"},
     {"a journal of another patch undoing a file of this one",
-     {{StepKind::PutFile, "game.exe", false, false}}, Phase::Moving, false, {}, {}},
+     {{StepKind::PutFile, "game.exe", false, false}}, Phase::Moving, false, {}, {},
+     "its journal was written by another patch"},
     {"a stray file beside a journal of this patch",
-     {{StepKind::PutFile, "game.exe", true, false}}, Phase::Staging, true, {{"notes.txt", file("stray")}}, {}},
+     {{StepKind::PutFile, "game.exe", true, false}}, Phase::Staging, true, {{"notes.txt", file("stray")}}, {},
+     "it holds .vxupdate-work/notes.txt, which its journal does not account for"},
     {"a staged name is a link to a file outside",
      {{StepKind::PutFile, "game.exe", true, false}}, Phase::Committed, true,
-     {{"old-0", file("link:../../outside/victim.txt")}}, {}},
+     {{"old-0", file("link:../../outside/victim.txt")}}, {},
+     "it holds .vxupdate-work/old-0, which is not a plain file"},
     {"a kept name for a step that keeps nothing",
-     {{StepKind::PutFile, "game.exe", false, false}}, Phase::Committed, true, {{"old-0", file("x")}}, {}},
+     {{StepKind::PutFile, "game.exe", false, false}}, Phase::Committed, true, {{"old-0", file("x")}}, {},
+     "it holds .vxupdate-work/old-0, which its journal does not account for"},
 };
 // clang-format on
 
@@ -188,6 +200,7 @@ TEST(HostileFolder, PlantedJournalsAreNeverActedOn) {
       if (!folderKnown) {
         EXPECT_EQ(result.code, ResultCode::RecoveryFailed);
         EXPECT_NE(result.message.find("nothing was changed"), std::string::npos) << result.message;
+        EXPECT_NE(result.message.find(c.why), std::string::npos) << result.message;
         // The result's name is said by whoever shows the message, not again inside it.
         EXPECT_EQ(result.message.find(resultName(result.code)), std::string::npos) << result.message;
         EXPECT_EQ(recorder.calls, std::vector<std::string>{"error " + result.message});
