@@ -12,8 +12,6 @@ namespace vxapply {
 const char* const kWorkFolder = vxpatch::kWorkFolderName;
 const char* const kJournalName = "journal";
 
-bool isReservedName(const std::string& component) { return vxpatch::isUpdaterName(component); }
-
 namespace {
 
 const std::string kStagedPrefix = "new-";

@@ -23,8 +23,6 @@ namespace vxapply {
 // Our own folder in the game folder; patch paths may not use this name.
 extern const char* const kWorkFolder;
 extern const char* const kJournalName;  // inside it
-// Whether the first component of a path names the work folder or the lock file, in any case.
-bool isReservedName(const std::string& component);
 std::string journalPath();
 std::string stagedPath(size_t step);     // where step's new file waits
 std::string keptAsidePath(size_t step);  // where the file step replaces or removes is kept

@@ -8,10 +8,11 @@
 namespace vxapply {
 namespace {
 
+// Every entry of a patch that was read keeps the path rules and none uses the updater's names, so
+// naming an entry would do; the rules come first so that the reason never quotes a hostile path.
 std::string stepDistrust(const Step& step, const vxpatch::Manifest& manifest) {
   std::string unsafe = vxpatch::checkPatchPath(step.path);
   if (!unsafe.empty()) return "a step names an unsafe path (" + unsafe + ")";
-  if (isReservedName(step.path.substr(0, step.path.find('/')))) return "a step names the updater's own files";
   const vxpatch::Entry* entry = vxpatch::findEntry(manifest, step.path);
   if (!entry) return "a step names " + step.path + ", which the patch does not have";
   bool putsFile = step.kind == StepKind::PutFile, makesFolder = step.kind == StepKind::MakeFolder;

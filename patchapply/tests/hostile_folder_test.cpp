@@ -159,7 +159,7 @@ const PlantedJournal kPlantedJournals[] = {
      {{"old-0", file("x")}}, {}, "a step names an unsafe path (an absolute path)"},
     {"a step names the updater's own folder in another case",
      {{StepKind::PutFile, ".VXUPDATE-WORK/new-0", false, false}}, Phase::Moving, true, {}, {},
-     "a step names the updater's own files"},
+     "a step names .VXUPDATE-WORK/new-0, which the patch does not have"},
     {"a step names a player's file the patch does not have",
      {{StepKind::PutFile, "notes.txt", false, false}}, Phase::Moving, true, {}, {{"notes.txt", file("mine")}},
      "a step names notes.txt, which the patch does not have"},
