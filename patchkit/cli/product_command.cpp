@@ -12,7 +12,7 @@ namespace {
 int writeTemplate(const std::filesystem::path& file) {
   if (std::filesystem::exists(file)) {
     std::fprintf(stderr, "patchkit product: %s exists; it is left as it is\n", file.u8string().c_str());
-    return kExitFailed;
+    return kExitRefused;
   }
   std::ofstream out(file, std::ios::binary);
   out << vxpack::productTemplate();

@@ -60,7 +60,7 @@ TEST(PatchkitCli, ProductFiles) {
     const char* text;  // expected in stdout for 0, in stderr otherwise
   } cases[] = {
       {"product --init " + d + "/mine.ini", 0, "wrote"},
-      {"product --init " + d + "/mine.ini", 1, "exists; it is left as it is"},
+      {"product --init " + d + "/mine.ini", 8, "exists; it is left as it is"},
       {"product " + d + "/mine.ini", 0, "records the version as HKLM\\SOFTWARE\\Your Company\\Your Game\\1.1"},
       {"product " + d + "/bad.ini", 7, "bad.ini:1: title is one registry key name"},
       {"product " + d + "/bad.ini", 7, "bad.ini:2: version '2' would be recorded as '2.0'"},
