@@ -2,7 +2,7 @@
 // reads as the last whole record, never as a later phase or a longer plan.
 #include <gtest/gtest.h>
 
-#include "folder_tree.h"
+#include "tests/support/folder_tree.h"
 #include "patchapply/journal.h"
 #include "patchapply/posix_file_system.h"
 

@@ -8,7 +8,7 @@
 #include <map>
 #include <vector>
 
-#include "folder_tree.h"
+#include "tests/support/folder_tree.h"
 #include "patchformat/manifest.h"
 
 namespace vxapply::testing {

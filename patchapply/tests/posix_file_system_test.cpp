@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "file_system_contract.h"
-#include "folder_tree.h"
+#include "tests/support/folder_tree.h"
 #include "patchapply/posix_file_system.h"
 
 namespace vxapply::testing {

@@ -13,7 +13,7 @@
 #include "driver/driver.h"
 #include "patchengine/tests/engine_test_files.h"
 #include "patchengine/tests/folder_tree.h"
-#include "patchengine/tests/unix_side.h"
+#include "tests/support/unix_side.h"
 #include "patchengine/tests/update_exe.h"
 #include "tests/support/temp_folder.h"
 

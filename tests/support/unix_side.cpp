@@ -1,4 +1,4 @@
-#include "patchengine/tests/unix_side.h"
+#include "tests/support/unix_side.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "folder_tree.h"
+#include "tests/support/folder_tree.h"
 
 #include <fstream>
 #include <iterator>
