@@ -11,14 +11,14 @@ const char APP_PATHS_KEY[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App 
 
 }  // namespace
 
-void InstallGame(const std::string& gameDir) {
+void InstallGame(const std::string& gameFolder) {
   vxdriver::deleteKeyTree(HKEY_LOCAL_MACHINE, PRODUCT_KEY);
   vxdriver::writeString(HKEY_LOCAL_MACHINE, PRODUCT_KEY, "FTP", "NYYHNF51");
   vxdriver::writeString(HKEY_LOCAL_MACHINE, PRODUCT_KEY, "EXE", "VX_exe");
   vxdriver::createKey(HKEY_LOCAL_MACHINE, std::string(PRODUCT_KEY) + "\\1.00");
-  std::string gameExe = gameDir + "\\game.exe";
+  std::string gameExe = gameFolder + "\\game.exe";
   vxdriver::writeString(HKEY_LOCAL_MACHINE, APP_PATHS_KEY, "", gameExe);
-  vxdriver::createFolder(gameDir);
+  vxdriver::createFolder(gameFolder);
   char system[MAX_PATH];
   GetSystemDirectoryA(system, MAX_PATH);
   if (!CopyFileA((std::string(system) + "\\hostname.exe").c_str(), gameExe.c_str(), FALSE)) {
