@@ -6,6 +6,7 @@
 #include <string>
 
 #include "test_files.h"
+#include "tests/support/folder_tree.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ TEST(EngineFile, LockedFileHoldsTheImageAndKeepsOthersOut) {
   std::string path = ScratchFolder("file") + "locked.tmp";
   HANDLE locked = WriteLockedEngineFile(path.c_str(), Bytes(IMAGE), DWORD(IMAGE.size()));
   ASSERT_NE(locked, INVALID_HANDLE_VALUE);
-  EXPECT_EQ(ReadWhole(path), IMAGE);
+  EXPECT_EQ(vxtest::readFile(path), IMAGE);
 
   HANDLE writer = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_EXISTING, 0, nullptr);
@@ -43,7 +44,7 @@ TEST(EngineFile, ComparesTheWholeContent) {
   const Case cases[] = {
       {IMAGE, true}, {changed, false}, {IMAGE + "z", false}, {IMAGE.substr(0, 100), false}, {"", false}};
   for (const Case& c : cases) {
-    WriteWhole(path, c.content);
+    vxtest::writeFile(path, c.content);
     HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
     EXPECT_EQ(FileHoldsBytes(file, Bytes(IMAGE), DWORD(IMAGE.size())), c.equal) << c.content.size();
@@ -54,7 +55,7 @@ TEST(EngineFile, ComparesTheWholeContent) {
 
 TEST(EngineFile, FailsWhenSomeoneElseHoldsTheFileForWriting) {
   std::string path = ScratchFolder("file") + "held.tmp";
-  WriteWhole(path, "");
+  vxtest::writeFile(path, "");
   HANDLE other = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                              nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(other, INVALID_HANDLE_VALUE);

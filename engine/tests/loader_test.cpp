@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,8 @@
 #include "engine/engine_loader.h"
 #include "import_hook.h"
 #include "test_files.h"
+#include "tests/support/test_windows.h"
+#include "tests/support/unix_side.h"
 
 namespace {
 
@@ -135,10 +138,9 @@ TEST(EngineLoader, RunsTheEngineFromALockedTemporaryFileAndReturnsItsResult) {
 TEST(EngineLoader, GivesAQuitMessageTakenByTheCallbackBackAfterTheRun) {
   ScriptedHolder holder("quit", "call 3\ncall 3\nresult 0\n");
   ASSERT_TRUE(holder.module);
-  MSG message;
-  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-  }
+  DrainMessageQueue();
   PostQuitMessage(5);
+  MSG message;
   calls.clear();
   EXPECT_EQ(RunEngineFromModule(holder.module, TAIL, RecordingCallback, 1), 0u);
   EXPECT_EQ(calls.size(), 2u);
@@ -153,43 +155,19 @@ CreateFileFunction systemCreateFile;
 std::string linkTarget;
 bool swapped;
 
-// Wine has no reparse points of its own; its links are those of the Unix file system below it,
-// made here with ln (Wine runs a Unix program it is asked to start).
-bool MakeUnixLink(const std::string& path, const std::string& target) {
-  using UnixName = char*(CDECL*)(const WCHAR*);
-  auto unixName = reinterpret_cast<UnixName>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
-  if (!unixName) return false;
-  auto unixPath = [&](const std::string& dosPath) {
-    WCHAR wide[MAX_PATH];
-    MultiByteToWideChar(CP_ACP, 0, dosPath.c_str(), -1, wide, MAX_PATH);
-    char* name = unixName(wide);
-    std::string result = name ? name : "";
-    HeapFree(GetProcessHeap(), 0, name);
-    return result;
-  };
-  std::string command = "/bin/ln -s " + unixPath(target) + " " + unixPath(path);
-  STARTUPINFOA startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process{};
-  if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-    return false;
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-  // Wine hands the Unix program over without waiting for it: wait for the link itself.
-  for (int i = 0; i < 2000; ++i) {
-    if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
-    Sleep(10);
-  }
-  return false;
-}
-
 // The loader opens the file it wrote once more to lock and check it: between writing and loading,
 // the file is swapped for a link to another engine.
 HANDLE WINAPI SwapForLinkThenCreateFile(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
                                         DWORD disposition, DWORD flags, HANDLE templateFile) {
   if (!swapped && disposition == OPEN_EXISTING && std::string(path).rfind(TemporaryFolder() + "pdl", 0) == 0) {
-    swapped = DeleteFileA(path) && MakeUnixLink(path, linkTarget);
+    // Wine has no reparse points of its own; its links are those of the unix file system below it.
+    try {
+      swapped = DeleteFileA(path);
+      namespace fs = std::filesystem;
+      if (swapped) vxtest::plantLink(fs::path(path).wstring(), vxtest::unixPath(fs::path(linkTarget).wstring()));
+    } catch (const std::exception&) {
+      swapped = false;
+    }
   }
   return systemCreateFile(path, access, share, security, disposition, flags, templateFile);
 }

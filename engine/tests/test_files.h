@@ -8,8 +8,6 @@ std::string BesideTestProgram(const std::string& name);
 // A fresh folder of this test's own below the temporary folder, with a trailing backslash.
 std::string ScratchFolder(const std::string& name);
 
-std::string ReadWhole(const std::string& path);
-void WriteWhole(const std::string& path, const std::string& bytes);
 // Copies the launcher or module at from to to with a test engine script appended behind it.
 void CopyWithEngineScript(const std::string& from, const std::string& to, const std::string& script);
 // The lines of the test engine's log, without their line ends; none when there is no log.

@@ -24,6 +24,11 @@ using namespace engine_test;
 using vxapply::FsError;
 using vxapply::FsFailure;
 using vxapply::NodeType;
+using vxtest::plantFifo;
+using vxtest::plantLink;
+using vxtest::runUnixShell;
+using vxtest::unixPath;
+using vxtest::UnixRemoval;
 using vxwinio::Win32FileSystem;
 
 std::vector<uint8_t> bytesOf(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }

@@ -10,7 +10,8 @@
 #include <sstream>
 
 #include "patchkit_exe.h"
-#include "temp_tree.h"
+#include "tests/support/folder_tree.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/noise.h"
 
 namespace vxtest {
@@ -58,8 +59,8 @@ TEST(PatchkitWindows, WideAndLongPathsBuildAndApply) {
       {L"long", deepFolder()},
   };
   for (const Case& c : cases) {
-    TempTree dir;
-    std::wstring parent = dir.root().wstring() + L"\\" + c.folder;
+    TempFolder temp;
+    std::wstring parent = temp.path().wstring() + L"\\" + c.folder;
     std::string body = noise(40000, 7);
     Tree old = {{c.files + L"game.dat", body},
                 {c.files + L"\u53e4\u3044.txt", "removed in the new release"},
@@ -97,8 +98,8 @@ void sparseFile(const std::wstring& file, uint64_t size, const std::string& tail
 TEST(PatchkitWindows, OutOfMemoryIsNoDamagedPatch) {
   // Two 400 MB files leave a 32-bit builder too little address space for its match index.
   if (sizeof(void*) == 8) GTEST_SKIP() << "a 64-bit builder has the address space";
-  TempTree dir;
-  std::wstring root = dir.root().wstring();
+  TempFolder temp;
+  std::wstring root = temp.path().wstring();
   CreateDirectoryW((root + L"\\v1").c_str(), nullptr);
   CreateDirectoryW((root + L"\\v2").c_str(), nullptr);
   sparseFile(root + L"\\v1\\asset.pak", 400u << 20, "old");

@@ -20,6 +20,10 @@
 namespace {
 
 using namespace engine_test;
+using vxtest::plantLink;
+using vxtest::runUnixShell;
+using vxtest::unixPath;
+using vxtest::UnixRemoval;
 
 const wchar_t* const kGame = L"C:\\Games\\Vantorix";
 const char* const kProductKey = "SOFTWARE\\Quorvane\\Vantorix";

@@ -1,36 +1,52 @@
-// Game folders as values: written to disk for a test and read back whole, so a test compares every
-// name, byte, folder and read-only flag at once.
+// Files and folder trees as values: written to disk for a test and read back whole, so a test
+// compares every name, byte, folder and read-only flag at once. Paths are relative, UTF-8, with '/',
+// as in a patch.
 #pragma once
 #include <filesystem>
 #include <map>
 #include <ostream>
 #include <string>
 
-#include "tests/support/temp_folder.h"
-
-namespace vxapply::testing {
+namespace vxtest {
 
 struct Node {
   bool folder = false;
   std::string content;
   bool readOnly = false;
+  Node() = default;
+  // A file's content on its own stands for the file, so a tree is written as {path, content} pairs.
+  Node(std::string fileContent) : content(std::move(fileContent)) {}
+  Node(const char* fileContent) : content(fileContent) {}
   bool operator==(const Node& o) const { return folder == o.folder && content == o.content && readOnly == o.readOnly; }
 };
 
-inline Node file(std::string content, bool readOnly = false) { return Node{false, std::move(content), readOnly}; }
-inline Node folderNode() { return Node{true, {}, false}; }
+inline Node file(std::string content, bool readOnly = false) {
+  Node node(std::move(content));
+  node.readOnly = readOnly;
+  return node;
+}
+inline Node folderNode() {
+  Node node;
+  node.folder = true;
+  return node;
+}
 
-// Relative paths with '/', as in a patch.
 using Tree = std::map<std::string, Node>;
 
 // The tree with every parent folder listed.
 Tree withParents(Tree tree);
+// Makes root and the tree below it.
 void writeTree(const std::filesystem::path& root, const Tree& tree);
 // Links are read as "link to <target>", FIFOs and devices as "special file", never followed or opened.
 Tree readTree(const std::filesystem::path& root);
 
 void PrintTo(const Node& node, std::ostream* out);
 
-using vxtest::TempFolder;
+// A whole file; throws std::runtime_error when it cannot be read.
+std::string readFile(const std::filesystem::path& path);
+// Writes a file, making its folders; throws std::runtime_error when it cannot be written.
+void writeFile(const std::filesystem::path& path, const std::string& content);
+// Whether two files hold the same bytes, read in blocks (they may be many GiB).
+bool sameFiles(const std::filesystem::path& a, const std::filesystem::path& b);
 
-}  // namespace vxapply::testing
+}  // namespace vxtest

@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-namespace engine_test {
+namespace vxtest {
 
 namespace {
 
@@ -74,4 +74,4 @@ UnixRemoval::~UnixRemoval() {
   }
 }
 
-}  // namespace engine_test
+}  // namespace vxtest
