@@ -12,7 +12,7 @@
 #include "winio/win32_file_system.h"
 #include "patchformat/patch_error.h"
 #include "patchengine/tests/engine_test_files.h"
-#include "patchengine/tests/folder_tree.h"
+#include "patchengine/tests/releases.h"
 #include "patchengine/tests/recording_callback.h"
 #include "tests/support/unix_side.h"
 #include "patchengine/tests/update_exe.h"

@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "patchengine/tests/engine_test_files.h"
-#include "patchengine/tests/folder_tree.h"
+#include "patchengine/tests/releases.h"
 #include "patchengine/tests/recording_callback.h"
 #include "patchengine/tests/update_exe.h"
 #include "tests/support/temp_folder.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/patch_engine.h"
-#include "patchengine/tests/folder_tree.h"
+#include "patchengine/tests/releases.h"
 
 namespace engine_test {
 

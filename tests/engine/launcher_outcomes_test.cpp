@@ -12,7 +12,7 @@
 #include "dialogs/dialog_ids.h"
 #include "driver/driver.h"
 #include "patchengine/tests/engine_test_files.h"
-#include "patchengine/tests/folder_tree.h"
+#include "patchengine/tests/releases.h"
 #include "tests/support/unix_side.h"
 #include "patchengine/tests/update_exe.h"
 #include "tests/support/temp_folder.h"

@@ -1,4 +1,4 @@
-#include "patchengine/tests/folder_tree.h"
+#include "patchengine/tests/releases.h"
 
 #include <windows.h>
 
