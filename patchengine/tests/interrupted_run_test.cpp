@@ -11,6 +11,7 @@
 namespace {
 
 using namespace engine_test;
+using namespace vxtest;
 
 DWORD runKilledChild(const std::wstring& game, DWORD identifier, int nth) {
   std::wstring line = L"\"" + besideTestProgram(L"engine_killed_run_child.exe") + L"\" \"" + standardUpdateExe() +
@@ -52,12 +53,12 @@ TEST(InterruptedRun, TheNextRunRollsBackFirstThenUpdates) {
       Recorder recorder;
       recorder.stopWhen = [](const Call&) { return true; };
       EXPECT_EQ(runEngine(standardUpdateExe(), game), 0x8001u);
-      FolderTree after = readTree(game);
+      Tree after = readTree(game);
       EXPECT_TRUE(after == oldRelease()) << describeDifference(oldRelease(), after);
     }
     Recorder recorder;
     EXPECT_EQ(runEngine(standardUpdateExe(), game), 0u);
-    FolderTree updated = readTree(game);
+    Tree updated = readTree(game);
     EXPECT_TRUE(updated == newRelease()) << describeDifference(newRelease(), updated);
   }
 }

@@ -1,6 +1,7 @@
 // Files and folder trees as values: written to disk for a test and read back whole, so a test
-// compares every name, byte, folder and read-only flag at once. Paths are relative, UTF-8, with '/',
-// as in a patch.
+// compares every name, byte, folder and read-only flag at once. Paths in a tree are relative, UTF-8,
+// with '/', as in a patch. On Windows, files and folders go through the wide API with \\?\ paths,
+// so they may lie deeper than MAX_PATH.
 #pragma once
 #include <filesystem>
 #include <map>
@@ -38,9 +39,12 @@ Tree withParents(Tree tree);
 // Makes root and the tree below it.
 void writeTree(const std::filesystem::path& root, const Tree& tree);
 // Links are read as "link to <target>", FIFOs and devices as "special file", never followed or opened.
+// On Windows, through \\?\ paths, a link is read as Wine shows it: as what it points to.
 Tree readTree(const std::filesystem::path& root);
 
 void PrintTo(const Node& node, std::ostream* out);
+// The paths in which two trees differ, one a line, for a failure message short enough to read.
+std::string describeDifference(const Tree& expected, const Tree& actual);
 
 // A whole file; throws std::runtime_error when it cannot be read.
 std::string readFile(const std::filesystem::path& path);
