@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "test_files.h"
+#include "tests/support/folder_tree.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ bool BridgeRun::WaitForEngine(const std::string& name) {
   return vxdriver::pollUntil([&] { return vxdriver::fileExists(folder_ + name); });
 }
 
-void BridgeRun::ReleaseEngine(const std::string& name) { vxdriver::writeFile(folder_ + name, ""); }
+void BridgeRun::ReleaseEngine(const std::string& name) { vxtest::writeFile(folder_ + name, ""); }
 
 std::vector<std::string> BridgeRun::Log() const { return ReadLogLines(logPath_); }
 

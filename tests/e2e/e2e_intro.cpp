@@ -6,6 +6,7 @@
 #include "driver/driver.h"
 #include "installation_fixture.h"
 #include "launcher_run.h"
+#include "tests/support/folder_tree.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ class Intro : public testing::Test {
   // A game that really runs, so that a wrong start would be seen.
   static void SetUpTestSuite() {
     e2e::Installation parts;
-    parts.gameFileBytes = readFile(besideThisProgram("driver_sample.exe"));
+    parts.gameFileBytes = vxtest::readFile(besideThisProgram("driver_sample.exe"));
     e2e::install(parts);
   }
   static void TearDownTestSuite() { e2e::uninstall(); }

@@ -16,6 +16,8 @@ namespace {
 std::wstring longForm(const fs::path& path) {
   std::wstring full = fs::absolute(path).wstring();
   std::replace(full.begin(), full.end(), L'/', L'\\');
+  // \\?\ paths are taken as they are: a trailing backslash would double the next one.
+  while (full.size() > 3 && full.back() == L'\\') full.pop_back();
   return full.rfind(L"\\\\?\\", 0) == 0 ? full : L"\\\\?\\" + full;
 }
 
