@@ -2,7 +2,6 @@
 // the refused and failed runs left behind.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <unistd.h>
 
 #include "cli_runner.h"
@@ -46,8 +45,7 @@ TEST(PatchkitOutcomes, EveryDocumentedExitCode) {
   writeFile(temp / "sealed/data/secret.dat", "x");
   fs::create_directory_symlink(temp / "v1", temp / "link-to-v1");
   const Bytes image = MakeImage();
-  std::ofstream(temp / "L.exe", std::ios::binary)
-      .write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
+  writeFile(temp / "L.exe", std::string(image.begin(), image.end()));
   ASSERT_EQ(patchkit(temp, "build --old " + shellWord(temp / "v1") + " --new " + shellWord(temp / "v3") + " --out " +
                                shellWord(temp / "u.vxp"))
                 .status,

@@ -2,10 +2,9 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <vector>
+
+#include "tests/support/folder_tree.h"
 
 namespace {
 
@@ -31,11 +30,10 @@ TEST(EngineImage, HoldsTheEngineDllBehindItsLength) {
   DWORD length = bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<DWORD>(bytes[3]) << 24;
   EXPECT_EQ(size, length + 4);
 
-  std::ifstream dll(BesideThisProgram(ENGINE_DLL_NAME), std::ios::binary);
-  ASSERT_TRUE(dll) << ENGINE_DLL_NAME;
-  std::vector<unsigned char> expected((std::istreambuf_iterator<char>(dll)), std::istreambuf_iterator<char>());
+  const std::string expected = vxtest::readFile(BesideThisProgram(ENGINE_DLL_NAME));
   ASSERT_EQ(length, expected.size());
-  EXPECT_TRUE(std::equal(expected.begin(), expected.end(), bytes + 4)) << "the image differs from the DLL";
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes + 4), length), expected)
+      << "the image differs from the DLL";
   EXPECT_EQ(bytes[4], 'M');
   EXPECT_EQ(bytes[5], 'Z');
   FreeLibrary(launcher);
