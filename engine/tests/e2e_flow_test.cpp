@@ -14,8 +14,6 @@ namespace {
 
 const std::vector<int> OK_ONLY = {IDOK};
 
-std::string TemporaryFolder() { return vxdriver::temporaryFolder(); }
-
 // The code pages of the test prefix, in which OEM 0x82 and ANSI 0xE9 are both e acute.
 void ExpectWesternCodePages() {
   ASSERT_EQ(GetACP(), 1252u);

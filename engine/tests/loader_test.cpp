@@ -36,12 +36,6 @@ void* __stdcall RecordingCallback(DWORD identifier, void* parameter) {
   return identifier == ANSWER_NULL_TO ? nullptr : empty;
 }
 
-std::string TemporaryFolder() {
-  char folder[MAX_PATH];
-  GetTempPathA(MAX_PATH, folder);
-  return folder;
-}
-
 // Loads a copy of the test engine holder with the script behind it, as the launcher carries it.
 struct ScriptedHolder {
   std::string path, logPath;
