@@ -4,6 +4,7 @@
 
 #include "test_files.h"
 #include "tests/support/folder_tree.h"
+#include "tests/support/test_program.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ BridgeRun::BridgeRun(const std::string& exeFolder, const std::string& script, co
     : folder_(exeFolder + "\\"), exePath_(folder_ + "update.exe"), logPath_(folder_ + "engine.log") {
   vxdriver::createFolder(exeFolder);
   DeleteFileA(logPath_.c_str());
-  CopyWithEngineScript(BesideTestProgram(launcher), exePath_, "log " + logPath_ + "\n" + script);
+  CopyWithEngineScript(vxtest::besideTestProgram(launcher).string(), exePath_, "log " + logPath_ + "\n" + script);
   process_ = std::make_unique<vxdriver::ChildProcess>(exePath_);
 }
 

@@ -13,6 +13,7 @@
 #include "test_files.h"
 #include "tests/support/test_windows.h"
 #include "tests/support/unix_side.h"
+#include "tests/support/test_program.h"
 
 namespace {
 
@@ -46,7 +47,8 @@ struct ScriptedHolder {
     path = folder + name + ".dll";
     logPath = folder + name + ".log";
     DeleteFileA(logPath.c_str());
-    CopyWithEngineScript(BesideTestProgram("bridge_holder_testengine.dll"), path, "log " + logPath + "\n" + script);
+    CopyWithEngineScript(vxtest::besideTestProgram("bridge_holder_testengine.dll").string(), path,
+                         "log " + logPath + "\n" + script);
     module = LoadLibraryA(path.c_str());
   }
   ~ScriptedHolder() {
@@ -59,7 +61,7 @@ struct ScriptedHolder {
 TEST(EngineLoader, EveryFailureGivesNoEngineAndLeavesNoFile) {
   for (const char* holder : {"bridge_holder_none.dll", "bridge_holder_overlong.dll", "bridge_holder_not_dll.dll",
                              "bridge_holder_no_ordinal.dll"}) {
-    HMODULE module = LoadLibraryA(BesideTestProgram(holder).c_str());
+    HMODULE module = LoadLibraryA(vxtest::besideTestProgram(holder).string().c_str());
     ASSERT_TRUE(module) << holder;
     std::vector<std::string> before = EngineTempFiles();
     calls.clear();
@@ -173,7 +175,7 @@ TEST(EngineLoader, AnEngineFileSwappedForALinkIsNeverLoaded) {
   ASSERT_TRUE(holder.module);
   // A working test engine, but not the image: run, it would log what it received.
   linkTarget = ScratchFolder("link-target") + "other-engine.dll";
-  CopyWithEngineScript(BesideTestProgram("testengine.dll"), linkTarget, "result 0\n");
+  CopyWithEngineScript(vxtest::besideTestProgram("testengine.dll").string(), linkTarget, "result 0\n");
   std::vector<std::string> before = EngineTempFiles();
   swapped = false;
   systemCreateFile = reinterpret_cast<CreateFileFunction>(

@@ -9,13 +9,6 @@
 
 #include "tests/support/folder_tree.h"
 
-std::string BesideTestProgram(const std::string& name) {
-  char path[MAX_PATH];
-  GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string folder(path);
-  return folder.substr(0, folder.rfind('\\') + 1) + name;
-}
-
 std::string TemporaryFolder() {
   char folder[MAX_PATH];
   GetTempPathA(MAX_PATH, folder);

@@ -3,8 +3,6 @@
 #include <string>
 #include <vector>
 
-// The full path of a file beside the running test program.
-std::string BesideTestProgram(const std::string& name);
 // The user's temporary folder, where the loader writes the engine, with its trailing backslash.
 std::string TemporaryFolder();
 // A fresh folder of this test's own below the temporary folder, with a trailing backslash.

@@ -5,17 +5,6 @@
 
 namespace engine_test {
 
-std::wstring ownExecutable() {
-  wchar_t path[MAX_PATH] = {};
-  GetModuleFileNameW(nullptr, path, MAX_PATH);
-  return path;
-}
-
-std::wstring besideTestProgram(const std::wstring& name) {
-  std::wstring self = ownExecutable();
-  return self.substr(0, self.rfind(L'\\') + 1) + name;
-}
-
 uint64_t fileSize(const std::wstring& path) {
   WIN32_FILE_ATTRIBUTE_DATA data;
   if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) throw std::runtime_error("no such file");

@@ -1,16 +1,12 @@
-// Where the engine's tests find their files: beside the test program, or made by the fixture script.
+// The sizes of files, and where the engine's tests find what the fixture script made.
 #pragma once
 #include <windows.h>
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 namespace engine_test {
 
-std::wstring ownExecutable();
-// A file in the test program's own folder (the build's bin folder).
-std::wstring besideTestProgram(const std::wstring& name);
 uint64_t fileSize(const std::wstring& path);
 
 // A file made by the fixture script on the Linux side (VX_ENGINE_FIXTURES names its folder).

@@ -7,6 +7,7 @@
 #include "patchengine/tests/recording_callback.h"
 #include "patchengine/tests/update_exe.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/test_program.h"
 
 namespace {
 
@@ -14,8 +15,9 @@ using namespace engine_test;
 using namespace vxtest;
 
 DWORD runKilledChild(const std::wstring& game, DWORD identifier, int nth) {
-  std::wstring line = L"\"" + besideTestProgram(L"engine_killed_run_child.exe") + L"\" \"" + standardUpdateExe() +
-                      L"\" \"" + game + L"\" " + std::to_wstring(identifier) + L" " + std::to_wstring(nth);
+  std::wstring line = L"\"" + vxtest::besideTestProgram(L"engine_killed_run_child.exe").wstring() + L"\" \"" +
+                      standardUpdateExe() + L"\" \"" + game + L"\" " + std::to_wstring(identifier) + L" " +
+                      std::to_wstring(nth);
   STARTUPINFOW startup = {};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION process = {};

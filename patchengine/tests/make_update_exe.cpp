@@ -8,6 +8,7 @@
 #include "patchengine/tests/engine_test_files.h"
 #include "patchengine/tests/releases.h"
 #include "patchengine/tests/update_exe.h"
+#include "tests/support/test_program.h"
 
 int main() {
   try {
@@ -15,7 +16,7 @@ int main() {
     std::wstring exe = engine_test::fixture(L"plain.exe");
     engine_test::makeUpdateExe({engine_test::oldRelease()}, engine_test::newRelease(), exe);
     const std::string whole = vxtest::readFile(exe);
-    const std::string stub = vxtest::readFile(engine_test::besideTestProgram(L"engine_carrier_stub.exe"));
+    const std::string stub = vxtest::readFile(vxtest::besideTestProgram(L"engine_carrier_stub.exe").wstring());
     vxtest::writeFile(engine_test::fixture(L"payload.bin"), whole.substr(stub.size()));
     return 0;
   } catch (const std::exception& e) {

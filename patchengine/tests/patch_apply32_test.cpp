@@ -12,6 +12,7 @@
 #include "patchengine/tests/recording_callback.h"
 #include "patchengine/tests/update_exe.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/test_program.h"
 
 namespace {
 
@@ -130,7 +131,7 @@ TEST(PatchApply32, AppliesFromASignedUpdateProgram) {
 TEST(PatchApply32, RefusesDamagedDataBeforeTouchingAnything) {
   const std::string good = readFile(standardUpdateExe());
   const std::string signedExe = readFile(fixture(L"signed.exe"));
-  const size_t image = readFile(besideTestProgram(L"engine_carrier_stub.exe")).size();
+  const size_t image = readFile(vxtest::besideTestProgram(L"engine_carrier_stub.exe").wstring()).size();
 
   auto flipped = [](std::string bytes, size_t at) {
     bytes.at(at) ^= 0x20;

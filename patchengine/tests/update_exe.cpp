@@ -11,6 +11,7 @@
 #include "patchengine/tests/releases.h"
 #include "patchengine/tests/recording_callback.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/test_program.h"
 
 namespace engine_test {
 
@@ -38,7 +39,8 @@ void makeUpdateExe(const std::vector<vxtest::Tree>& oldReleases, const vxtest::T
   vxtest::writeTree(options.newFolder, newRelease);
   options.out = work / L"update.vxpatch";
   vxbuild::buildPatch(options);
-  vxpack::writeUpdateExe(image.empty() ? besideTestProgram(L"engine_carrier_stub.exe") : image, options.out, out);
+  vxpack::writeUpdateExe(image.empty() ? vxtest::besideTestProgram(L"engine_carrier_stub.exe").wstring() : image,
+                         options.out, out);
 }
 
 const std::wstring& standardUpdateExe() {
@@ -56,7 +58,7 @@ std::string engineCommandLine(const std::wstring& updateExe, const std::wstring&
 }
 
 DWORD callEngine(const char* commandLine, PatchCallback callback) {
-  HMODULE engine = LoadLibraryW(besideTestProgram(L"PATCHW32.dll").c_str());
+  HMODULE engine = LoadLibraryW(vxtest::besideTestProgram(L"PATCHW32.dll").wstring().c_str());
   if (!engine) throw std::runtime_error("cannot load PATCHW32.dll");
   auto entry = reinterpret_cast<PatchApplyEntry>(reinterpret_cast<void*>(GetProcAddress(engine, MAKEINTRESOURCEA(1))));
   if (!entry) {

@@ -1,16 +1,10 @@
 #include "patchkit_exe.h"
+#include "tests/support/test_program.h"
 
 #include <chrono>
 
 namespace vxtest {
 namespace {
-
-std::wstring besideThisProgram(const std::wstring& name) {
-  wchar_t self[MAX_PATH];
-  DWORD n = GetModuleFileNameW(nullptr, self, MAX_PATH);
-  std::wstring path(self, n);
-  return path.substr(0, path.rfind(L'\\') + 1) + name;
-}
 
 // One argument in quotes, read back as it is by the command-line parsing of the C runtime: a run of
 // backslashes is doubled before a quote only (so a trailing backslash stays one, quote and all).
@@ -33,7 +27,7 @@ std::wstring quoted(const std::wstring& arg) {
 }  // namespace
 
 ExeRun runPatchkitExe(const std::vector<std::wstring>& args, const std::wstring& workingFolder) {
-  std::wstring line = quoted(besideThisProgram(L"patchkit.exe"));
+  std::wstring line = quoted(vxtest::besideTestProgram(L"patchkit.exe").wstring());
   for (const std::wstring& a : args) line += L" " + quoted(a);
   STARTUPINFOW si{};
   si.cb = sizeof si;

@@ -17,6 +17,7 @@
 #include "patchengine/tests/update_exe.h"
 #include "tests/support/noise.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/test_program.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ const char* const kAppPath = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App 
 
 // The releases with a game program, so that the launcher finds the installation and can start it.
 Tree withGame(Tree tree) {
-  tree["vantorix.exe"] = readFile(besideTestProgram(L"engine_carrier_stub.exe"));
+  tree["vantorix.exe"] = readFile(vxtest::besideTestProgram(L"engine_carrier_stub.exe").wstring());
   return tree;
 }
 
@@ -37,7 +38,8 @@ const std::string& updateProgram() {
   static vxtest::TempFolder folder;
   static const std::string path = [] {
     std::wstring out = folder / L"VantorixUpdate.exe";
-    makeUpdateExe({withGame(oldRelease())}, withGame(newRelease()), out, besideTestProgram(L"launcher.exe"));
+    makeUpdateExe({withGame(oldRelease())}, withGame(newRelease()), out,
+                  vxtest::besideTestProgram(L"launcher.exe").wstring());
     return std::string(out.begin(), out.end());
   }();
   return path;

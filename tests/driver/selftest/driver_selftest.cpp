@@ -7,13 +7,14 @@
 #include "driver/driver.h"
 #include "sample_ids.h"
 #include "tests/support/folder_tree.h"
+#include "tests/support/test_program.h"
 
 namespace {
 
 using namespace vxdriver;
 
 const std::string& sampleExe() {
-  static const std::string path = besideThisProgram("driver_sample.exe");
+  static const std::string path = vxtest::besideTestProgram("driver_sample.exe").string();
   return path;
 }
 
