@@ -7,6 +7,7 @@
 
 #include "test_files.h"
 #include "tests/support/folder_tree.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -17,7 +18,8 @@ const BYTE* Bytes(const std::string& s) { return reinterpret_cast<const BYTE*>(s
 }  // namespace
 
 TEST(EngineFile, LockedFileHoldsTheImageAndKeepsOthersOut) {
-  std::string path = ScratchFolder("file") + "locked.tmp";
+  vxtest::TempFolder folder("bridge");
+  std::string path = (folder / "locked.tmp").string();
   HANDLE locked = WriteLockedEngineFile(path.c_str(), Bytes(IMAGE), DWORD(IMAGE.size()));
   ASSERT_NE(locked, INVALID_HANDLE_VALUE);
   EXPECT_EQ(vxtest::readFile(path), IMAGE);
@@ -34,7 +36,8 @@ TEST(EngineFile, LockedFileHoldsTheImageAndKeepsOthersOut) {
 }
 
 TEST(EngineFile, ComparesTheWholeContent) {
-  std::string path = ScratchFolder("file") + "compare.tmp";
+  vxtest::TempFolder folder("bridge");
+  std::string path = (folder / "compare.tmp").string();
   std::string changed = IMAGE;
   changed[30000] = 'y';
   struct Case {
@@ -54,7 +57,8 @@ TEST(EngineFile, ComparesTheWholeContent) {
 }
 
 TEST(EngineFile, FailsWhenSomeoneElseHoldsTheFileForWriting) {
-  std::string path = ScratchFolder("file") + "held.tmp";
+  vxtest::TempFolder folder("bridge");
+  std::string path = (folder / "held.tmp").string();
   vxtest::writeFile(path, "");
   HANDLE other = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                              nullptr, OPEN_EXISTING, 0, nullptr);

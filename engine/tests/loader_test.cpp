@@ -13,6 +13,7 @@
 #include "test_files.h"
 #include "tests/support/test_windows.h"
 #include "tests/support/unix_side.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/test_program.h"
 
 namespace {
@@ -39,14 +40,13 @@ void* __stdcall RecordingCallback(DWORD identifier, void* parameter) {
 
 // Loads a copy of the test engine holder with the script behind it, as the launcher carries it.
 struct ScriptedHolder {
+  vxtest::TempFolder folder{"bridge"};  // outlives the module, which the destructor frees first
   std::string path, logPath;
   HMODULE module = nullptr;
 
   ScriptedHolder(const std::string& name, const std::string& script) {
-    std::string folder = ScratchFolder("loader");
-    path = folder + name + ".dll";
-    logPath = folder + name + ".log";
-    DeleteFileA(logPath.c_str());
+    path = (folder / (name + ".dll")).string();
+    logPath = (folder / (name + ".log")).string();
     CopyWithEngineScript(vxtest::besideTestProgram("bridge_holder_testengine.dll").string(), path,
                          "log " + logPath + "\n" + script);
     module = LoadLibraryA(path.c_str());
@@ -174,7 +174,8 @@ TEST(EngineLoader, AnEngineFileSwappedForALinkIsNeverLoaded) {
   ScriptedHolder holder("swapped", "result 0\n");
   ASSERT_TRUE(holder.module);
   // A working test engine, but not the image: run, it would log what it received.
-  linkTarget = ScratchFolder("link-target") + "other-engine.dll";
+  vxtest::TempFolder linkFolder("bridge");
+  linkTarget = (linkFolder / "other-engine.dll").string();
   CopyWithEngineScript(vxtest::besideTestProgram("testengine.dll").string(), linkTarget, "result 0\n");
   std::vector<std::string> before = EngineTempFiles();
   swapped = false;

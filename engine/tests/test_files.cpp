@@ -15,12 +15,6 @@ std::string TemporaryFolder() {
   return folder;
 }
 
-std::string ScratchFolder(const std::string& name) {
-  std::string folder = TemporaryFolder() + "bridge-" + name + "\\";
-  CreateDirectoryA(folder.c_str(), nullptr);
-  return folder;
-}
-
 void CopyWithEngineScript(const std::string& from, const std::string& to, const std::string& script) {
   std::string image = vxtest::readFile(from);
   if (image.empty()) throw std::runtime_error("cannot read " + from);

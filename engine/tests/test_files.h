@@ -5,8 +5,6 @@
 
 // The user's temporary folder, where the loader writes the engine, with its trailing backslash.
 std::string TemporaryFolder();
-// A fresh folder of this test's own below the temporary folder, with a trailing backslash.
-std::string ScratchFolder(const std::string& name);
 
 // Copies the launcher or module at from to to with a test engine script appended behind it.
 void CopyWithEngineScript(const std::string& from, const std::string& to, const std::string& script);
