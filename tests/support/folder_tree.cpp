@@ -2,8 +2,6 @@
 
 #include <cstring>
 #include <fstream>
-#include <sstream>
-#include <stdexcept>
 #include <vector>
 
 namespace vxtest {
