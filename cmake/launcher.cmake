@@ -30,10 +30,10 @@ function(vx_add_launcher exe)
 endfunction()
 
 # vx_add_launcher_test(<name> <source>...)
-# A GoogleTest program over launcher_lib and the test window kit with the launcher's resources (no
-# engine image), run by ctest under Wine.
+# A GoogleTest program over launcher_lib and the test kits of tests/support, with the launcher's
+# resources (no engine image), run by ctest under Wine.
 function(vx_add_launcher_test name)
   add_executable(${name} ${ARGN} ${VX_RESOURCES_DIR}/launcher.rc)
-  target_link_libraries(${name} PRIVATE launcher_lib vxtest_windows gtest_main)
+  target_link_libraries(${name} PRIVATE launcher_lib vxtest vxtest_windows gtest_main)
   add_test(NAME ${name} COMMAND ${name})
 endfunction()

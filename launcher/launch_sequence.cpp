@@ -90,7 +90,7 @@ int RunLaunchSequence(HINSTANCE instance, HINSTANCE previousInstance, int showCo
   }
   char tail[MAX_PATH];
   // A folder too long for the tail cannot be handed to the engine whole: not a usable installation.
-  if (!LocateInstallation() || !BuildEngineTail(InstallInfo.gameDir, tail)) {
+  if (!LocateInstallation() || !BuildEngineTail(InstallInfo.gameFolder, tail)) {
     ReportNotInstalled();
   } else {
     PumpMessagesOrQuit();

@@ -239,17 +239,17 @@ NodeInfo PosixFileSystem::stat(const std::string& path) {
 std::vector<std::string> PosixFileSystem::list(const std::string& folder) {
   Walk walk = walkTo(folder);
   if (walk.error != 0) fail("list", folder, walk.error);
-  DIR* dir = ::fdopendir(walk.folder.get());
-  if (!dir) fail("list", folder);
+  DIR* listing = ::fdopendir(walk.folder.get());
+  if (!listing) fail("list", folder);
   walk.folder.take();
   std::vector<std::string> names;
   errno = 0;
-  while (const dirent* entry = ::readdir(dir)) {
+  while (const dirent* entry = ::readdir(listing)) {
     std::string name = entry->d_name;
     if (name != "." && name != "..") names.push_back(name);
   }
   int error = errno;
-  ::closedir(dir);
+  ::closedir(listing);
   if (error != 0) fail("list", folder, error);
   return names;
 }

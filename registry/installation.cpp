@@ -59,11 +59,11 @@ static int HasSubkey(HKEY key) {
 }
 
 // The folder of the executable; a drive root keeps its backslash so that it still names the root.
-static int DeriveGameDir() {
-  strcpy(InstallInfo.gameDir, InstallInfo.exePath);
-  char* lastBackslash = strrchr(InstallInfo.gameDir, '\\');
+static int DeriveGameFolder() {
+  strcpy(InstallInfo.gameFolder, InstallInfo.exePath);
+  char* lastBackslash = strrchr(InstallInfo.gameFolder, '\\');
   if (lastBackslash == nullptr) return 0;
-  if (lastBackslash > InstallInfo.gameDir && lastBackslash[-1] == ':') {
+  if (lastBackslash > InstallInfo.gameFolder && lastBackslash[-1] == ':') {
     lastBackslash[1] = '\0';
   } else {
     lastBackslash[0] = '\0';
@@ -82,7 +82,7 @@ int LocateInstallation() {
   }
   ReadValueOrDefault(productKey, "FTP", InstallInfo.ftpValue, defaultFtpValues[product]);
   ReadValueOrDefault(productKey, "EXE", InstallInfo.exeValue, defaultExeValues[product]);
-  int located = ReadExePath() && PathExists(InstallInfo.exePath) && HasSubkey(productKey) && DeriveGameDir();
+  int located = ReadExePath() && PathExists(InstallInfo.exePath) && HasSubkey(productKey) && DeriveGameFolder();
   RegCloseKey(productKey);
   return located;
 }

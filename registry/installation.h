@@ -8,7 +8,7 @@ struct InstallRecord {
   char ftpValue[MAX_PATH + 1];
   char exeValue[MAX_PATH + 1];
   char exePath[MAX_PATH + 1];
-  char gameDir[MAX_PATH + 1];
+  char gameFolder[MAX_PATH + 1];
 };
 extern InstallRecord InstallInfo;
 

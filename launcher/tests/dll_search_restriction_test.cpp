@@ -4,14 +4,7 @@
 #include <string>
 
 #include "launcher/dll_search_restriction.h"
-
-// A DLL that lies beside this test program, as a planted one would lie beside the launcher.
-static std::string BesideThisProgram(const char* name) {
-  char path[MAX_PATH];
-  GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string folder(path);
-  return folder.substr(0, folder.find_last_of('\\') + 1) + name;
-}
+#include "tests/support/test_program.h"
 
 TEST(RestrictDllSearchToSystem32, ProgramFolderLeavesTheSearchButFullPathsStillLoad) {
   // The probe is findable from the program's folder when asked for explicitly.
@@ -25,7 +18,7 @@ TEST(RestrictDllSearchToSystem32, ProgramFolderLeavesTheSearchButFullPathsStillL
   EXPECT_EQ(LoadLibraryA(PROBE_DLL_NAME), nullptr) << "a bare name must not be found beside the program";
   HMODULE system = LoadLibraryA("version.dll");
   EXPECT_NE(system, nullptr) << "System32 stays searched";
-  HMODULE byPath = LoadLibraryA(BesideThisProgram(PROBE_DLL_NAME).c_str());
+  HMODULE byPath = LoadLibraryA(vxtest::besideTestProgram(PROBE_DLL_NAME).string().c_str());
   EXPECT_NE(byPath, nullptr) << "a full path, as the engine is loaded, still works";
   EXPECT_NE(GetProcAddress(byPath, MAKEINTRESOURCEA(1)), nullptr);
 }

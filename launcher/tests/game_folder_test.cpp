@@ -24,10 +24,10 @@ TEST(GameFolderOf, KeepsThePathUpToAndWithItsLastBackslash) {
 }
 
 TEST(GameFolderOf, TakesAPathOfTheFullBufferLength) {
-  std::string dir = "C:\\" + std::string(250, 'd') + "\\";
-  std::string exePath = dir + std::string(260 - dir.size(), 'x');
+  std::string expectedFolder = "C:\\" + std::string(250, 'd') + "\\";
+  std::string exePath = expectedFolder + std::string(260 - expectedFolder.size(), 'x');
   ASSERT_EQ(exePath.size(), 260u);
   char folder[MAX_PATH];
   GameFolderOf(exePath.c_str(), folder);
-  EXPECT_EQ(std::string(folder), dir);
+  EXPECT_EQ(std::string(folder), expectedFolder);
 }

@@ -2,7 +2,6 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "packaging/carried_patch.h"
@@ -12,6 +11,8 @@
 #include "patchformat/patch_error.h"
 #include "patchformat/patch_reader.h"
 #include "patchformat/patch_writer.h"
+#include "tests/support/folder_tree.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -104,16 +105,11 @@ TEST(PeLayout, PrefixStopsReadsAtItsEnd) {
 
 class UpdateExe : public ::testing::Test {
  protected:
-  std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                              ("vx-update-exe-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-  void SetUp() override { std::filesystem::create_directories(dir); }
-  void TearDown() override { std::filesystem::remove_all(dir); }
+  vxtest::TempFolder temp{"vx-update-exe"};
 
   std::filesystem::path Write(const char* name, const Bytes& b) {
-    std::ofstream(dir / name, std::ios::binary)
-        .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
-    return dir / name;
+    vxtest::writeFile(temp / name, std::string(b.begin(), b.end()));
+    return temp / name;
   }
   Bytes EmptyPatch() {
     vxpatch::Manifest manifest;
@@ -129,13 +125,13 @@ class UpdateExe : public ::testing::Test {
 
 TEST_F(UpdateExe, IsTheLauncherFollowedByThePatch) {
   const Bytes image = MakeImage(), patch = EmptyPatch();
-  vxpack::writeUpdateExe(Write("launcher.exe", image), Write("p.vxp", patch), dir / "update.exe");
-  vxpatch::FileByteSource exe(dir / "update.exe");
+  vxpack::writeUpdateExe(Write("launcher.exe", image), Write("p.vxp", patch), temp / "update.exe");
+  vxpatch::FileByteSource exe(temp / "update.exe");
   ASSERT_EQ(exe.size(), image.size() + patch.size());
   EXPECT_EQ(vxpack::findCarriedPatch(exe)->offset, image.size());
   vxpatch::PatchReader reader(exe, image.size());
   EXPECT_EQ(reader.totalLength(), patch.size());
-  EXPECT_FALSE(std::filesystem::exists(dir / "update.exe.partial"));
+  EXPECT_FALSE(std::filesystem::exists(temp / "update.exe.partial"));
 }
 
 TEST_F(UpdateExe, RefusesWhatWouldNotMakeAWorkingUpdate) {
@@ -160,10 +156,10 @@ TEST_F(UpdateExe, RefusesWhatWouldNotMakeAWorkingUpdate) {
       {"bytes behind the patch", MakeImage(), trailing},
   };
   for (const Case& c : cases) {
-    EXPECT_THROW(vxpack::writeUpdateExe(Write("l.exe", c.launcher), Write("p.vxp", c.patch), dir / "u.exe"),
+    EXPECT_THROW(vxpack::writeUpdateExe(Write("l.exe", c.launcher), Write("p.vxp", c.patch), temp / "u.exe"),
                  std::runtime_error)
         << c.what;
-    EXPECT_FALSE(std::filesystem::exists(dir / "u.exe")) << c.what;
+    EXPECT_FALSE(std::filesystem::exists(temp / "u.exe")) << c.what;
   }
 }
 

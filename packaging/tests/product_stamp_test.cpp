@@ -4,11 +4,12 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 
 #include "packaging/pe_resources.h"
 #include "packaging/product_stamp.h"
 #include "resources/product_block.h"
+#include "tests/support/folder_tree.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -225,13 +226,9 @@ TEST(ProductStamp, ALauncherWithoutTheReservedBlockIsRefused) {
 
 class IconFile : public testing::Test {
  protected:
-  std::filesystem::path path_ =
-      std::filesystem::temp_directory_path() /
-      ("vx-stamp-icon-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + ".ico");
-  void Write(const Bytes& bytes) {
-    std::ofstream(path_, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  }
-  void TearDown() override { std::filesystem::remove(path_); }
+  vxtest::TempFolder temp_{"vx-stamp-icon"};
+  std::filesystem::path path_ = temp_ / "icon.ico";
+  void Write(const Bytes& bytes) { vxtest::writeFile(path_, std::string(bytes.begin(), bytes.end())); }
 };
 
 TEST_F(IconFile, AnIconThatFitsReplacesTheLaunchersInPlace) {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "folder_tree.h"
+#include "tests/support/folder_tree.h"
 #include "patch_builder.h"
 #include "patchapply/apply.h"
 #include "patchformat/byte_source.h"

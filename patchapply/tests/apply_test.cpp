@@ -130,26 +130,26 @@ TEST_F(ApplyTest, OddFilesWarnAndAreSkippedOrStopTheRun) {
   for (const OddFolder& odd : kOddFolders) {
     for (Answer answer : {Answer::Continue, Answer::Stop}) {
       SCOPED_TRACE(std::string(odd.name) + (answer == Answer::Stop ? ", stop" : ", continue"));
-      TempFolder dir;
+      TempFolder temp;
       Tree before = oldGame();
       odd.change(before);
-      writeTree(dir.path(), before);
+      writeTree(temp.path(), before);
       Recorder recorder;
       recorder.warningAnswer = answer;
-      ApplyResult result = applyTo(dir.path(), patch(), recorder);
+      ApplyResult result = applyTo(temp.path(), patch(), recorder);
       std::vector<std::string> warnings;
       for (const Warning& w : recorder.warnings) warnings.push_back(std::string(w.kind.code) + " " + w.path);
       if (answer == Answer::Stop) {
         EXPECT_EQ(warnings, std::vector<std::string>{odd.warnings.front()});
         EXPECT_EQ(result.code, ResultCode::Aborted);
-        EXPECT_EQ(readTree(dir.path()), withParents(before));
+        EXPECT_EQ(readTree(temp.path()), withParents(before));
         EXPECT_EQ(recorder.count("begin"), 0u);
       } else {
         EXPECT_EQ(warnings, odd.warnings);
         EXPECT_EQ(result.code, ResultCode::Ok) << result.message;
         Tree expected = newGame();
         odd.afterSkip(expected);
-        EXPECT_EQ(readTree(dir.path()), withParents(expected));
+        EXPECT_EQ(readTree(temp.path()), withParents(expected));
       }
     }
   }
@@ -163,9 +163,9 @@ TEST_F(ApplyTest, LongSurveyKeepsReportingAndCanBeStopped) {
   Recorder stopping;
   {
     Recorder counting;
-    TempFolder dir;
-    writeTree(dir.path(), release);
-    ASSERT_TRUE(applyTo(dir.path(), small, counting).ok());
+    TempFolder temp;
+    writeTree(temp.path(), release);
+    ASSERT_TRUE(applyTo(temp.path(), small, counting).ok());
     EXPECT_EQ(counting.count("searching"), 3u);  // at the start, after 16 and after 32 MiB
     auto second = std::find(counting.calls.begin(), counting.calls.end(), "searching");
     second = std::find(second + 1, counting.calls.end(), "searching");

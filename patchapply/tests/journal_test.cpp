@@ -2,14 +2,16 @@
 // reads as the last whole record, never as a later phase or a longer plan.
 #include <gtest/gtest.h>
 
-#include "folder_tree.h"
+#include "tests/support/folder_tree.h"
+#include "tests/support/temp_folder.h"
 #include "patchapply/journal.h"
 #include "patchapply/posix_file_system.h"
 
 namespace vxapply {
 namespace {
 
-using testing::TempFolder;
+using vxtest::readFile;
+using vxtest::TempFolder;
 
 const std::vector<Step> kSteps = {
     {StepKind::RemoveFile, "old.dll", false, true}, {StepKind::RemoveFolder, "gone", false, false},
@@ -18,10 +20,6 @@ const std::vector<Step> kSteps = {
 };
 
 const vxpatch::Hash256 kPatch = vxpatch::sha256("a patch", 7);
-
-std::string readAll(const std::filesystem::path& path) {
-  return testing::readTree(path.parent_path()).at(path.filename().string()).content;
-}
 
 TEST(Journal, ReadsBackPlanAndLastPhase) {
   TempFolder temp;
@@ -75,7 +73,7 @@ TEST(Journal, EveryCutReadsAsTheLastWholeRecord) {
     ends.push_back(fs.stat("j").size);
     writer.close();
   }
-  std::string whole = readAll(temp.path() / "j");
+  std::string whole = readFile(temp.path() / "j");
   for (size_t cut = 0; cut <= whole.size(); ++cut) {
     std::filesystem::remove(temp.path() / "cut");
     auto out = fs.createNew("cut");
@@ -99,7 +97,7 @@ TEST(Journal, DamagedByteEndsTheReadableJournal) {
     writer.mark(Phase::Moving);
     writer.close();
   }
-  std::string whole = readAll(temp.path() / "j");
+  std::string whole = readFile(temp.path() / "j");
   for (size_t at = 0; at < whole.size(); ++at) {
     std::string damaged = whole;
     damaged[at] ^= 0x20;

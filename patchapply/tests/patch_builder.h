@@ -8,10 +8,23 @@
 #include <map>
 #include <vector>
 
-#include "folder_tree.h"
+#include "tests/support/folder_tree.h"
+#include "tests/support/temp_folder.h"
 #include "patchformat/manifest.h"
 
 namespace vxapply::testing {
+
+// The shared folder-tree kit, by the short names these tests use.
+using vxtest::file;
+using vxtest::folderNode;
+using vxtest::Node;
+using vxtest::readFile;
+using vxtest::readTree;
+using vxtest::TempFolder;
+using vxtest::Tree;
+using vxtest::withParents;
+using vxtest::writeFile;
+using vxtest::writeTree;
 
 std::vector<uint8_t> buildPatch(const std::vector<Tree>& oldReleases, const Tree& newRelease,
                                 const std::map<std::string, std::string>& sourceOf = {},

@@ -8,13 +8,19 @@
 #include <optional>
 
 #include "file_system_contract.h"
-#include "folder_tree.h"
+#include "tests/support/folder_tree.h"
+#include "tests/support/temp_folder.h"
 #include "patchapply/posix_file_system.h"
 
 namespace vxapply::testing {
 namespace {
 
 namespace fs = std::filesystem;
+using vxtest::file;
+using vxtest::readTree;
+using vxtest::TempFolder;
+using vxtest::Tree;
+using vxtest::writeTree;
 
 class OwnedPosixFileSystem : public PosixFileSystem {
  public:

@@ -3,7 +3,6 @@
 // replaced unseen. Also the sums of sizes a patch declares, which must not wrap.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <functional>
 
 #include "apply_fixture.h"
@@ -74,7 +73,7 @@ TEST(ReplacementChecks, AFileRewrittenDuringTheRunIsNotReplaced) {
   };
   const std::string same(200000, 'p');
   const Case cases[] = {
-      {"game.exe", [&](const fs::path& p) { std::ofstream(p, std::ios::binary) << same; }, file(same)},
+      {"game.exe", [&](const fs::path& p) { writeFile(p, same); }, file(same)},
       {"gone.dll",  // to be removed; only its time stamp is touched
        [](const fs::path& p) { fs::last_write_time(p, fs::last_write_time(p) - std::chrono::hours(1)); },
        oldGame()["gone.dll"]},

@@ -5,6 +5,7 @@
 #include "winio/win32_byte_source.h"
 #include "patchformat/patch_reader.h"
 #include "patchengine/tests/engine_test_files.h"
+#include "tests/support/test_program.h"
 
 namespace {
 
@@ -13,7 +14,7 @@ using vxpack::findCarriedPatch;
 // The same patch behind the same image, before and after osslsigncode signed the file: found at
 // the image's end, and the reader checks it whole without reading into the certificate table.
 TEST(CarriedPatch, FoundBehindTheImageSignedOrNot) {
-  const uint64_t image = engine_test::fileSize(engine_test::besideTestProgram(L"engine_carrier_stub.exe"));
+  const uint64_t image = engine_test::fileSize(vxtest::besideTestProgram(L"engine_carrier_stub.exe").wstring());
   const uint64_t patch = engine_test::fileSize(engine_test::fixture(L"payload.bin"));
   const uint64_t plain = engine_test::fileSize(engine_test::fixture(L"plain.exe"));
   ASSERT_EQ(plain, image + patch);
@@ -35,7 +36,7 @@ TEST(CarriedPatch, FoundBehindTheImageSignedOrNot) {
 }
 
 TEST(CarriedPatch, NothingFoundInAnImageWithoutData) {
-  vxwinio::Win32ByteSource stub(engine_test::besideTestProgram(L"engine_carrier_stub.exe"));
+  vxwinio::Win32ByteSource stub(vxtest::besideTestProgram(L"engine_carrier_stub.exe").wstring());
   EXPECT_FALSE(findCarriedPatch(stub).has_value());
   vxwinio::Win32ByteSource patch(engine_test::fixture(L"payload.bin"));
   EXPECT_FALSE(findCarriedPatch(patch).has_value());

@@ -8,14 +8,16 @@
 #include <functional>
 
 #include "patchengine/tests/engine_test_files.h"
-#include "patchengine/tests/folder_tree.h"
+#include "patchengine/tests/releases.h"
 #include "patchengine/tests/recording_callback.h"
 #include "patchengine/tests/update_exe.h"
+#include "tests/support/noise.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
 
 using namespace engine_test;
+using namespace vxtest;
 
 std::wstring windowsPath(const std::wstring& root, const std::string& path) {
   std::wstring full = root + L"\\" + widen(path);
@@ -24,22 +26,22 @@ std::wstring windowsPath(const std::wstring& root, const std::string& path) {
 }
 
 // The release's files and folders with one file changed or taken away.
-FolderTree withFile(FolderTree tree, const std::string& path, const std::vector<uint8_t>* bytes) {
+Tree withFile(Tree tree, const std::string& path, const std::string* bytes) {
   if (bytes)
-    tree.files[path] = *bytes;
+    tree[path] = *bytes;
   else
-    tree.files.erase(path);
+    tree.erase(path);
   return tree;
 }
 
 // A warning reaches the launcher as the file's name (7), the 16-character header and a title (1),
 // the text (2); the launcher's answer to the text decides.
 TEST(FolderConditions, WarningsNameTheirFileAndTheLaunchersAnswerDecides) {
-  const std::vector<uint8_t> stranger = noise(1234, 99);
+  const std::string stranger = noise(1234, 99);
   struct Case {
     const char* name;
     std::string path;
-    const std::vector<uint8_t>* content;  // null: the file is missing
+    const std::string* content;  // null: the file is missing
     const char* header;
     bool stopAtTheText;
   };
@@ -53,7 +55,7 @@ TEST(FolderConditions, WarningsNameTheirFileAndTheLaunchersAnswerDecides) {
     SCOPED_TRACE(c.name);
     vxtest::TempFolder temp;
     std::wstring game = temp / L"Vantorix";
-    const FolderTree before = withFile(oldRelease(), c.path, c.content);
+    const Tree before = withFile(oldRelease(), c.path, c.content);
     writeTree(game, before);
     Recorder recorder;
     recorder.stopWhen = [&](const Call& call) { return c.stopAtTheText && call.id == 2; };
@@ -71,14 +73,14 @@ TEST(FolderConditions, WarningsNameTheirFileAndTheLaunchersAnswerDecides) {
     EXPECT_FALSE(header[1].text.empty());
     EXPECT_EQ(recorder.count(1), 1u);
 
-    FolderTree after = readTree(game);
+    Tree after = readTree(game);
     if (c.stopAtTheText) {
       EXPECT_EQ(result, 0x8001u);
       EXPECT_TRUE(after == before) << describeDifference(before, after);
     } else {
       // The file is left as it was; everything else is new.
       EXPECT_EQ(result, 0u);
-      const FolderTree expected = withFile(newRelease(), c.path, c.content);
+      const Tree expected = withFile(newRelease(), c.path, c.content);
       EXPECT_TRUE(after == expected) << describeDifference(expected, after);
     }
   }
@@ -86,29 +88,28 @@ TEST(FolderConditions, WarningsNameTheirFileAndTheLaunchersAnswerDecides) {
 
 TEST(FolderConditions, ReadOnlyFilesAreUpdatedAndRestoredOnCancel) {
   const char* readOnly[] = {"vxsim.dll", "data/removed.txt", "unchanged.bin"};
+  Tree before = oldRelease();
+  for (const char* path : readOnly) before[path].readOnly = true;
   for (bool cancel : {false, true}) {
     SCOPED_TRACE(cancel ? "cancelled at the last file" : "run to its end");
     vxtest::TempFolder temp;
     std::wstring game = temp / L"Vantorix";
-    writeTree(game, oldRelease());
-    for (const char* path : readOnly)
-      ASSERT_TRUE(SetFileAttributesW(windowsPath(game, path).c_str(), FILE_ATTRIBUTE_READONLY));
+    writeTree(game, before);
     Recorder recorder;
     recorder.stopWhen = [&](const Call& call) { return cancel && call.id == 8 && recorder.count(8) == 6; };
     DWORD result = runEngine(standardUpdateExe(), game);
-    const FolderTree expected = cancel ? oldRelease() : newRelease();
-    FolderTree after = readTree(game);
     EXPECT_EQ(result, cancel ? 0x8001u : 0u);
-    EXPECT_TRUE(after == expected) << describeDifference(expected, after);
+    Tree expected = cancel ? before : newRelease(), after = readTree(game);
     for (const char* path : readOnly) {
-      DWORD attributes = GetFileAttributesW(windowsPath(game, path).c_str());
-      if (!expected.files.count(path)) continue;
-      // What was read-only and is still the old file keeps the attribute.
-      bool untouched = expected.files.at(path) == oldRelease().files.at(path);
-      if (untouched) {
-        EXPECT_TRUE(attributes & FILE_ATTRIBUTE_READONLY) << path;
-      }
+      if (!expected.count(path) || !after.count(path)) continue;
+      // What was read-only and is still the old file keeps the attribute; a file made anew is
+      // judged by its bytes alone.
+      if (expected[path].content == before[path].content)
+        expected[path].readOnly = true;
+      else
+        after[path].readOnly = false;
     }
+    EXPECT_TRUE(after == expected) << describeDifference(expected, after);
   }
 }
 
@@ -126,12 +127,12 @@ TEST(FolderConditions, AnOldFileHeldWithFullSharingLeavesNoWorkFolder) {
   EXPECT_EQ(runEngine(standardUpdateExe(), game), 0u);
   EXPECT_EQ(GetFileAttributesW(windowsPath(game, ".vxupdate-work").c_str()), INVALID_FILE_ATTRIBUTES);
   // The holder still reads the old release's bytes.
-  std::vector<uint8_t> head(64);
+  std::string head(64, '\0');
   DWORD got = 0;
   EXPECT_TRUE(ReadFile(holder, head.data(), DWORD(head.size()), &got, nullptr));
-  EXPECT_TRUE(std::equal(head.begin(), head.end(), oldRelease().files.at("vxsim.dll").begin()));
+  EXPECT_EQ(head, oldRelease().at("vxsim.dll").content.substr(0, head.size()));
   CloseHandle(holder);
-  FolderTree after = readTree(game);
+  Tree after = readTree(game);
   EXPECT_TRUE(after == newRelease()) << describeDifference(newRelease(), after);
 }
 
@@ -184,7 +185,7 @@ TEST_F(SmallDisk, TooLittleSpaceIsFoundBeforeTheFirstWrite) {
   EXPECT_EQ(runEngine(standardUpdateExe(), game), 0x8102u);
   EXPECT_EQ(recorder.count(4), 1u);
   EXPECT_EQ(recorder.count(7), 0u);
-  FolderTree after = readTree(game);
+  Tree after = readTree(game);
   EXPECT_TRUE(after == oldRelease()) << describeDifference(oldRelease(), after);
 }
 
@@ -201,7 +202,7 @@ TEST_F(SmallDisk, ADiskThatFillsUpDuringTheRunIsUndone) {
   EXPECT_EQ(runEngine(standardUpdateExe(), game), 0x8105u);
   EXPECT_EQ(recorder.count(4), 1u);
   vxtest::removeTree(filler());
-  FolderTree after = readTree(game);
+  Tree after = readTree(game);
   EXPECT_TRUE(after == oldRelease()) << describeDifference(oldRelease(), after);
 }
 

@@ -12,9 +12,9 @@
 #include "winio/win32_file_system.h"
 #include "patchformat/patch_error.h"
 #include "patchengine/tests/engine_test_files.h"
-#include "patchengine/tests/folder_tree.h"
+#include "patchengine/tests/releases.h"
 #include "patchengine/tests/recording_callback.h"
-#include "patchengine/tests/unix_side.h"
+#include "tests/support/unix_side.h"
 #include "patchengine/tests/update_exe.h"
 #include "tests/support/temp_folder.h"
 
@@ -24,9 +24,8 @@ using namespace engine_test;
 using vxapply::FsError;
 using vxapply::FsFailure;
 using vxapply::NodeType;
+using namespace vxtest;
 using vxwinio::Win32FileSystem;
-
-std::vector<uint8_t> bytesOf(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
 
 // The outcome of one operation: its failure, or none when it succeeded.
 struct Outcome {
@@ -54,12 +53,9 @@ bool isLinkOrFifo(const std::wstring& path) {
 }
 
 // A tree without one path and everything below it: what a link stands for is judged apart.
-FolderTree without(FolderTree tree, const std::string& path) {
+Tree without(Tree tree, const std::string& path) {
   auto under = [&](const std::string& p) { return p == path || p.rfind(path + "/", 0) == 0; };
-  for (auto it = tree.files.begin(); it != tree.files.end();)
-    it = under(it->first) ? tree.files.erase(it) : std::next(it);
-  for (auto it = tree.folders.begin(); it != tree.folders.end();)
-    it = under(*it) ? tree.folders.erase(it) : std::next(it);
+  for (auto it = tree.begin(); it != tree.end();) it = under(it->first) ? tree.erase(it) : std::next(it);
   return tree;
 }
 
@@ -79,13 +75,9 @@ TEST(HostileFolder, NothingIsDoneThroughALinkOrASpecialFile) {
       {"the work folder linked outside", ".vxupdate-work", "../outside/work", "new-1"},
       {"a FIFO", "pipe", "", ""},
   };
-  FolderTree outsideTree;
-  outsideTree.files["data/sounds.pak"] = bytesOf("outside sounds");
-  outsideTree.files["victim.txt"] = bytesOf("victim");
-  outsideTree.files["work/new-1"] = bytesOf("staged elsewhere");
-  FolderTree gameTree;
-  gameTree.files["real/inside.txt"] = bytesOf("inside");
-  gameTree.files["g.txt"] = bytesOf("g");
+  const Tree outsideTree = {
+      {"data/sounds.pak", "outside sounds"}, {"victim.txt", "victim"}, {"work/new-1", "staged elsewhere"}};
+  const Tree gameTree = {{"real/inside.txt", "inside"}, {"g.txt", "g"}};
 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -104,7 +96,7 @@ TEST(HostileFolder, NothingIsDoneThroughALinkOrASpecialFile) {
       plantFifo(planted);
     }
 
-    const FolderTree outsideBefore = readTree(outside);
+    const Tree outsideBefore = readTree(outside);
     Win32FileSystem fs(game);
     const std::string below = c.path + "/" + (c.inside.empty() ? "x" : c.inside);
     EXPECT_EQ(fs.stat(c.path).type, NodeType::Other);
@@ -147,12 +139,12 @@ TEST(HostileFolder, NothingIsDoneThroughALinkOrASpecialFile) {
     EXPECT_TRUE(isLinkOrFifo(planted));
     EXPECT_EQ(fs.stat("moved").type, NodeType::Absent);
 
-    FolderTree after = readTree(outside);
+    Tree after = readTree(outside);
     EXPECT_TRUE(after == outsideBefore) << describeDifference(outsideBefore, after);
     for (const wchar_t* file : {L"\\victim.txt", L"\\data\\sounds.pak"})
       EXPECT_FALSE(GetFileAttributesW((outside + file).c_str()) & FILE_ATTRIBUTE_READONLY) << c.name;
-    EXPECT_EQ(readFile(game + L"\\g.txt"), gameTree.files["g.txt"]);
-    EXPECT_EQ(readFile(game + L"\\real\\inside.txt"), gameTree.files["real/inside.txt"]);
+    EXPECT_EQ(readFile(game + L"\\g.txt"), "g");
+    EXPECT_EQ(readFile(game + L"\\real\\inside.txt"), "inside");
   }
 }
 
@@ -160,8 +152,9 @@ TEST(HostileFolder, TheUpdateLockIsExclusiveAndLeavesNothing) {
   vxtest::TempFolder temp;
   UnixRemoval cleanup(temp.path());
   const std::wstring game = temp / L"game", outside = temp / L"outside";
-  writeTree(game, FolderTree{{{"a.txt", bytesOf("a")}}, {}});
-  writeTree(outside, FolderTree{{{"victim.txt", bytesOf("victim")}}, {}});
+  const Tree victim = {{"victim.txt", "victim"}};
+  writeTree(game, {{"a.txt", "a"}});
+  writeTree(outside, victim);
   Win32FileSystem first(game), second(game);
   {
     auto held = first.lockForUpdate();
@@ -191,9 +184,8 @@ TEST(HostileFolder, TheUpdateLockIsExclusiveAndLeavesNothing) {
     p.make();
     EXPECT_TRUE(attempt([&] { first.lockForUpdate(); }).failed);
     runUnixShell("rm -rf '" + unixPath(lock) + "'");
-    FolderTree after = readTree(outside);
-    EXPECT_EQ(after.files.size(), 1u) << describeDifference(FolderTree{{{"victim.txt", bytesOf("victim")}}, {}}, after);
-    EXPECT_EQ(readFile(outside + L"\\victim.txt"), bytesOf("victim"));
+    Tree after = readTree(outside);
+    EXPECT_TRUE(after == victim) << describeDifference(victim, after);
   }
 }
 
@@ -259,31 +251,31 @@ TEST(HostileFolder, TheEngineNeverWritesThroughALink) {
     vxtest::TempFolder temp;
     UnixRemoval cleanup(temp.path());
     const std::wstring game = temp / L"Vantorix", outside = temp / L"outside";
-    const FolderTree old = oldRelease();
+    const Tree old = oldRelease();
     writeTree(game, old);
-    FolderTree outsideTree;
+    Tree outsideTree;
     if (c.plantedWorkFolder) {
-      outsideTree.files[c.path + "/new-1"] = bytesOf("not ours");
-      outsideTree.files[c.path + "/journal"] = bytesOf("not a journal");
+      outsideTree[c.path + "/new-1"] = "not ours";
+      outsideTree[c.path + "/journal"] = "not a journal";
     } else {
-      for (const auto& [path, bytes] : old.files)
-        if (path == c.path || path.rfind(c.path + "/", 0) == 0) outsideTree.files[path] = bytes;
+      for (const auto& [path, node] : old)
+        if (path == c.path || path.rfind(c.path + "/", 0) == 0) outsideTree[path] = node;
       runUnixShell("rm -rf '" + unixPath(game + L"\\" + widen(c.path)) + "'");
     }
     writeTree(outside, outsideTree);
     const std::wstring planted = game + L"\\" + widen(c.path);
     plantLink(planted, "../outside/" + c.path);
-    const FolderTree outsideBefore = readTree(outside);
+    const Tree outsideBefore = readTree(outside);
 
     Recorder recorder;
     DWORD result = runEngine(standardUpdateExe(), game);
 
-    FolderTree outsideAfter = readTree(outside);
+    Tree outsideAfter = readTree(outside);
     EXPECT_TRUE(outsideAfter == outsideBefore) << describeDifference(outsideBefore, outsideAfter);
     EXPECT_TRUE(isLinkOrFifo(planted));
     EXPECT_EQ(result, c.result);
-    const FolderTree after = without(readTree(game), c.path);
-    const FolderTree expected = without(c.endsNew ? newRelease() : old, c.path);
+    const Tree after = without(readTree(game), c.path);
+    const Tree expected = without(c.endsNew ? newRelease() : old, c.path);
     EXPECT_TRUE(after == expected) << describeDifference(expected, after);
     if (!c.plantedWorkFolder) {
       EXPECT_EQ(recorder.texts(1), std::vector<std::string>{"warning wpt0036: File in an unknown state"});
@@ -297,7 +289,7 @@ TEST(HostileFolder, ARunWhileAnotherHoldsTheFolderTouchesNothing) {
   vxtest::TempFolder temp;
   const std::wstring game = temp / L"Vantorix";
   writeTree(game, oldRelease());
-  const FolderTree before = readTree(game);
+  const Tree before = readTree(game);
   {
     Win32FileSystem other(game);
     auto lock = other.lockForUpdate();
@@ -306,7 +298,7 @@ TEST(HostileFolder, ARunWhileAnotherHoldsTheFolderTouchesNothing) {
     EXPECT_EQ(runEngine(standardUpdateExe(), game), 0x810Au);
     EXPECT_EQ(recorder.count(6), 0u) << "no file was begun";
   }
-  FolderTree after = readTree(game);
+  Tree after = readTree(game);
   EXPECT_TRUE(after == before) << describeDifference(before, after);
   Recorder recorder;
   EXPECT_EQ(runEngine(standardUpdateExe(), game), 0u);

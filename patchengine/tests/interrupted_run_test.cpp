@@ -3,18 +3,21 @@
 #include <windows.h>
 
 #include "patchengine/tests/engine_test_files.h"
-#include "patchengine/tests/folder_tree.h"
+#include "patchengine/tests/releases.h"
 #include "patchengine/tests/recording_callback.h"
 #include "patchengine/tests/update_exe.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/test_program.h"
 
 namespace {
 
 using namespace engine_test;
+using namespace vxtest;
 
 DWORD runKilledChild(const std::wstring& game, DWORD identifier, int nth) {
-  std::wstring line = L"\"" + besideTestProgram(L"engine_killed_run_child.exe") + L"\" \"" + standardUpdateExe() +
-                      L"\" \"" + game + L"\" " + std::to_wstring(identifier) + L" " + std::to_wstring(nth);
+  std::wstring line = L"\"" + vxtest::besideTestProgram(L"engine_killed_run_child.exe").wstring() + L"\" \"" +
+                      standardUpdateExe() + L"\" \"" + game + L"\" " + std::to_wstring(identifier) + L" " +
+                      std::to_wstring(nth);
   STARTUPINFOW startup = {};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION process = {};
@@ -52,12 +55,12 @@ TEST(InterruptedRun, TheNextRunRollsBackFirstThenUpdates) {
       Recorder recorder;
       recorder.stopWhen = [](const Call&) { return true; };
       EXPECT_EQ(runEngine(standardUpdateExe(), game), 0x8001u);
-      FolderTree after = readTree(game);
+      Tree after = readTree(game);
       EXPECT_TRUE(after == oldRelease()) << describeDifference(oldRelease(), after);
     }
     Recorder recorder;
     EXPECT_EQ(runEngine(standardUpdateExe(), game), 0u);
-    FolderTree updated = readTree(game);
+    Tree updated = readTree(game);
     EXPECT_TRUE(updated == newRelease()) << describeDifference(newRelease(), updated);
   }
 }

@@ -6,17 +6,18 @@
 #include <exception>
 
 #include "patchengine/tests/engine_test_files.h"
+#include "patchengine/tests/releases.h"
 #include "patchengine/tests/update_exe.h"
+#include "tests/support/test_program.h"
 
 int main() {
   try {
     CreateDirectoryW(engine_test::fixtureFolder().c_str(), nullptr);
     std::wstring exe = engine_test::fixture(L"plain.exe");
     engine_test::makeUpdateExe({engine_test::oldRelease()}, engine_test::newRelease(), exe);
-    std::vector<uint8_t> whole = engine_test::readFile(exe);
-    std::vector<uint8_t> stub = engine_test::readFile(engine_test::besideTestProgram(L"engine_carrier_stub.exe"));
-    engine_test::writeFile(engine_test::fixture(L"payload.bin"),
-                           std::vector<uint8_t>(whole.begin() + stub.size(), whole.end()));
+    const std::string whole = vxtest::readFile(exe);
+    const std::string stub = vxtest::readFile(vxtest::besideTestProgram(L"engine_carrier_stub.exe").wstring());
+    vxtest::writeFile(engine_test::fixture(L"payload.bin"), whole.substr(stub.size()));
     return 0;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "make_update_exe: %s\n", e.what());

@@ -8,14 +8,16 @@
 #include <map>
 
 #include "patchengine/tests/engine_test_files.h"
-#include "patchengine/tests/folder_tree.h"
+#include "patchengine/tests/releases.h"
 #include "patchengine/tests/recording_callback.h"
 #include "patchengine/tests/update_exe.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/test_program.h"
 
 namespace {
 
 using namespace engine_test;
+using namespace vxtest;
 
 constexpr DWORD kAborted = 0x8001;
 constexpr DWORD kCorrupt = 0x8101;
@@ -36,10 +38,10 @@ std::string launcherName(const std::string& utf8) {
 // The files the standard update makes anew, as the launcher is told their names.
 std::vector<std::string> changedFileNames() {
   std::vector<std::string> names;
-  FolderTree before = oldRelease(), after = newRelease();
-  for (const auto& [path, bytes] : after.files) {
-    auto old = before.files.find(path);
-    if (old == before.files.end() || old->second != bytes) names.push_back(launcherName(path));
+  Tree before = oldRelease(), after = newRelease();
+  for (const auto& [path, node] : after) {
+    auto old = before.find(path);
+    if (!node.folder && (old == before.end() || !(old->second == node))) names.push_back(launcherName(path));
   }
   std::sort(names.begin(), names.end());
   return names;
@@ -47,7 +49,7 @@ std::vector<std::string> changedFileNames() {
 
 // The game folder lies deep enough that its files' full paths pass 260 characters, with a blank
 // in its name; its own path stays short enough for the launcher's 520-byte command line.
-std::wstring gameFolderIn(const vxtest::TempFolder& folder, const FolderTree& tree) {
+std::wstring gameFolderIn(const vxtest::TempFolder& folder, const Tree& tree) {
   std::wstring game = folder.path();
   while (game.size() < 200) game += L"\\games-and-more-games";
   game += L"\\Vantorix Game";
@@ -57,7 +59,7 @@ std::wstring gameFolderIn(const vxtest::TempFolder& folder, const FolderTree& tr
 
 #define EXPECT_TREE(expected, folder)                                              \
   do {                                                                             \
-    FolderTree actual_ = readTree(folder);                                         \
+    Tree actual_ = readTree(folder);                                               \
     EXPECT_TRUE((expected) == actual_) << describeDifference((expected), actual_); \
   } while (0)
 
@@ -127,27 +129,27 @@ TEST(PatchApply32, AppliesFromASignedUpdateProgram) {
 // Damaged update programs: the launcher hears 13 or 14, answers null as it does, and the folder
 // stays untouched.
 TEST(PatchApply32, RefusesDamagedDataBeforeTouchingAnything) {
-  const std::vector<uint8_t> good = readFile(standardUpdateExe());
-  const std::vector<uint8_t> signedExe = readFile(fixture(L"signed.exe"));
-  const size_t image = readFile(besideTestProgram(L"engine_carrier_stub.exe")).size();
+  const std::string good = readFile(standardUpdateExe());
+  const std::string signedExe = readFile(fixture(L"signed.exe"));
+  const size_t image = readFile(vxtest::besideTestProgram(L"engine_carrier_stub.exe").wstring()).size();
 
-  auto flipped = [](std::vector<uint8_t> bytes, size_t at) {
+  auto flipped = [](std::string bytes, size_t at) {
     bytes.at(at) ^= 0x20;
     return bytes;
   };
   struct Case {
     const char* name;
-    std::vector<uint8_t> bytes;
+    std::string bytes;
     DWORD identifier;
   };
   const Case cases[] = {
-      {"nothing behind the image", std::vector<uint8_t>(good.begin(), good.begin() + image), 13},
-      {"no executable at all", std::vector<uint8_t>(good.begin() + image, good.end()), 13},
+      {"nothing behind the image", good.substr(0, image), 13},
+      {"no executable at all", good.substr(image), 13},
       {"the patch's first byte changed", flipped(good, image), 14},
       {"a byte of the header changed", flipped(good, image + 20), 14},
       {"a byte in the middle changed", flipped(good, image + (good.size() - image) / 2), 14},
       {"the last byte changed", flipped(good, good.size() - 1), 14},
-      {"the patch cut short", std::vector<uint8_t>(good.begin(), good.end() - 100), 14},
+      {"the patch cut short", good.substr(0, good.size() - 100), 14},
       {"something else behind the image",
        [&] {
          auto b = good;

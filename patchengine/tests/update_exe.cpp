@@ -8,8 +8,10 @@
 #include "packaging/update_exe.h"
 #include "patchkit/build_patch.h"
 #include "patchengine/tests/engine_test_files.h"
+#include "patchengine/tests/releases.h"
 #include "patchengine/tests/recording_callback.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/test_program.h"
 
 namespace engine_test {
 
@@ -24,20 +26,21 @@ std::string inCodePage(const std::wstring& text, UINT codePage) {
 
 }  // namespace
 
-void makeUpdateExe(const std::vector<FolderTree>& oldReleases, const FolderTree& newRelease, const std::wstring& out,
-                   const std::wstring& image) {
+void makeUpdateExe(const std::vector<vxtest::Tree>& oldReleases, const vxtest::Tree& newRelease,
+                   const std::wstring& out, const std::wstring& image) {
   vxtest::TempFolder work;
   vxbuild::BuildOptions options;
   for (size_t i = 0; i < oldReleases.size(); ++i) {
     std::wstring folder = work / (L"old" + std::to_wstring(i));
-    writeTree(folder, oldReleases[i]);
+    vxtest::writeTree(folder, oldReleases[i]);
     options.oldFolders.push_back(folder);
   }
   options.newFolder = work / L"new";
-  writeTree(options.newFolder.wstring(), newRelease);
+  vxtest::writeTree(options.newFolder, newRelease);
   options.out = work / L"update.vxpatch";
   vxbuild::buildPatch(options);
-  vxpack::writeUpdateExe(image.empty() ? besideTestProgram(L"engine_carrier_stub.exe") : image, options.out, out);
+  vxpack::writeUpdateExe(image.empty() ? vxtest::besideTestProgram(L"engine_carrier_stub.exe").wstring() : image,
+                         options.out, out);
 }
 
 const std::wstring& standardUpdateExe() {
@@ -55,7 +58,7 @@ std::string engineCommandLine(const std::wstring& updateExe, const std::wstring&
 }
 
 DWORD callEngine(const char* commandLine, PatchCallback callback) {
-  HMODULE engine = LoadLibraryW(besideTestProgram(L"PATCHW32.dll").c_str());
+  HMODULE engine = LoadLibraryW(vxtest::besideTestProgram(L"PATCHW32.dll").wstring().c_str());
   if (!engine) throw std::runtime_error("cannot load PATCHW32.dll");
   auto entry = reinterpret_cast<PatchApplyEntry>(reinterpret_cast<void*>(GetProcAddress(engine, MAKEINTRESOURCEA(1))));
   if (!entry) {

@@ -5,13 +5,13 @@
 #include <vector>
 
 #include "engine/patch_engine.h"
-#include "patchengine/tests/folder_tree.h"
+#include "tests/support/folder_tree.h"
 
 namespace engine_test {
 
 // `image` is the executable the patch goes behind: the tests' stub unless named.
-void makeUpdateExe(const std::vector<FolderTree>& oldReleases, const FolderTree& newRelease, const std::wstring& out,
-                   const std::wstring& image = L"");
+void makeUpdateExe(const std::vector<vxtest::Tree>& oldReleases, const vxtest::Tree& newRelease,
+                   const std::wstring& out, const std::wstring& image = L"");
 
 // The standard pair's update program, made once per test program.
 const std::wstring& standardUpdateExe();

@@ -88,7 +88,7 @@ int runBuild(const Args& args) {
   if (!line.operands().empty()) throw UsageError("build takes no operand '" + line.operands()[0] + "'");
   vxbuild::BuildOptions options;
   if (line.all("--old").empty()) throw UsageError("--old is required");
-  for (const std::string& dir : line.all("--old")) options.oldFolders.push_back(pathArgument(dir));
+  for (const std::string& folder : line.all("--old")) options.oldFolders.push_back(pathArgument(folder));
   options.newFolder = pathArgument(line.one("--new"));
   if (line.has("--label") && line.all("--label").size() != options.oldFolders.size())
     throw UsageError("give --label once for each --old, in the same order, or not at all");

@@ -6,7 +6,8 @@
 #include "patchkit/build_error.h"
 #include "patchkit/build_patch.h"
 #include "reference_apply.h"
-#include "temp_tree.h"
+#include "tests/support/folder_tree.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/noise.h"
 
 namespace fs = std::filesystem;
@@ -14,36 +15,25 @@ namespace fs = std::filesystem;
 namespace vxtest {
 namespace {
 
-using Tree = std::map<std::string, std::string>;  // path -> content, "<dir>" for a folder
-const std::string kDir = "<dir>";
-
-void make(const TempTree& t, const std::string& under, const Tree& tree) {
-  t.folder(under);
-  for (const auto& [path, content] : tree) {
-    if (content == kDir)
-      t.folder(under + "/" + path);
-    else
-      t.file(under + "/" + path, content);
-  }
-}
+const Node kFolder = folderNode();
 
 // Releases in folders "old1", "old2", ... and "new", so their labels are the same in every build.
 struct Built {
-  TempTree dir;
+  TempFolder temp;
   size_t olds = 0;
-  fs::path old(size_t r) const { return dir / ("old" + std::to_string(r + 1)); }
-  fs::path newer() const { return dir / "new"; }
-  fs::path patch() const { return dir / "update.vxp"; }
+  fs::path old(size_t r) const { return temp / ("old" + std::to_string(r + 1)); }
+  fs::path newer() const { return temp / "new"; }
+  fs::path patch() const { return temp / "update.vxp"; }
 };
 
 std::unique_ptr<Built> build(const std::vector<Tree>& olds, const Tree& newer, unsigned threads = 0) {
   auto b = std::make_unique<Built>();
   vxbuild::BuildOptions options;
   for (const Tree& t : olds) {
-    make(b->dir, "old" + std::to_string(++b->olds), t);
-    options.oldFolders.push_back(b->old(b->olds - 1));
+    writeTree(b->old(b->olds), t);
+    options.oldFolders.push_back(b->old(b->olds++));
   }
-  make(b->dir, "new", newer);
+  writeTree(b->newer(), newer);
   options.newFolder = b->newer();
   options.out = b->patch();
   options.threads = threads;
@@ -60,7 +50,7 @@ const vxpatch::Entry& entryAt(const vxpatch::Manifest& m, const std::string& pat
 Tree manySmall(int variant) {
   Tree t;
   for (int d = 0; d < 10; ++d) {
-    t["dir" + std::to_string(d)] = kDir;
+    t["dir" + std::to_string(d)] = kFolder;
     for (int f = 0; f < 30; ++f) {
       int id = d * 30 + f;
       if (variant == 1 && id % 7 == 0) continue;  // removed
@@ -87,24 +77,30 @@ std::vector<Scenario> scenarios() {
   for (size_t i = 1000; i < tweaked.size(); i += 20000) tweaked[i] ^= 0x55;
   return {
       {"identical trees",
-       {{{"a", "x"}, {"d", kDir}, {"d/b", noise(1000, 4)}}},
-       {{"a", "x"}, {"d", kDir}, {"d/b", noise(1000, 4)}}},
+       {{{"a", "x"}, {"d", kFolder}, {"d/b", noise(1000, 4)}}},
+       {{"a", "x"}, {"d", kFolder}, {"d/b", noise(1000, 4)}}},
       {"empty files", {{{"e1", ""}, {"e2", "abc"}, {"e3", ""}}}, {{"e1", ""}, {"e2", ""}, {"e3", "now"}}},
       {"one byte", {{{"f", "a"}, {"g", ""}}}, {{"f", "b"}, {"g", "z"}, {"h", "1"}}},
       {"many small files", {manySmall(0)}, manySmall(1)},
       {"nested and empty folders",
-       {{{"a", kDir}, {"a/b", kDir}, {"a/b/c", kDir}, {"a/b/c/d", kDir}, {"x", kDir}, {"x/y", kDir}, {"keep", kDir}}},
-       {{"a", kDir},
-        {"a/b", kDir},
-        {"new", kDir},
-        {"new/empty", kDir},
-        {"keep", kDir},
-        {"x", kDir},
-        {"x/y", kDir},
+       {{{"a", kFolder},
+         {"a/b", kFolder},
+         {"a/b/c", kFolder},
+         {"a/b/c/d", kFolder},
+         {"x", kFolder},
+         {"x/y", kFolder},
+         {"keep", kFolder}}},
+       {{"a", kFolder},
+        {"a/b", kFolder},
+        {"new", kFolder},
+        {"new/empty", kFolder},
+        {"keep", kFolder},
+        {"x", kFolder},
+        {"x/y", kFolder},
         {"x/y/z.txt", "z"}}},
       {"renames and moves",
-       {{{"data", kDir}, {"data/big.pak", big}, {"old", kDir}, {"old/name.txt", text}}},
-       {{"assets", kDir}, {"assets/big.pak", tweaked}, {"name2.txt", text}}},
+       {{{"data", kFolder}, {"data/big.pak", big}, {"old", kFolder}, {"old/name.txt", text}}},
+       {{"assets", kFolder}, {"assets/big.pak", tweaked}, {"name2.txt", text}}},
       {"split and merged files",
        {{{"whole.bin", c + d}, {"x.bin", a}, {"y.bin", b}}},
        {{"part1.bin", c}, {"part2.bin", d}, {"xy.bin", a + b}}},
@@ -113,11 +109,11 @@ std::vector<Scenario> scenarios() {
         {{"a", "version two of a"}, {"b", "shared"}, {"c", "added in two"}}},
        {{"a", "version three of a"}, {"b", "shared, changed"}, {"c", "c in three"}, {"d", "new"}}},
       {"file becomes folder and back",
-       {{{"p", "a file"}, {"q", kDir}, {"q/in", "x"}}},
-       {{"p", kDir}, {"p/inner", "y"}, {"q", "now a file"}}},
+       {{{"p", "a file"}, {"q", kFolder}, {"q/in", "x"}}},
+       {{"p", kFolder}, {"p/inner", "y"}, {"q", "now a file"}}},
       {"names outside ASCII",
-       {{{"données", kDir}, {"données/été.txt", "a"}}},
-       {{"données", kDir}, {"données/été.txt", "b"}, {"日本", kDir}, {"日本/ファイル.bin", noise(3000, 5)}}},
+       {{{"données", kFolder}, {"données/été.txt", "a"}}},
+       {{"données", kFolder}, {"données/été.txt", "b"}, {"日本", kFolder}, {"日本/ファイル.bin", noise(3000, 5)}}},
       // Builds of one source in two formats, both given the same new code.
       {"one change in two files",
        {{{"lib.cjs", "cjs" + a}, {"lib.mjs", "mjs" + a}}},
@@ -135,7 +131,7 @@ TEST(Builder, EveryOldReleaseBecomesTheNewOne) {
     ASSERT_EQ(reader.manifest().oldReleases.size(), s.olds.size());
     for (size_t r = 0; r < s.olds.size(); ++r) {
       SCOPED_TRACE("from old release " + std::to_string(r));
-      EXPECT_EQ(applyByHand(reader, b->old(r), r), snapshot(b->newer()));
+      EXPECT_EQ(applyByHand(reader, b->old(r), r), readTree(b->newer()));
     }
   }
 }

@@ -21,17 +21,17 @@ namespace fs = std::filesystem;
 
 TEST(PatchkitInterrupt, CtrlCDuringABuildLeavesNothingBehind) {
   if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1) here";
-  TempTree dir;
+  TempFolder temp;
   // Large enough that encoding lasts well past the moment its spool folder appears.
-  dir.file("v1/big.bin", noise(3000000, 5));
-  dir.file("v2/big.bin", noise(1500000, 5) + noise(1500000, 6));
-  const fs::path out = dir / "u.vxp";
+  writeFile(temp / "v1/big.bin", noise(3000000, 5));
+  writeFile(temp / "v2/big.bin", noise(1500000, 5) + noise(1500000, 6));
+  const fs::path out = temp / "u.vxp";
   // The shell writes its pid and becomes patchkit, so the signal goes to patchkit alone, as the
   // terminal's Ctrl-C would.
-  std::string inner = "echo $$ > " + shellWord(dir / "pid") + "; exec " + PATCHKIT_EXE + " build --threads 1 --old " +
-                      shellWord(dir / "v1") + " --new " + shellWord(dir / "v2") + " --out " + shellWord(out);
+  std::string inner = "echo $$ > " + shellWord(temp / "pid") + "; exec " + PATCHKIT_EXE + " build --threads 1 --old " +
+                      shellWord(temp / "v1") + " --new " + shellWord(temp / "v2") + " --out " + shellWord(out);
   std::string line =
-      "script -qec " + shellWord("sh -c " + shellWord(inner)) + " /dev/null >" + shellWord(dir / "terminal") + " 2>&1";
+      "script -qec " + shellWord("sh -c " + shellWord(inner)) + " /dev/null >" + shellWord(temp / "terminal") + " 2>&1";
   const char* argv[] = {"/bin/sh", "-c", line.c_str(), nullptr};
   pid_t script;
   ASSERT_EQ(posix_spawn(&script, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
@@ -39,15 +39,15 @@ TEST(PatchkitInterrupt, CtrlCDuringABuildLeavesNothingBehind) {
   const fs::path spool = out.string() + ".blobs";
   int status = 0;
   bool exited = false;
-  while (!fs::exists(spool) || readFile(dir / "pid").empty()) {
+  while (!fs::exists(spool) || readFile(temp / "pid").empty()) {
     if (waitpid(script, &status, WNOHANG) == script) {
       exited = true;
       break;
     }
     std::this_thread::yield();
   }
-  ASSERT_FALSE(exited) << "the build ended before it could be interrupted: " << readFile(dir / "terminal");
-  ASSERT_EQ(kill(pid_t(std::atol(readFile(dir / "pid").c_str())), SIGINT), 0);
+  ASSERT_FALSE(exited) << "the build ended before it could be interrupted: " << readFile(temp / "terminal");
+  ASSERT_EQ(kill(pid_t(std::atol(readFile(temp / "pid").c_str())), SIGINT), 0);
   ASSERT_EQ(waitpid(script, &status, 0), script);
 
   ASSERT_TRUE(WIFEXITED(status));
@@ -55,7 +55,7 @@ TEST(PatchkitInterrupt, CtrlCDuringABuildLeavesNothingBehind) {
   EXPECT_FALSE(fs::exists(spool));
   EXPECT_FALSE(fs::exists(out.string() + ".partial"));
   EXPECT_FALSE(fs::exists(out));
-  const std::string terminal = readFile(dir / "terminal");
+  const std::string terminal = readFile(temp / "terminal");
   EXPECT_TRUE(contains(terminal, "%")) << terminal;  // a bar was drawn
   EXPECT_TRUE(contains(terminal, "\r" + std::string(70, ' ') + "\rpatchkit: interrupted")) << terminal;
 }

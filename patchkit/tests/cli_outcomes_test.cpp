@@ -2,7 +2,6 @@
 // the refused and failed runs left behind.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <unistd.h>
 
 #include "cli_runner.h"
@@ -15,10 +14,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void makeRelease(const TempTree& dir, const std::string& name, const std::string& level, bool onlyOld) {
-  dir.file(name + "/game.exe", noise(8000, 1) + level);
-  dir.file(name + "/data/level.dat", level);
-  if (onlyOld) dir.file(name + "/data/only-old.txt", "x");
+void makeRelease(const TempFolder& temp, const std::string& name, const std::string& level, bool onlyOld) {
+  writeFile(temp / (name + "/game.exe"), noise(8000, 1) + level);
+  writeFile(temp / (name + "/data/level.dat"), level);
+  if (onlyOld) writeFile(temp / (name + "/data/only-old.txt"), "x");
 }
 
 // `@` in a line stands for the patchkit program; lines run in the test's folder.
@@ -31,35 +30,34 @@ struct Case {
 };
 
 TEST(PatchkitOutcomes, EveryDocumentedExitCode) {
-  TempTree dir;
-  makeRelease(dir, "v1", "one", true);
-  makeRelease(dir, "v2", "two", true);
-  makeRelease(dir, "v3", "three", false);
-  dir.file("v3/z.pak", noise(200000, 3));  // made last, and larger than the write limit below
-  for (const char* copy : {"t1", "t2"}) makeRelease(dir, copy, "one", true);
-  makeRelease(dir, "strange", "one", true);
-  makeRelease(dir, "almost", "three", false);
-  dir.file("almost/z.pak", "a pack changed by hand");
-  dir.file("strange/data/level.dat", "a level no release had");
-  dir.file(std::string("odd/bad\xff") + "name", "x");
-  dir.file("locked/data/closed/file", "x");
-  dir.file("sealed/data/secret.dat", "x");
-  fs::create_directory_symlink(dir / "v1", dir / "link-to-v1");
+  TempFolder temp;
+  makeRelease(temp, "v1", "one", true);
+  makeRelease(temp, "v2", "two", true);
+  makeRelease(temp, "v3", "three", false);
+  writeFile(temp / "v3/z.pak", noise(200000, 3));  // made last, and larger than the write limit below
+  for (const char* copy : {"t1", "t2"}) makeRelease(temp, copy, "one", true);
+  makeRelease(temp, "strange", "one", true);
+  makeRelease(temp, "almost", "three", false);
+  writeFile(temp / "almost/z.pak", "a pack changed by hand");
+  writeFile(temp / "strange/data/level.dat", "a level no release had");
+  writeFile(temp / (std::string("odd/bad\xff") + "name"), "x");
+  writeFile(temp / "locked/data/closed/file", "x");
+  writeFile(temp / "sealed/data/secret.dat", "x");
+  fs::create_directory_symlink(temp / "v1", temp / "link-to-v1");
   const Bytes image = MakeImage();
-  std::ofstream(dir / "L.exe", std::ios::binary)
-      .write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
-  ASSERT_EQ(patchkit(dir, "build --old " + shellWord(dir / "v1") + " --new " + shellWord(dir / "v3") + " --out " +
-                              shellWord(dir / "u.vxp"))
+  writeFile(temp / "L.exe", std::string(image.begin(), image.end()));
+  ASSERT_EQ(patchkit(temp, "build --old " + shellWord(temp / "v1") + " --new " + shellWord(temp / "v3") + " --out " +
+                               shellWord(temp / "u.vxp"))
                 .status,
             0);
-  std::string damaged = readFile(dir / "u.vxp");
+  std::string damaged = readFile(temp / "u.vxp");
   damaged[damaged.size() - 60] ^= 1;
-  dir.file("bad.vxp", damaged);
-  fs::permissions(dir / "locked/data/closed", fs::perms::none);
-  fs::permissions(dir / "sealed/data/secret.dat", fs::perms::none);
+  writeFile(temp / "bad.vxp", damaged);
+  fs::permissions(temp / "locked/data/closed", fs::perms::none);
+  fs::permissions(temp / "sealed/data/secret.dat", fs::perms::none);
   // Root reads any folder: the unreadable one is read as nobody.
   const std::string unprivileged = geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
-  auto v1Before = snapshot(dir / "v1"), t1Before = snapshot(dir / "t1"), strangeBefore = snapshot(dir / "strange");
+  auto v1Before = readTree(temp / "v1"), t1Before = readTree(temp / "t1"), strangeBefore = readTree(temp / "strange");
 
   const Case cases[] = {
       {"version", "@ --version", 0,
@@ -119,23 +117,23 @@ TEST(PatchkitOutcomes, EveryDocumentedExitCode) {
   for (const Case& c : cases) {
     std::string line = c.line;
     line.replace(line.find('@'), 1, PATCHKIT_EXE);
-    Outcome r = shell(dir, "cd " + shellWord(dir.root()) + " && " + line);
+    Outcome r = shell(temp, "cd " + shellWord(temp.path()) + " && " + line);
     EXPECT_EQ(r.status, c.status) << c.what << ": " << r.out << r.err;
     EXPECT_TRUE(contains(r.out + r.err, c.text)) << c.what << ": " << r.out << r.err;
     if (!c.notText.empty()) {
       EXPECT_FALSE(contains(r.out + r.err, c.notText)) << c.what << ": " << r.out << r.err;
     }
   }
-  fs::permissions(dir / "locked/data/closed", fs::perms::owner_all);
+  fs::permissions(temp / "locked/data/closed", fs::perms::owner_all);
 
-  EXPECT_EQ(snapshot(dir / "v1"), v1Before);
-  EXPECT_EQ(snapshot(dir / "t1"), t1Before);
-  EXPECT_EQ(snapshot(dir / "strange"), strangeBefore);
-  EXPECT_EQ(snapshot(dir / "t2"), snapshot(dir / "v3"));
-  EXPECT_EQ(readFile(dir / "L.exe"), std::string(image.begin(), image.end()));
+  EXPECT_EQ(readTree(temp / "v1"), v1Before);
+  EXPECT_EQ(readTree(temp / "t1"), t1Before);
+  EXPECT_EQ(readTree(temp / "strange"), strangeBefore);
+  EXPECT_EQ(readTree(temp / "t2"), readTree(temp / "v3"));
+  EXPECT_EQ(readFile(temp / "L.exe"), std::string(image.begin(), image.end()));
   for (const char* gone : {"U.exe.patch", "x.vxp", "y.vxp", "Q.exe", "u.vxp.blobs", "U.exe.patch.blobs"})
-    EXPECT_FALSE(fs::exists(dir / gone)) << gone;
-  EXPECT_TRUE(fs::exists(dir / "U.exe"));
+    EXPECT_FALSE(fs::exists(temp / gone)) << gone;
+  EXPECT_TRUE(fs::exists(temp / "U.exe"));
 }
 
 // "A failed run leaves the old file or nothing": with --force and no --out, the patch file beside

@@ -5,14 +5,14 @@
 
 namespace vxtest {
 
-Outcome shell(const TempTree& dir, const std::string& line) {
-  std::string command = line + " >" + shellWord(dir / "stdout") + " 2>" + shellWord(dir / "stderr");
+Outcome shell(const TempFolder& temp, const std::string& line) {
+  std::string command = line + " >" + shellWord(temp / "stdout") + " 2>" + shellWord(temp / "stderr");
   int raw = std::system(command.c_str());
-  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readFile(dir / "stdout"), readFile(dir / "stderr")};
+  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readFile(temp / "stdout"), readFile(temp / "stderr")};
 }
 
-Outcome patchkit(const TempTree& dir, const std::string& args) {
-  return shell(dir, std::string(PATCHKIT_EXE) + " " + args);
+Outcome patchkit(const TempFolder& temp, const std::string& args) {
+  return shell(temp, std::string(PATCHKIT_EXE) + " " + args);
 }
 
 std::string shellWord(const std::string& text) {

@@ -3,7 +3,8 @@
 #pragma once
 #include <string>
 
-#include "temp_tree.h"
+#include "tests/support/folder_tree.h"
+#include "tests/support/temp_folder.h"
 
 namespace vxtest {
 
@@ -13,9 +14,9 @@ struct Outcome {
 };
 
 // Runs `line` with /bin/sh, its output kept in files of `dir`.
-Outcome shell(const TempTree& dir, const std::string& line);
+Outcome shell(const TempFolder& temp, const std::string& line);
 // Runs patchkit with `args` (a shell-quoted word list).
-Outcome patchkit(const TempTree& dir, const std::string& args);
+Outcome patchkit(const TempFolder& temp, const std::string& args);
 
 // Text or a path as one shell word.
 std::string shellWord(const std::string& text);

@@ -9,14 +9,17 @@
 #include "patchformat/manifest_codec.h"
 #include "patchformat/patch_writer.h"
 #include "patchformat/tests/sealed_patch.h"
-#include "temp_tree.h"
+#include "tests/support/folder_tree.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/noise.h"
+
+namespace fs = std::filesystem;
 
 namespace vxtest {
 namespace {
 
 TEST(PatchkitCli, HelpAndUsageErrors) {
-  TempTree dir;
+  TempFolder temp;
   struct Case {
     std::string args;
     int status;
@@ -40,7 +43,7 @@ TEST(PatchkitCli, HelpAndUsageErrors) {
       {"info", 2, "one patch file"},
   };
   for (const Case& c : cases) {
-    Outcome r = patchkit(dir, c.args);
+    Outcome r = patchkit(temp, c.args);
     EXPECT_EQ(r.status, c.status) << c.args;
     EXPECT_TRUE(contains(c.status == 0 ? r.out : r.err, c.text)) << c.args << ": " << r.out << r.err;
   }
@@ -48,12 +51,12 @@ TEST(PatchkitCli, HelpAndUsageErrors) {
 
 // A product file is checked before anything else is read or built, and refused with exit code 7.
 TEST(PatchkitCli, ProductFiles) {
-  TempTree dir;
-  const std::string d = dir.root().string();
-  dir.file("bad.ini", "title = \"A\\\\B\"\nversion = 2\n");
-  dir.file("no-icon.ini", vxpack::productTemplate() + "icon = \"absent.ico\"\n");
-  dir.folder("old");
-  dir.folder("new");
+  TempFolder temp;
+  const std::string d = temp.path().string();
+  writeFile(temp / "bad.ini", "title = \"A\\\\B\"\nversion = 2\n");
+  writeFile(temp / "no-icon.ini", vxpack::productTemplate() + "icon = \"absent.ico\"\n");
+  fs::create_directories(temp / "old");
+  fs::create_directories(temp / "new");
   struct Case {
     std::string args;
     int status;
@@ -78,28 +81,28 @@ TEST(PatchkitCli, ProductFiles) {
       {"help product", 0, "Usage: patchkit product --init FILE"},
   };
   for (const Case& c : cases) {
-    Outcome r = patchkit(dir, c.args);
+    Outcome r = patchkit(temp, c.args);
     EXPECT_EQ(r.status, c.status) << c.args;
     EXPECT_TRUE(contains(c.status == 0 ? r.out : r.err, c.text)) << c.args << ": " << r.out << r.err;
   }
   // Refused before the build: no patch was left behind.
-  EXPECT_FALSE(std::filesystem::exists(dir / "u.exe.patch"));
-  EXPECT_FALSE(std::filesystem::exists(dir / "p.vxp"));
+  EXPECT_FALSE(std::filesystem::exists(temp / "u.exe.patch"));
+  EXPECT_FALSE(std::filesystem::exists(temp / "p.vxp"));
 }
 
 TEST(PatchkitCli, BuildThenInfo) {
-  TempTree dir;
-  dir.file("v1/game.exe", noise(5000, 1));
-  dir.file("v1/data/old.dat", "old");
-  dir.file("v2/game.exe", noise(5000, 1) + "patched");
-  dir.file("v2/data/new.dat", "new");
-  Outcome built = patchkit(dir, "build --old " + (dir / "v1").string() + " --new " + (dir / "v2").string() + " --out " +
-                                    (dir / "u.vxp").string());
+  TempFolder temp;
+  writeFile(temp / "v1/game.exe", noise(5000, 1));
+  writeFile(temp / "v1/data/old.dat", "old");
+  writeFile(temp / "v2/game.exe", noise(5000, 1) + "patched");
+  writeFile(temp / "v2/data/new.dat", "new");
+  Outcome built = patchkit(temp, "build --old " + (temp / "v1").string() + " --new " + (temp / "v2").string() +
+                                     " --out " + (temp / "u.vxp").string());
   ASSERT_EQ(built.status, 0) << built.err;
   EXPECT_TRUE(contains(built.out, "from v1 to v2: 1 changed, 1 added, 1 removed, 1 unchanged")) << built.out;
   EXPECT_EQ(built.err, "");  // no progress bar when stderr is no terminal
 
-  Outcome info = patchkit(dir, "info --files " + (dir / "u.vxp").string());
+  Outcome info = patchkit(temp, "info --files " + (temp / "u.vxp").string());
   ASSERT_EQ(info.status, 0) << info.err;
   EXPECT_TRUE(contains(info.out, "every checksum matches")) << info.out;
   EXPECT_TRUE(contains(info.out, "new release v2: 2 files")) << info.out;
@@ -111,12 +114,12 @@ TEST(PatchkitCli, BuildThenInfo) {
 // On a terminal the same build draws a progress bar on stderr (util-linux `script` gives it one).
 TEST(PatchkitCli, ProgressBarOnATerminalOnly) {
   if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1) here";
-  TempTree dir;
-  dir.file("v1/big.bin", noise(200000, 7));
-  dir.file("v2/big.bin", noise(100000, 7) + noise(100000, 8));
-  std::string build = std::string(PATCHKIT_EXE) + " build --old " + (dir / "v1").string() + " --new " +
-                      (dir / "v2").string() + " --out " + (dir / "u.vxp").string();
-  Outcome onTerminal = shell(dir, "script -qec '" + build + "' /dev/null");
+  TempFolder temp;
+  writeFile(temp / "v1/big.bin", noise(200000, 7));
+  writeFile(temp / "v2/big.bin", noise(100000, 7) + noise(100000, 8));
+  std::string build = std::string(PATCHKIT_EXE) + " build --old " + (temp / "v1").string() + " --new " +
+                      (temp / "v2").string() + " --out " + (temp / "u.vxp").string();
+  Outcome onTerminal = shell(temp, "script -qec '" + build + "' /dev/null");
   EXPECT_EQ(onTerminal.status, 0) << onTerminal.err;
   EXPECT_TRUE(contains(onTerminal.out, "encoding")) << onTerminal.out;
   EXPECT_TRUE(contains(onTerminal.out, "100.0%")) << onTerminal.out;
@@ -124,19 +127,19 @@ TEST(PatchkitCli, ProgressBarOnATerminalOnly) {
 }
 
 TEST(PatchkitCli, InfoOnBadInput) {
-  TempTree dir;
-  dir.file("v1/a", "a");
-  dir.file("v2/a", "b");
-  ASSERT_EQ(patchkit(dir, "build --old " + (dir / "v1").string() + " --new " + (dir / "v2").string() + " --out " +
-                              (dir / "u.vxp").string())
+  TempFolder temp;
+  writeFile(temp / "v1/a", "a");
+  writeFile(temp / "v2/a", "b");
+  ASSERT_EQ(patchkit(temp, "build --old " + (temp / "v1").string() + " --new " + (temp / "v2").string() + " --out " +
+                               (temp / "u.vxp").string())
                 .status,
             0);
-  std::string good = readFile(dir / "u.vxp");
+  std::string good = readFile(temp / "u.vxp");
   std::string flipped = good;
   flipped[flipped.size() / 2] ^= 0x20;
-  dir.file("flipped.vxp", flipped);
-  dir.file("cut.vxp", good.substr(0, good.size() - 1));
-  dir.file("text.vxp", "just some text");
+  writeFile(temp / "flipped.vxp", flipped);
+  writeFile(temp / "cut.vxp", good.substr(0, good.size() - 1));
+  writeFile(temp / "text.vxp", "just some text");
   struct Case {
     const char* file;
     int status;
@@ -148,100 +151,100 @@ TEST(PatchkitCli, InfoOnBadInput) {
       {"missing.vxp", 1, "cannot open"},
   };
   for (const Case& c : cases) {
-    Outcome r = patchkit(dir, "info " + (dir / c.file).string());
+    Outcome r = patchkit(temp, "info " + (temp / c.file).string());
     EXPECT_EQ(r.status, c.status) << c.file;
     EXPECT_TRUE(contains(r.err, c.text)) << c.file << ": " << r.err;
   }
 }
 
 TEST(PatchkitCli, BuildFailureExitsOne) {
-  TempTree dir;
-  dir.file("v2/a", "b");
-  Outcome r = patchkit(dir, "build --old " + (dir / "none").string() + " --new " + (dir / "v2").string() + " --out " +
-                                (dir / "u.vxp").string());
+  TempFolder temp;
+  writeFile(temp / "v2/a", "b");
+  Outcome r = patchkit(temp, "build --old " + (temp / "none").string() + " --new " + (temp / "v2").string() +
+                                 " --out " + (temp / "u.vxp").string());
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(contains(r.err, "is not a folder")) << r.err;
 }
 
-std::string buildArgs(const TempTree& dir, const std::vector<std::string>& olds, const std::string& newer) {
+std::string buildArgs(const TempFolder& temp, const std::vector<std::string>& olds, const std::string& newer) {
   std::string args = "build";
-  for (const std::string& o : olds) args += " --old " + (dir / o).string();
-  return args + " --new " + (dir / newer).string() + " --out " + (dir / "u.vxp").string();
+  for (const std::string& o : olds) args += " --old " + (temp / o).string();
+  return args + " --new " + (temp / newer).string() + " --out " + (temp / "u.vxp").string();
 }
 
 // Two old releases, each verified, applied and verified again through the program.
 TEST(PatchkitCli, VerifyAndApplyEachOldRelease) {
-  TempTree dir;
+  TempFolder temp;
   for (const char* base : {"v1", "v2", "t1", "t2"}) {
     bool second = base[1] == '2';
-    dir.file(std::string(base) + "/game.exe", noise(8000, 1) + (second ? "fix" : ""));
-    dir.file(std::string(base) + "/data/level.dat", second ? "level two" : "level one");
+    writeFile(temp / (std::string(base) + "/game.exe"), noise(8000, 1) + (second ? "fix" : ""));
+    writeFile(temp / (std::string(base) + "/data/level.dat"), second ? "level two" : "level one");
   }
-  dir.file("v1/data/only-in-1.txt", "x");
-  dir.file("t1/data/only-in-1.txt", "x");
-  dir.file("v3/game.exe", noise(8000, 1) + "fix and more");
-  dir.file("v3/data/level.dat", "level three");
-  dir.folder("v3/saves");
-  ASSERT_EQ(patchkit(dir, buildArgs(dir, {"v1", "v2"}, "v3")).status, 0);
-  std::string patch = (dir / "u.vxp").string();
+  writeFile(temp / "v1/data/only-in-1.txt", "x");
+  writeFile(temp / "t1/data/only-in-1.txt", "x");
+  writeFile(temp / "v3/game.exe", noise(8000, 1) + "fix and more");
+  writeFile(temp / "v3/data/level.dat", "level three");
+  fs::create_directories(temp / "v3/saves");
+  ASSERT_EQ(patchkit(temp, buildArgs(temp, {"v1", "v2"}, "v3")).status, 0);
+  std::string patch = (temp / "u.vxp").string();
   for (const char* target : {"t1", "t2"}) {
     SCOPED_TRACE(target);
-    std::string folder = (dir / target).string();
-    Outcome before = patchkit(dir, "verify " + patch + " " + folder);
+    std::string folder = (temp / target).string();
+    Outcome before = patchkit(temp, "verify " + patch + " " + folder);
     EXPECT_EQ(before.status, target[1] == '1' ? 11 : 12) << before.err;  // 10 + the old release's number
     EXPECT_TRUE(contains(before.out, std::string("is old release ") + (target[1] == '1' ? "1 (v1)" : "2 (v2)")))
         << before.out;
     EXPECT_TRUE(contains(before.out, "  game.exe: ")) << before.out;
-    Outcome applied = patchkit(dir, "apply " + patch + " " + folder);
+    Outcome applied = patchkit(temp, "apply " + patch + " " + folder);
     ASSERT_EQ(applied.status, 0) << applied.err;
-    EXPECT_EQ(snapshot(dir / target), snapshot(dir / "v3"));
-    Outcome after = patchkit(dir, "verify " + patch + " " + folder);
+    EXPECT_EQ(readTree(temp / target), readTree(temp / "v3"));
+    Outcome after = patchkit(temp, "verify " + patch + " " + folder);
     EXPECT_EQ(after.status, 0);
     EXPECT_TRUE(contains(after.out, "is the new release (v3)")) << after.out;
-    Outcome again = patchkit(dir, "apply " + patch + " " + folder);  // a second run is harmless
+    Outcome again = patchkit(temp, "apply " + patch + " " + folder);  // a second run is harmless
     EXPECT_EQ(again.status, 0) << again.err;
-    EXPECT_EQ(snapshot(dir / target), snapshot(dir / "v3"));
+    EXPECT_EQ(readTree(temp / target), readTree(temp / "v3"));
   }
 }
 
 TEST(PatchkitCli, ApplyRefusalsChangeNothing) {
-  TempTree dir;
-  dir.file("v1/a.txt", "one");
-  dir.file("v1/b.txt", "bee");
-  dir.file("v2/a.txt", "two");
-  dir.file("v2/b.txt", "bee, changed");
-  ASSERT_EQ(patchkit(dir, buildArgs(dir, {"v1"}, "v2")).status, 0);
-  std::string good = readFile(dir / "u.vxp");
+  TempFolder temp;
+  writeFile(temp / "v1/a.txt", "one");
+  writeFile(temp / "v1/b.txt", "bee");
+  writeFile(temp / "v2/a.txt", "two");
+  writeFile(temp / "v2/b.txt", "bee, changed");
+  ASSERT_EQ(patchkit(temp, buildArgs(temp, {"v1"}, "v2")).status, 0);
+  std::string good = readFile(temp / "u.vxp");
   std::string bad = good;
   bad[bad.size() - 60] ^= 1;  // inside the last blob
-  dir.file("bad.vxp", bad);
+  writeFile(temp / "bad.vxp", bad);
 
-  dir.file("strange/a.txt", "one");
-  dir.file("strange/b.txt", "a content no release had");
-  auto strangeBefore = snapshot(dir / "strange");
-  Outcome stopped = patchkit(dir, "apply " + (dir / "u.vxp").string() + " " + (dir / "strange").string());
+  writeFile(temp / "strange/a.txt", "one");
+  writeFile(temp / "strange/b.txt", "a content no release had");
+  auto strangeBefore = readTree(temp / "strange");
+  Outcome stopped = patchkit(temp, "apply " + (temp / "u.vxp").string() + " " + (temp / "strange").string());
   EXPECT_EQ(stopped.status, 4) << stopped.err;
   EXPECT_TRUE(contains(stopped.err, "warning wpt0036: b.txt")) << stopped.err;
-  EXPECT_EQ(snapshot(dir / "strange"), strangeBefore);
-  Outcome verdict = patchkit(dir, "verify " + (dir / "u.vxp").string() + " " + (dir / "strange").string());
+  EXPECT_EQ(readTree(temp / "strange"), strangeBefore);
+  Outcome verdict = patchkit(temp, "verify " + (temp / "u.vxp").string() + " " + (temp / "strange").string());
   EXPECT_EQ(verdict.status, 4);
   EXPECT_TRUE(contains(verdict.out, "none of the patch's releases")) << verdict.out;
   EXPECT_TRUE(contains(verdict.out, "  b.txt: unknown to the patch")) << verdict.out;
 
-  Outcome kept = patchkit(dir, "apply --keep-going " + (dir / "u.vxp").string() + " " + (dir / "strange").string());
+  Outcome kept = patchkit(temp, "apply --keep-going " + (temp / "u.vxp").string() + " " + (temp / "strange").string());
   EXPECT_EQ(kept.status, 0) << kept.err;
-  EXPECT_EQ(readFile(dir / "strange/a.txt"), "two");
-  EXPECT_EQ(readFile(dir / "strange/b.txt"), "a content no release had");
+  EXPECT_EQ(readFile(temp / "strange/a.txt"), "two");
+  EXPECT_EQ(readFile(temp / "strange/b.txt"), "a content no release had");
 
-  dir.file("t1/a.txt", "one");
-  dir.file("t1/b.txt", "bee");
-  auto t1Before = snapshot(dir / "t1");
-  Outcome corrupt = patchkit(dir, "apply " + (dir / "bad.vxp").string() + " " + (dir / "t1").string());
+  writeFile(temp / "t1/a.txt", "one");
+  writeFile(temp / "t1/b.txt", "bee");
+  auto t1Before = readTree(temp / "t1");
+  Outcome corrupt = patchkit(temp, "apply " + (temp / "bad.vxp").string() + " " + (temp / "t1").string());
   EXPECT_EQ(corrupt.status, 3) << corrupt.err;
-  EXPECT_EQ(snapshot(dir / "t1"), t1Before);
-  Outcome noFolder = patchkit(dir, "apply " + (dir / "u.vxp").string() + " " + (dir / "nowhere").string());
+  EXPECT_EQ(readTree(temp / "t1"), t1Before);
+  Outcome noFolder = patchkit(temp, "apply " + (temp / "u.vxp").string() + " " + (temp / "nowhere").string());
   EXPECT_EQ(noFolder.status, 1);
-  EXPECT_EQ(patchkit(dir, "apply " + (dir / "u.vxp").string()).status, 2);
+  EXPECT_EQ(patchkit(temp, "apply " + (temp / "u.vxp").string()).status, 2);
 }
 
 // Every command that reads a patch refuses the same hostile patches with the same reason, and an
@@ -263,9 +266,9 @@ vxpatch::Manifest manifestOf(std::vector<vxpatch::Entry> entries) {
   return m;
 }
 
-void writeSealed(const TempTree& dir, const std::string& name, const vxpatch::Manifest& m) {
+void writeSealed(const TempFolder& temp, const std::string& name, const vxpatch::Manifest& m) {
   std::vector<uint8_t> bytes = vxpatch::testing::sealPatch(vxpatch::encodeManifest(m), {});
-  dir.file(name, std::string(bytes.begin(), bytes.end()));
+  writeFile(temp / name, std::string(bytes.begin(), bytes.end()));
 }
 
 TEST(PatchkitCli, EveryCommandRefusesAHostilePatchAlike) {
@@ -286,13 +289,13 @@ TEST(PatchkitCli, EveryCommandRefusesAHostilePatchAlike) {
       {"invalid UTF-8 in a label", badUtf8, "a release label with invalid UTF-8"},
   };
   for (const Case& c : cases) {
-    TempTree dir;
-    dir.folder("game");
-    writeSealed(dir, "p.vxp", c.manifest);
-    std::string patch = (dir / "p.vxp").string(), game = (dir / "game").string();
+    TempFolder temp;
+    fs::create_directories(temp / "game");
+    writeSealed(temp, "p.vxp", c.manifest);
+    std::string patch = (temp / "p.vxp").string(), game = (temp / "game").string();
     for (const std::string& command :
          {"info " + patch, "verify " + patch + " " + game, "apply " + patch + " " + game}) {
-      Outcome r = patchkit(dir, command);
+      Outcome r = patchkit(temp, command);
       EXPECT_EQ(r.status, 3) << c.what << ": " << command << ": " << r.err;
       EXPECT_NE(r.err.find(c.reason), std::string::npos) << c.what << ": " << command << ": " << r.err;
     }
@@ -300,13 +303,13 @@ TEST(PatchkitCli, EveryCommandRefusesAHostilePatchAlike) {
 }
 
 TEST(PatchkitCli, AnEmptyPatchHasNothingToCompare) {
-  TempTree dir;
+  TempFolder temp;
   std::ostringstream out;
   vxpatch::writePatch(
       manifestOf({}), [](uint32_t, vxcodec::OutputStream&) {}, out);
-  dir.file("empty.vxp", out.str());
-  dir.file("any/passwd", "root:x:0:0");
-  Outcome r = patchkit(dir, "verify " + (dir / "empty.vxp").string() + " " + (dir / "any").string());
+  writeFile(temp / "empty.vxp", out.str());
+  writeFile(temp / "any/passwd", "root:x:0:0");
+  Outcome r = patchkit(temp, "verify " + (temp / "empty.vxp").string() + " " + (temp / "any").string());
   EXPECT_EQ(r.status, 4) << r.err;
   EXPECT_NE(r.out.find("nothing to compare"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("is the new release"), std::string::npos) << r.out;

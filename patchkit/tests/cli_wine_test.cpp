@@ -4,43 +4,32 @@
 
 #include <windows.h>
 
-#include "temp_tree.h"
+#include <sstream>
+#include <vector>
+
+#include "patchkit_exe.h"
+#include "tests/support/folder_tree.h"
+#include "tests/support/temp_folder.h"
 
 namespace vxtest {
 namespace {
 
 namespace fs = std::filesystem;
 
-// patchkit.exe sits beside this test program.
-std::wstring patchkitExe() {
-  wchar_t self[MAX_PATH];
-  DWORD n = GetModuleFileNameW(nullptr, self, MAX_PATH);
-  return (fs::path(std::wstring(self, n)).parent_path() / L"patchkit.exe").wstring();
-}
-
-// Runs patchkit with `args` in `folder`; returns its exit code.
+// Runs patchkit with the words of `args` in `folder`; returns its exit code.
 DWORD runPatchkit(const fs::path& folder, const std::wstring& args) {
-  std::wstring line = L"\"" + patchkitExe() + L"\" " + args;
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process{};
-  if (!CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, folder.wstring().c_str(), &startup,
-                      &process))
-    return DWORD(-1);
-  WaitForSingleObject(process.hProcess, INFINITE);
-  DWORD code = DWORD(-1);
-  GetExitCodeProcess(process.hProcess, &code);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-  return code;
+  std::vector<std::wstring> words;
+  std::wistringstream in(args);
+  for (std::wstring word; in >> word;) words.push_back(word);
+  return runPatchkitExe(words, folder.wstring()).exitCode;
 }
 
 TEST(PatchkitOnWindowsPaths, RefusesEverySpellingOfAnInput) {
-  TempTree dir;
-  dir.file("v1/data/level.dat", "one");
-  dir.file("v2/data/level.dat", "two");
-  dir.file("t1/data/level.dat", "one");
-  auto v1Before = snapshot(dir / "v1");
+  TempFolder temp;
+  writeFile(temp / "v1/data/level.dat", "one");
+  writeFile(temp / "v2/data/level.dat", "two");
+  writeFile(temp / "t1/data/level.dat", "one");
+  auto v1Before = readTree(temp / "v1");
   struct Case {
     const wchar_t* args;
     DWORD status;
@@ -59,11 +48,11 @@ TEST(PatchkitOnWindowsPaths, RefusesEverySpellingOfAnInput) {
   };
   for (const Case& c : cases) {
     std::wstring args = c.args;
-    EXPECT_EQ(runPatchkit(dir.root(), args), c.status) << std::string(args.begin(), args.end());
+    EXPECT_EQ(runPatchkit(temp.path(), args), c.status) << std::string(args.begin(), args.end());
   }
-  EXPECT_EQ(snapshot(dir / "v1"), v1Before);
-  EXPECT_FALSE(fs::exists(dir / "y.vxp"));
-  EXPECT_EQ(snapshot(dir / "t1"), snapshot(dir / "v2"));
+  EXPECT_EQ(readTree(temp / "v1"), v1Before);
+  EXPECT_FALSE(fs::exists(temp / "y.vxp"));
+  EXPECT_EQ(readTree(temp / "t1"), readTree(temp / "v2"));
 }
 
 }  // namespace

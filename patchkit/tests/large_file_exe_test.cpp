@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "patchkit_exe.h"
-#include "temp_tree.h"
+#include "tests/support/folder_tree.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -59,8 +60,8 @@ int main() {
     return 77;
   }
   try {
-    vxtest::TempTree dir;
-    std::wstring root = dir.root().wstring();
+    vxtest::TempFolder temp;
+    std::wstring root = temp.path().wstring();
     for (const wchar_t* release : {L"\\v1", L"\\v2"}) CreateDirectoryW((root + release).c_str(), nullptr);
     writeFiles(root + L"\\v1\\assets.pak", root + L"\\v2\\assets.pak");
     std::wstring patch = root + L"\\update.vxp";

@@ -12,7 +12,8 @@
 #include "patchapply/apply.h"
 #include "patchapply/posix_file_system.h"
 #include "patchkit/build_patch.h"
-#include "temp_tree.h"
+#include "tests/support/folder_tree.h"
+#include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -39,25 +40,25 @@ int main() {
     return 77;
   }
   try {
-    vxtest::TempTree dir;
-    makeSparse(dir / "old/data/huge.bin", "");
-    makeSparse(dir / "new/data/huge.bin", ", and changed");
-    makeSparse(dir / "target/data/huge.bin", "");
+    vxtest::TempFolder temp;
+    makeSparse(temp / "old/data/huge.bin", "");
+    makeSparse(temp / "new/data/huge.bin", ", and changed");
+    makeSparse(temp / "target/data/huge.bin", "");
     vxbuild::BuildOptions options;
-    options.oldFolders = {dir / "old"};
-    options.newFolder = dir / "new";
-    options.out = dir / "update.vxp";
+    options.oldFolders = {temp / "old"};
+    options.newFolder = temp / "new";
+    options.out = temp / "update.vxp";
     vxbuild::buildPatch(options);
 
-    vxpatch::FileByteSource patch(dir / "update.vxp");
-    vxapply::PosixFileSystem target((dir / "target").string());
+    vxpatch::FileByteSource patch(temp / "update.vxp");
+    vxapply::PosixFileSystem target((temp / "target").string());
     vxapply::ApplyObserver quiet;
     vxapply::ApplyResult result = vxapply::applyPatch(patch, 0, target, quiet);
     if (!result.ok()) throw std::runtime_error("apply failed: " + result.message);
-    if (!vxtest::sameFiles(dir / "target/data/huge.bin", dir / "new/data/huge.bin"))
+    if (!vxtest::sameFiles(temp / "target/data/huge.bin", temp / "new/data/huge.bin"))
       throw std::runtime_error("the applied file differs from the new one");
     std::printf("ok: %llu-byte file, patch of %llu bytes\n", static_cast<unsigned long long>(kSize),
-                static_cast<unsigned long long>(fs::file_size(dir / "update.vxp")));
+                static_cast<unsigned long long>(fs::file_size(temp / "update.vxp")));
     return 0;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "FAILED: %s\n", e.what());

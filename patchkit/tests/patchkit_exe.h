@@ -13,6 +13,7 @@ struct ExeRun {
   double seconds = 0;          // wall time, for the log
 };
 
-ExeRun runPatchkitExe(const std::vector<std::wstring>& args);
+// In `workingFolder` when one is given, else in the test program's own.
+ExeRun runPatchkitExe(const std::vector<std::wstring>& args, const std::wstring& workingFolder = L"");
 
 }  // namespace vxtest

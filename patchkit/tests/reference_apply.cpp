@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "patchformat/concat_source.h"
-#include "temp_tree.h"
+#include "tests/support/folder_tree.h"
 
 namespace fs = std::filesystem;
 
@@ -43,13 +43,12 @@ void expectState(const fs::path& oldFolder, const vxpatch::Entry& e, const vxpat
 
 }  // namespace
 
-std::map<std::string, std::string> applyByHand(const vxpatch::PatchReader& reader, const fs::path& oldFolder,
-                                               size_t release) {
-  std::map<std::string, std::string> tree;
+Tree applyByHand(const vxpatch::PatchReader& reader, const fs::path& oldFolder, size_t release) {
+  Tree tree;
   for (const vxpatch::Entry& e : reader.manifest().entries) {
     const vxpatch::OldState& s = vxpatch::releaseState(e, release);
     expectState(oldFolder, e, s);
-    if (e.newKind == vxpatch::NodeKind::Directory) tree[e.path] = "<dir>";
+    if (e.newKind == vxpatch::NodeKind::Directory) tree[e.path] = folderNode();
     if (e.newKind != vxpatch::NodeKind::File) continue;
     if (!s.hasDelta) {
       tree[e.path] = readFile(oldFolder / fs::u8path(e.path));
@@ -58,8 +57,9 @@ std::map<std::string, std::string> applyByHand(const vxpatch::PatchReader& reade
     std::vector<std::unique_ptr<vxcodec::ByteSource>> parts;
     // A new source is a file made before this one, so it is in the tree already.
     for (const vxpatch::DeltaSource& src : s.sources)
-      parts.push_back(std::make_unique<StringSource>(
-          src.from == vxpatch::SourceFrom::New ? tree.at(src.path) : readFile(oldFolder / fs::u8path(src.path))));
+      parts.push_back(std::make_unique<StringSource>(src.from == vxpatch::SourceFrom::New
+                                                         ? tree.at(src.path).content
+                                                         : readFile(oldFolder / fs::u8path(src.path))));
     vxpatch::ConcatenatedSource old(std::move(parts));
     StringSink out;
     vxcodec::decodeDelta(old, *reader.openBlob(s.blob), out);

@@ -3,14 +3,13 @@
 // that old folder on the way, so a manifest that lies about an old release fails here too.
 #pragma once
 #include <filesystem>
-#include <map>
 #include <string>
 
 #include "patchformat/patch_reader.h"
+#include "tests/support/folder_tree.h"
 
 namespace vxtest {
 
-std::map<std::string, std::string> applyByHand(const vxpatch::PatchReader& reader,
-                                               const std::filesystem::path& oldFolder, size_t release);
+Tree applyByHand(const vxpatch::PatchReader& reader, const std::filesystem::path& oldFolder, size_t release);
 
 }  // namespace vxtest

@@ -5,68 +5,44 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <fstream>
-#include <map>
-#include <sstream>
+#include <string>
+#include <vector>
 
 #include "patchkit_exe.h"
-#include "temp_tree.h"
+#include "tests/support/folder_tree.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/noise.h"
 
 namespace vxtest {
 namespace {
 
-using Tree = std::map<std::wstring, std::string>;  // path below the release -> content
-
-// Files and their folders made through \\?\ paths, which have no length limit.
-void writeTree(const std::wstring& root, const Tree& tree) {
-  for (const auto& [rel, content] : tree) {
-    std::wstring file = L"\\\\?\\" + root + L"\\" + rel;
-    for (size_t at = 6; (at = file.find(L'\\', at + 1)) != std::wstring::npos;)  // past "\\?\C:"
-      CreateDirectoryW(file.substr(0, at).c_str(), nullptr);
-    std::ofstream(file.c_str(), std::ios::binary) << content;
-  }
-}
-
-std::string readWide(const std::wstring& file) {
-  std::ifstream in((L"\\\\?\\" + file).c_str(), std::ios::binary);
-  if (!in) return "<missing>";
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-bool exists(const std::wstring& file) {
-  return GetFileAttributesW((L"\\\\?\\" + file).c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
 DWORD patchkit(const std::vector<std::wstring>& args) { return runPatchkitExe(args).exitCode; }
 
-std::wstring deepFolder() {
-  std::wstring deep;
-  for (int i = 0; i < 6; ++i) deep += L"a folder name of some fifty characters, level " + std::to_wstring(i) + L"\\";
+std::string deepFolder() {
+  std::string deep;
+  for (int i = 0; i < 6; ++i) deep += "a folder name of some fifty characters, level " + std::to_string(i) + "/";
   return deep;
 }
 
 TEST(PatchkitWindows, WideAndLongPathsBuildAndApply) {
   struct Case {
     const wchar_t* folder;  // the releases' parent folder
-    std::wstring files;     // where the files lie below each release
+    std::string files;      // where the files lie below each release (UTF-8)
   } cases[] = {
-      {L"\u30b2\u30fc\u30e0\u30d5\u30a9\u30eb\u30c0", L"\u30c7\u30fc\u30bf\\"},  // Japanese
-      {L"\u0418\u0433\u0440\u0430 \u0394\u03b5\u03af\u03b3\u03bc\u03b1", L""},   // Cyrillic, Greek
+      {L"\u30b2\u30fc\u30e0\u30d5\u30a9\u30eb\u30c0", u8"\u30c7\u30fc\u30bf/"},  // Japanese
+      {L"\u0418\u0433\u0440\u0430 \u0394\u03b5\u03af\u03b3\u03bc\u03b1", ""},    // Cyrillic, Greek
       {L"long", deepFolder()},
   };
   for (const Case& c : cases) {
-    TempTree dir;
-    std::wstring parent = dir.root().wstring() + L"\\" + c.folder;
+    TempFolder temp;
+    std::wstring parent = temp.path().wstring() + L"\\" + c.folder;
     std::string body = noise(40000, 7);
-    Tree old = {{c.files + L"game.dat", body},
-                {c.files + L"\u53e4\u3044.txt", "removed in the new release"},
-                {L"readme.txt", "same in both"}};
-    Tree now = {{c.files + L"game.dat", body.substr(0, 20000) + "patched" + body.substr(20000)},
-                {c.files + L"\u65b0\u3057\u3044.txt", "added in the new release"},
-                {L"readme.txt", "same in both"}};
+    const Tree old = {{c.files + "game.dat", body},
+                      {c.files + u8"\u53e4\u3044.txt", "removed in the new release"},
+                      {"readme.txt", "same in both"}};
+    const Tree now = {{c.files + "game.dat", body.substr(0, 20000) + "patched" + body.substr(20000)},
+                      {c.files + u8"\u65b0\u3057\u3044.txt", "added in the new release"},
+                      {"readme.txt", "same in both"}};
     writeTree(parent + L"\\v1", old);
     writeTree(parent + L"\\v2", now);
     writeTree(parent + L"\\installed", old);
@@ -77,8 +53,7 @@ TEST(PatchkitWindows, WideAndLongPathsBuildAndApply) {
     ASSERT_EQ(patchkit({L"verify", patch, parent + L"\\installed"}), 11u);  // old release 1
     ASSERT_EQ(patchkit({L"verify", patch, parent + L"\\v2"}), 0u);          // the new one
     ASSERT_EQ(patchkit({L"apply", patch, parent + L"\\installed"}), 0u);
-    for (const auto& [rel, content] : now) EXPECT_EQ(readWide(parent + L"\\installed\\" + rel), content);
-    EXPECT_FALSE(exists(parent + L"\\installed\\" + c.files + L"\u53e4\u3044.txt"));
+    EXPECT_EQ(readTree(parent + L"\\installed"), withParents(now));
   }
 }
 
@@ -97,8 +72,8 @@ void sparseFile(const std::wstring& file, uint64_t size, const std::string& tail
 TEST(PatchkitWindows, OutOfMemoryIsNoDamagedPatch) {
   // Two 400 MB files leave a 32-bit builder too little address space for its match index.
   if (sizeof(void*) == 8) GTEST_SKIP() << "a 64-bit builder has the address space";
-  TempTree dir;
-  std::wstring root = dir.root().wstring();
+  TempFolder temp;
+  std::wstring root = temp.path().wstring();
   CreateDirectoryW((root + L"\\v1").c_str(), nullptr);
   CreateDirectoryW((root + L"\\v2").c_str(), nullptr);
   sparseFile(root + L"\\v1\\asset.pak", 400u << 20, "old");

@@ -32,7 +32,7 @@ struct LocateCase {
   std::string ftpValue;
   std::string exeValue;
   const char* exePath;
-  const char* gameDir;
+  const char* gameFolder;
 };
 
 std::string Text(const char* text) { return std::string(text, strlen(text) + 1); }
@@ -131,8 +131,8 @@ TEST_P(LocateInstallationTest, FillsTheRecordOrFails) {
   ExpectField("exeValue", InstallInfo.exeValue, row.exeValue);
   // A failed App Paths read may leave anything in the field.
   if (row.exePath != nullptr) ExpectField("exePath", InstallInfo.exePath, row.exePath);
-  // gameDir is cut from a copy of exePath, so bytes of that copy may follow its terminator.
-  EXPECT_STREQ(InstallInfo.gameDir, row.gameDir);
+  // gameFolder is cut from a copy of exePath, so bytes of that copy may follow its terminator.
+  EXPECT_STREQ(InstallInfo.gameFolder, row.gameFolder);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LocateInstallationTest, ::testing::ValuesIn(LOCATE_CASES),

@@ -2,22 +2,16 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <vector>
+
+#include "tests/support/folder_tree.h"
+#include "tests/support/test_program.h"
 
 namespace {
 
-std::string BesideThisProgram(const char* name) {
-  char path[MAX_PATH];
-  GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string folder(path);
-  return folder.substr(0, folder.find_last_of('\\') + 1) + name;
-}
-
 TEST(EngineImage, HoldsTheEngineDllBehindItsLength) {
-  HMODULE launcher = LoadLibraryExA(BesideThisProgram(LAUNCHER_EXE_NAME).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  HMODULE launcher =
+      LoadLibraryExA(vxtest::besideTestProgram(LAUNCHER_EXE_NAME).string().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
   ASSERT_NE(launcher, nullptr);
   // Looked up without a language, as the loader does, and stored as 1033.
   HRSRC found = FindResourceA(launcher, MAKEINTRESOURCEA(19274), MAKEINTRESOURCEA(20530));
@@ -31,11 +25,10 @@ TEST(EngineImage, HoldsTheEngineDllBehindItsLength) {
   DWORD length = bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<DWORD>(bytes[3]) << 24;
   EXPECT_EQ(size, length + 4);
 
-  std::ifstream dll(BesideThisProgram(ENGINE_DLL_NAME), std::ios::binary);
-  ASSERT_TRUE(dll) << ENGINE_DLL_NAME;
-  std::vector<unsigned char> expected((std::istreambuf_iterator<char>(dll)), std::istreambuf_iterator<char>());
+  const std::string expected = vxtest::readFile(vxtest::besideTestProgram(ENGINE_DLL_NAME).string());
   ASSERT_EQ(length, expected.size());
-  EXPECT_TRUE(std::equal(expected.begin(), expected.end(), bytes + 4)) << "the image differs from the DLL";
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes + 4), length), expected)
+      << "the image differs from the DLL";
   EXPECT_EQ(bytes[4], 'M');
   EXPECT_EQ(bytes[5], 'Z');
   FreeLibrary(launcher);

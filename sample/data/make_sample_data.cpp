@@ -92,29 +92,29 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: make_sample_data OLD_DIR NEW_DIR\n");
     return 2;
   }
-  const fs::path oldDir = argv[1], newDir = argv[2];
+  const fs::path oldFolder = argv[1], newFolder = argv[2];
   try {
     std::vector<Bytes> textures = MakePack(1, 48, 96 * 1024);
-    Write(oldDir / "data/textures.pak", Join(textures));
-    Write(newDir / "data/textures.pak", Join(EvolvePack(textures, 2)));
+    Write(oldFolder / "data/textures.pak", Join(textures));
+    Write(newFolder / "data/textures.pak", Join(EvolvePack(textures, 2)));
 
     std::vector<Bytes> sounds = MakePack(3, 24, 128 * 1024);
-    Write(oldDir / "data/sounds.pak", Join(sounds));
-    Write(newDir / "data/sounds.pak", Join(sounds));  // unchanged in this update
+    Write(oldFolder / "data/sounds.pak", Join(sounds));
+    Write(newFolder / "data/sounds.pak", Join(sounds));  // unchanged in this update
 
-    Write(oldDir / "maps/level1.map", MakeMap(4, 40000, 1));
-    Write(newDir / "maps/level1.map", MakeMap(4, 40000, 2));
-    Write(oldDir / "maps/level2.map", MakeMap(5, 30000, 1));
-    Write(newDir / "maps/level2.map", MakeMap(5, 30000, 1));
-    Write(newDir / "maps/level3.map", MakeMap(6, 30000, 2));                // added
-    Write(oldDir / "data/intro_old.vid", Join(MakePack(7, 8, 64 * 1024)));  // removed
+    Write(oldFolder / "maps/level1.map", MakeMap(4, 40000, 1));
+    Write(newFolder / "maps/level1.map", MakeMap(4, 40000, 2));
+    Write(oldFolder / "maps/level2.map", MakeMap(5, 30000, 1));
+    Write(newFolder / "maps/level2.map", MakeMap(5, 30000, 1));
+    Write(newFolder / "maps/level3.map", MakeMap(6, 30000, 2));                // added
+    Write(oldFolder / "data/intro_old.vid", Join(MakePack(7, 8, 64 * 1024)));  // removed
 
-    Write(oldDir / "relnotes.txt", Text("Vantorix 1.0\r\nFirst release.\r\n"));
-    Write(newDir / "relnotes.txt", Text("Vantorix 1.1\r\nImproved object sorting in Glide mode.\r\n"
-                                        "16-bit textures with alpha blending on 4 MB cards.\r\n"));
+    Write(oldFolder / "relnotes.txt", Text("Vantorix 1.0\r\nFirst release.\r\n"));
+    Write(newFolder / "relnotes.txt", Text("Vantorix 1.1\r\nImproved object sorting in Glide mode.\r\n"
+                                           "16-bit textures with alpha blending on 4 MB cards.\r\n"));
     const Bytes inf = Text("[Network]\r\nProviders=lumweb2,lumlan2,lumdial2,lumport2\r\n");
-    Write(oldDir / "lumo.inf", inf);
-    Write(newDir / "lumo.inf", inf);
+    Write(oldFolder / "lumo.inf", inf);
+    Write(newFolder / "lumo.inf", inf);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "make_sample_data: %s\n", e.what());
     return 1;

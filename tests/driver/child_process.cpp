@@ -177,12 +177,4 @@ std::vector<std::string> ChildProcess::programsItStarted() const {
   return names;
 }
 
-std::string besideThisProgram(const std::string& fileName) {
-  char path[MAX_PATH];
-  const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string folder(path, length);
-  folder.erase(folder.find_last_of("\\/") + 1);
-  return folder + fileName;
-}
-
 }  // namespace vxdriver

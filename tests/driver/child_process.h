@@ -54,7 +54,4 @@ class ChildProcess {
   std::unique_ptr<StartLog> starts_;
 };
 
-// The full path of fileName in the folder of the running test program.
-std::string besideThisProgram(const std::string& fileName);
-
 }  // namespace vxdriver

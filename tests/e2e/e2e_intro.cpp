@@ -6,6 +6,8 @@
 #include "driver/driver.h"
 #include "installation_fixture.h"
 #include "launcher_run.h"
+#include "tests/support/folder_tree.h"
+#include "tests/support/test_program.h"
 
 namespace {
 
@@ -45,7 +47,7 @@ class Intro : public testing::Test {
   // A game that really runs, so that a wrong start would be seen.
   static void SetUpTestSuite() {
     e2e::Installation parts;
-    parts.gameFileBytes = readFile(besideThisProgram("driver_sample.exe"));
+    parts.gameFileBytes = vxtest::readFile(vxtest::besideTestProgram("driver_sample.exe").string());
     e2e::install(parts);
   }
   static void TearDownTestSuite() { e2e::uninstall(); }

@@ -6,6 +6,8 @@
 #include "driver/driver.h"
 #include "installation_fixture.h"
 #include "launcher_run.h"
+#include "tests/support/folder_tree.h"
+#include "tests/support/test_program.h"
 
 namespace {
 
@@ -20,7 +22,7 @@ struct NotInstalledCase {
 
 // A program that really runs stands in for the game, so that a wrong start would be counted.
 e2e::Installation withRunnableGame(e2e::Installation parts) {
-  parts.gameFileBytes = readFile(besideThisProgram("driver_sample.exe"));
+  parts.gameFileBytes = vxtest::readFile(vxtest::besideTestProgram("driver_sample.exe").string());
   return parts;
 }
 

@@ -1,6 +1,7 @@
 #include "installation_fixture.h"
 
 #include "driver/driver.h"
+#include "tests/support/folder_tree.h"
 
 namespace e2e {
 
@@ -24,7 +25,7 @@ void install(const Installation& parts) {
   if (parts.productKey && parts.versionSubkey)
     vxdriver::createKey(HKEY_LOCAL_MACHINE, std::string(kProductKey) + "\\1.00");
   if (parts.appPaths) vxdriver::writeString(HKEY_LOCAL_MACHINE, kAppPathsKey, "", kGameExe);
-  if (parts.gameFile) vxdriver::writeFile(kGameExe, parts.gameFileBytes);
+  if (parts.gameFile) vxtest::writeFile(kGameExe, parts.gameFileBytes);
 }
 
 std::string describeInstallation() {

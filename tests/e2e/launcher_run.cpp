@@ -1,8 +1,9 @@
 #include "launcher_run.h"
+#include "tests/support/test_program.h"
 
 namespace e2e {
 
-std::string launcherExe() { return vxdriver::besideThisProgram("launcher.exe"); }
+std::string launcherExe() { return vxtest::besideTestProgram("launcher.exe").string(); }
 
 vxdriver::WindowMatch mainWindowOf(DWORD processId) {
   vxdriver::WindowMatch match;

@@ -12,22 +12,25 @@
 #include "dialogs/dialog_ids.h"
 #include "driver/driver.h"
 #include "patchengine/tests/engine_test_files.h"
-#include "patchengine/tests/folder_tree.h"
-#include "patchengine/tests/unix_side.h"
+#include "patchengine/tests/releases.h"
+#include "tests/support/unix_side.h"
 #include "patchengine/tests/update_exe.h"
+#include "tests/support/noise.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/test_program.h"
 
 namespace {
 
 using namespace engine_test;
+using namespace vxtest;
 
 const wchar_t* const kGame = L"C:\\Games\\Vantorix";
 const char* const kProductKey = "SOFTWARE\\Quorvane\\Vantorix";
 const char* const kAppPath = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\VX_exe";
 
 // The releases with a game program, so that the launcher finds the installation and can start it.
-FolderTree withGame(FolderTree tree) {
-  tree.files["vantorix.exe"] = readFile(besideTestProgram(L"engine_carrier_stub.exe"));
+Tree withGame(Tree tree) {
+  tree["vantorix.exe"] = readFile(vxtest::besideTestProgram(L"engine_carrier_stub.exe").wstring());
   return tree;
 }
 
@@ -35,13 +38,14 @@ const std::string& updateProgram() {
   static vxtest::TempFolder folder;
   static const std::string path = [] {
     std::wstring out = folder / L"VantorixUpdate.exe";
-    makeUpdateExe({withGame(oldRelease())}, withGame(newRelease()), out, besideTestProgram(L"launcher.exe"));
+    makeUpdateExe({withGame(oldRelease())}, withGame(newRelease()), out,
+                  vxtest::besideTestProgram(L"launcher.exe").wstring());
     return std::string(out.begin(), out.end());
   }();
   return path;
 }
 
-void install(const FolderTree& tree) {
+void install(const Tree& tree) {
   vxtest::removeTree(kGame);
   writeTree(kGame, tree);
   vxdriver::deleteKeyTree(HKEY_LOCAL_MACHINE, kProductKey);
@@ -86,8 +90,8 @@ DWORD runUpdate(const std::vector<int>& answers, std::vector<Box>& boxes,
   return code ? *code : ~0u;
 }
 
-void expectFolder(const FolderTree& expected) {
-  FolderTree actual = readTree(kGame);
+void expectFolder(const Tree& expected) {
+  Tree actual = readTree(kGame);
   EXPECT_TRUE(actual == expected) << describeDifference(expected, actual);
 }
 
@@ -97,8 +101,8 @@ void expectVersion(const char* version) {
 
 // A file the launcher's policy does not list, in a state the patch does not know: the player is asked.
 TEST(LauncherOutcomes, AnUnknownUnlistedFileIsPutToThePlayer) {
-  FolderTree installed = withGame(oldRelease());
-  installed.files[kLargeFile] = noise(1000, 42);
+  Tree installed = withGame(oldRelease());
+  installed[kLargeFile] = noise(1000, 42);
   for (int answer : {IDOK, IDCANCEL}) {
     SCOPED_TRACE(answer == IDOK ? "OK" : "Cancel");
     install(installed);
@@ -110,8 +114,8 @@ TEST(LauncherOutcomes, AnUnknownUnlistedFileIsPutToThePlayer) {
     if (answer == IDOK) {
       EXPECT_EQ(boxes[1].text, "Patch Successful!");
       EXPECT_EQ(code, 0u);
-      FolderTree expected = withGame(newRelease());
-      expected.files[kLargeFile] = installed.files[kLargeFile];
+      Tree expected = withGame(newRelease());
+      expected[kLargeFile] = installed[kLargeFile];
       expectFolder(expected);
       expectVersion("1.87");
     } else {
@@ -133,8 +137,8 @@ TEST(LauncherOutcomes, AFolderLinkedOutsideIsLeftAndNothingOutsideChanges) {
   CreateDirectoryW(outside.c_str(), nullptr);
   runUnixShell("mv '" + unixPath(link) + "' '" + unixPath(outside) + "/data'");
   plantLink(link, unixPath(outside + L"\\data"));
-  const FolderTree outsideBefore = readTree(outside);
-  ASSERT_FALSE(outsideBefore.files.empty());
+  const Tree outsideBefore = readTree(outside);
+  ASSERT_FALSE(outsideBefore.empty());
 
   std::vector<Box> boxes;
   DWORD code = runUpdate({IDOK, IDOK}, boxes);
@@ -143,13 +147,12 @@ TEST(LauncherOutcomes, AFolderLinkedOutsideIsLeftAndNothingOutsideChanges) {
   EXPECT_NE(boxes[0].text.find("data"), std::string::npos) << boxes[0].text;
   EXPECT_EQ(boxes[1].text, "Patch Successful!");
   EXPECT_EQ(code, 0u);
-  const FolderTree outsideAfter = readTree(outside);
+  const Tree outsideAfter = readTree(outside);
   EXPECT_TRUE(outsideAfter == outsideBefore) << describeDifference(outsideBefore, outsideAfter);
-  FolderTree expected = withGame(newRelease()), actual = readTree(kGame);
-  for (FolderTree* tree : {&expected, &actual}) {
-    for (auto it = tree->files.begin(); it != tree->files.end();)
-      it = it->first.rfind("data/", 0) == 0 ? tree->files.erase(it) : std::next(it);
-    tree->folders.erase("data");
+  Tree expected = withGame(newRelease()), actual = readTree(kGame);
+  for (Tree* tree : {&expected, &actual}) {
+    for (auto it = tree->begin(); it != tree->end();)
+      it = it->first == "data" || it->first.rfind("data/", 0) == 0 ? tree->erase(it) : std::next(it);
   }
   EXPECT_TRUE(actual == expected) << describeDifference(expected, actual);
   runUnixShell("test -L '" + unixPath(link) + "'");
@@ -158,8 +161,8 @@ TEST(LauncherOutcomes, AFolderLinkedOutsideIsLeftAndNothingOutsideChanges) {
 
 // vxsim.dll in an unknown state is fatal under the launcher's policy: everything is rolled back.
 TEST(LauncherOutcomes, AnUnknownGameLibraryEndsTheRunAndNothingChanges) {
-  FolderTree installed = withGame(oldRelease());
-  installed.files["vxsim.dll"] = noise(5000, 43);
+  Tree installed = withGame(oldRelease());
+  installed["vxsim.dll"] = noise(5000, 43);
   install(installed);
   std::vector<Box> boxes;
   DWORD code = runUpdate({IDOK, IDOK}, boxes);
@@ -187,7 +190,7 @@ std::wstring statusLines(HWND progress) {
 // Another program holds a game file without sharing: the engine's error is shown, the run is undone
 // and the launcher reports the failure. A read-only file is updated.
 TEST(LauncherOutcomes, ALockedFileFailsTheRunAndAReadOnlyOneIsUpdated) {
-  FolderTree installed = withGame(oldRelease());
+  Tree installed = withGame(oldRelease());
   install(installed);
   std::wstring locked = std::wstring(kGame) + L"\\vxsim.dll";
   HANDLE lock = CreateFileW(locked.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -216,7 +219,7 @@ TEST(LauncherOutcomes, ALockedFileFailsTheRunAndAReadOnlyOneIsUpdated) {
 
 // The player closes the progress dialog while the large file is being made.
 TEST(LauncherOutcomes, CancelDuringALargeFileRollsEverythingBack) {
-  FolderTree installed = withGame(oldRelease());
+  Tree installed = withGame(oldRelease());
   install(installed);
   std::string large = kLargeFile;
   std::replace(large.begin(), large.end(), '/', '\\');

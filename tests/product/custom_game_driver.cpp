@@ -14,6 +14,7 @@
 #include "codec/little_endian.h"
 #include "dialogs/dialog_ids.h"
 #include "driver/driver.h"
+#include "tests/support/folder_tree.h"
 
 using namespace vxdriver;
 
@@ -75,7 +76,7 @@ std::string IconImage(const char* exe) {
 
 // The one image of an .ico file.
 std::string IcoImage(const char* path) {
-  const std::string ico = readFile(path);
+  const std::string ico = vxtest::readFile(path);
   if (ico.size() < 22) return "?";
   const auto le32 = [&](size_t at) { return vxcodec::loadLe32(reinterpret_cast<const uint8_t*>(ico.data()) + at); };
   return ico.substr(le32(18), le32(14));

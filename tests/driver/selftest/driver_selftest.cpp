@@ -6,13 +6,15 @@
 
 #include "driver/driver.h"
 #include "sample_ids.h"
+#include "tests/support/folder_tree.h"
+#include "tests/support/test_program.h"
 
 namespace {
 
 using namespace vxdriver;
 
 const std::string& sampleExe() {
-  static const std::string path = besideThisProgram("driver_sample.exe");
+  static const std::string path = vxtest::besideTestProgram("driver_sample.exe").string();
   return path;
 }
 
@@ -229,12 +231,12 @@ TEST(Driver, RegistryAndFolderListingsSeeEveryChange) {
   EXPECT_FALSE(keyExists(HKEY_LOCAL_MACHINE, key));
 
   const std::string folder = temporaryFolder() + "vxdriver-selftest";
-  writeFile(folder + "\\sub\\a.txt", "abc");
+  vxtest::writeFile(folder + "\\sub\\a.txt", "abc");
   const std::string listing = describeFolder(folder);
   EXPECT_NE(listing.find("sub\\a.txt 3 "), std::string::npos) << listing;
-  writeFile(folder + "\\sub\\a.txt", "abd");
+  vxtest::writeFile(folder + "\\sub\\a.txt", "abd");
   EXPECT_NE(describeFolder(folder), listing);
-  EXPECT_EQ(readFile(folder + "\\sub\\a.txt"), "abd");
+  EXPECT_EQ(vxtest::readFile(folder + "\\sub\\a.txt"), "abd");
   EXPECT_EQ(describeFolder(folder + "\\none"), "(missing)\n");
 }
 

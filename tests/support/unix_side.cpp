@@ -1,10 +1,10 @@
-#include "patchengine/tests/unix_side.h"
+#include "tests/support/unix_side.h"
 
 #include <windows.h>
 
 #include <stdexcept>
 
-namespace engine_test {
+namespace vxtest {
 
 namespace {
 
@@ -74,4 +74,4 @@ UnixRemoval::~UnixRemoval() {
   }
 }
 
-}  // namespace engine_test
+}  // namespace vxtest

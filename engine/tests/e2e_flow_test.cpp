@@ -14,8 +14,6 @@ namespace {
 
 const std::vector<int> OK_ONLY = {IDOK};
 
-std::string TemporaryFolder() { return vxdriver::temporaryFolder(); }
-
 // The code pages of the test prefix, in which OEM 0x82 and ANSI 0xE9 are both e acute.
 void ExpectWesternCodePages() {
   ASSERT_EQ(GetACP(), 1252u);
@@ -28,7 +26,7 @@ TEST(BridgeThroughLauncher, HandsTheEngineItsOwnPathAsIsAndTheGameFolderInOem) {
   ExpectWesternCodePages();
   struct Case {
     const char* exeFolder;
-    const char* gameDir;
+    const char* gameFolder;
     const char* commandLine;
   };
   const Case cases[] = {
@@ -38,10 +36,10 @@ TEST(BridgeThroughLauncher, HandsTheEngineItsOwnPathAsIsAndTheGameFolderInOem) {
   };
   size_t decoysMade = 0;
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.gameDir);
-    InstallGame(c.gameDir);
+    SCOPED_TRACE(c.gameFolder);
+    InstallGame(c.gameFolder);
     // A program where each blank of the game's path would end it, were the path not quoted.
-    const std::string gameExe = std::string(c.gameDir) + "\\game.exe";
+    const std::string gameExe = std::string(c.gameFolder) + "\\game.exe";
     std::vector<std::string> decoys;
     for (size_t blank = gameExe.find(' '); blank != std::string::npos; blank = gameExe.find(' ', blank + 1)) {
       decoys.push_back(gameExe.substr(0, blank) + ".exe");

@@ -3,13 +3,9 @@
 #include <string>
 #include <vector>
 
-// The full path of a file beside the running test program.
-std::string BesideTestProgram(const std::string& name);
-// A fresh folder of this test's own below the temporary folder, with a trailing backslash.
-std::string ScratchFolder(const std::string& name);
+// The user's temporary folder, where the loader writes the engine, with its trailing backslash.
+std::string TemporaryFolder();
 
-std::string ReadWhole(const std::string& path);
-void WriteWhole(const std::string& path, const std::string& bytes);
 // Copies the launcher or module at from to to with a test engine script appended behind it.
 void CopyWithEngineScript(const std::string& from, const std::string& to, const std::string& script);
 // The lines of the test engine's log, without their line ends; none when there is no log.

@@ -4,11 +4,10 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
 
-namespace {
+#include "tests/support/folder_tree.h"
 
 std::string TemporaryFolder() {
   char folder[MAX_PATH];
@@ -16,43 +15,16 @@ std::string TemporaryFolder() {
   return folder;
 }
 
-}  // namespace
-
-std::string BesideTestProgram(const std::string& name) {
-  char path[MAX_PATH];
-  GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string folder(path);
-  return folder.substr(0, folder.rfind('\\') + 1) + name;
-}
-
-std::string ScratchFolder(const std::string& name) {
-  std::string folder = TemporaryFolder() + "bridge-" + name + "\\";
-  CreateDirectoryA(folder.c_str(), nullptr);
-  return folder;
-}
-
-std::string ReadWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-void WriteWhole(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-  if (!out) throw std::runtime_error("cannot write " + path);
-}
-
 void CopyWithEngineScript(const std::string& from, const std::string& to, const std::string& script) {
-  std::string image = ReadWhole(from);
+  std::string image = vxtest::readFile(from);
   if (image.empty()) throw std::runtime_error("cannot read " + from);
-  WriteWhole(to, image + "\n--- vx test engine script ---\n" + script);
+  vxtest::writeFile(to, image + "\n--- vx test engine script ---\n" + script);
 }
 
 std::vector<std::string> ReadLogLines(const std::string& path) {
-  std::istringstream in(ReadWhole(path));
   std::vector<std::string> lines;
+  if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) return lines;
+  std::istringstream in(vxtest::readFile(path));
   for (std::string line; std::getline(in, line);) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     lines.push_back(line);

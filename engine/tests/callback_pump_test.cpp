@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include "tests/support/test_windows.h"
+
 namespace {
 
 int dispatched;
@@ -21,17 +23,12 @@ HWND CountingWindow() {
   return CreateWindowA("BridgePumpCounter", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, windowClass.hInstance, nullptr);
 }
 
-void DrainQueue() {
-  MSG message;
-  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
-}
-
 }  // namespace
 
 TEST(CallbackPump, DispatchesAtMostTenMessages) {
   HWND window = CountingWindow();
   ASSERT_TRUE(window);
-  DrainQueue();
+  DrainMessageQueue();
   struct Case {
     int queued, expected;
   };
@@ -40,7 +37,7 @@ TEST(CallbackPump, DispatchesAtMostTenMessages) {
     for (int i = 0; i < c.queued; ++i) PostMessageA(window, WM_APP, 0, 0);
     PumpCallbackMessages();
     EXPECT_EQ(dispatched, c.expected) << c.queued << " queued";
-    DrainQueue();
+    DrainMessageQueue();
   }
   DestroyWindow(window);
 }
@@ -48,7 +45,7 @@ TEST(CallbackPump, DispatchesAtMostTenMessages) {
 TEST(CallbackPump, KeepsAQuitMessageForAfterTheEngine) {
   HWND window = CountingWindow();
   ASSERT_TRUE(window);
-  DrainQueue();
+  DrainMessageQueue();
   dispatched = 0;
   PostQuitMessage(7);
   PostMessageA(window, WM_APP, 0, 0);

@@ -10,8 +10,8 @@
 #include "driver/driver.h"
 
 // Writes the product key (with version subkey 1.00), the App Paths entry and a game executable
-// (a small system program, so that its start can be seen) in gameDir.
-void InstallGame(const std::string& gameDir);
+// (a small system program, so that its start can be seen) in gameFolder.
+void InstallGame(const std::string& gameFolder);
 // The names of the product key's version subkeys.
 std::string VersionSubkeys();
 

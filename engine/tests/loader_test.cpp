@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,10 @@
 #include "engine/engine_loader.h"
 #include "import_hook.h"
 #include "test_files.h"
+#include "tests/support/test_windows.h"
+#include "tests/support/unix_side.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/test_program.h"
 
 namespace {
 
@@ -33,23 +38,17 @@ void* __stdcall RecordingCallback(DWORD identifier, void* parameter) {
   return identifier == ANSWER_NULL_TO ? nullptr : empty;
 }
 
-std::string TemporaryFolder() {
-  char folder[MAX_PATH];
-  GetTempPathA(MAX_PATH, folder);
-  return folder;
-}
-
 // Loads a copy of the test engine holder with the script behind it, as the launcher carries it.
 struct ScriptedHolder {
+  vxtest::TempFolder folder{"bridge"};  // outlives the module, which the destructor frees first
   std::string path, logPath;
   HMODULE module = nullptr;
 
   ScriptedHolder(const std::string& name, const std::string& script) {
-    std::string folder = ScratchFolder("loader");
-    path = folder + name + ".dll";
-    logPath = folder + name + ".log";
-    DeleteFileA(logPath.c_str());
-    CopyWithEngineScript(BesideTestProgram("bridge_holder_testengine.dll"), path, "log " + logPath + "\n" + script);
+    path = (folder / (name + ".dll")).string();
+    logPath = (folder / (name + ".log")).string();
+    CopyWithEngineScript(vxtest::besideTestProgram("bridge_holder_testengine.dll").string(), path,
+                         "log " + logPath + "\n" + script);
     module = LoadLibraryA(path.c_str());
   }
   ~ScriptedHolder() {
@@ -62,7 +61,7 @@ struct ScriptedHolder {
 TEST(EngineLoader, EveryFailureGivesNoEngineAndLeavesNoFile) {
   for (const char* holder : {"bridge_holder_none.dll", "bridge_holder_overlong.dll", "bridge_holder_not_dll.dll",
                              "bridge_holder_no_ordinal.dll"}) {
-    HMODULE module = LoadLibraryA(BesideTestProgram(holder).c_str());
+    HMODULE module = LoadLibraryA(vxtest::besideTestProgram(holder).string().c_str());
     ASSERT_TRUE(module) << holder;
     std::vector<std::string> before = EngineTempFiles();
     calls.clear();
@@ -135,10 +134,9 @@ TEST(EngineLoader, RunsTheEngineFromALockedTemporaryFileAndReturnsItsResult) {
 TEST(EngineLoader, GivesAQuitMessageTakenByTheCallbackBackAfterTheRun) {
   ScriptedHolder holder("quit", "call 3\ncall 3\nresult 0\n");
   ASSERT_TRUE(holder.module);
-  MSG message;
-  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-  }
+  DrainMessageQueue();
   PostQuitMessage(5);
+  MSG message;
   calls.clear();
   EXPECT_EQ(RunEngineFromModule(holder.module, TAIL, RecordingCallback, 1), 0u);
   EXPECT_EQ(calls.size(), 2u);
@@ -153,43 +151,19 @@ CreateFileFunction systemCreateFile;
 std::string linkTarget;
 bool swapped;
 
-// Wine has no reparse points of its own; its links are those of the Unix file system below it,
-// made here with ln (Wine runs a Unix program it is asked to start).
-bool MakeUnixLink(const std::string& path, const std::string& target) {
-  using UnixName = char*(CDECL*)(const WCHAR*);
-  auto unixName = reinterpret_cast<UnixName>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
-  if (!unixName) return false;
-  auto unixPath = [&](const std::string& dosPath) {
-    WCHAR wide[MAX_PATH];
-    MultiByteToWideChar(CP_ACP, 0, dosPath.c_str(), -1, wide, MAX_PATH);
-    char* name = unixName(wide);
-    std::string result = name ? name : "";
-    HeapFree(GetProcessHeap(), 0, name);
-    return result;
-  };
-  std::string command = "/bin/ln -s " + unixPath(target) + " " + unixPath(path);
-  STARTUPINFOA startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process{};
-  if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-    return false;
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-  // Wine hands the Unix program over without waiting for it: wait for the link itself.
-  for (int i = 0; i < 2000; ++i) {
-    if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
-    Sleep(10);
-  }
-  return false;
-}
-
 // The loader opens the file it wrote once more to lock and check it: between writing and loading,
 // the file is swapped for a link to another engine.
 HANDLE WINAPI SwapForLinkThenCreateFile(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
                                         DWORD disposition, DWORD flags, HANDLE templateFile) {
   if (!swapped && disposition == OPEN_EXISTING && std::string(path).rfind(TemporaryFolder() + "pdl", 0) == 0) {
-    swapped = DeleteFileA(path) && MakeUnixLink(path, linkTarget);
+    // Wine has no reparse points of its own; its links are those of the unix file system below it.
+    try {
+      swapped = DeleteFileA(path);
+      namespace fs = std::filesystem;
+      if (swapped) vxtest::plantLink(fs::path(path).wstring(), vxtest::unixPath(fs::path(linkTarget).wstring()));
+    } catch (const std::exception&) {
+      swapped = false;
+    }
   }
   return systemCreateFile(path, access, share, security, disposition, flags, templateFile);
 }
@@ -200,8 +174,9 @@ TEST(EngineLoader, AnEngineFileSwappedForALinkIsNeverLoaded) {
   ScriptedHolder holder("swapped", "result 0\n");
   ASSERT_TRUE(holder.module);
   // A working test engine, but not the image: run, it would log what it received.
-  linkTarget = ScratchFolder("link-target") + "other-engine.dll";
-  CopyWithEngineScript(BesideTestProgram("testengine.dll"), linkTarget, "result 0\n");
+  vxtest::TempFolder linkFolder("bridge");
+  linkTarget = (linkFolder / "other-engine.dll").string();
+  CopyWithEngineScript(vxtest::besideTestProgram("testengine.dll").string(), linkTarget, "result 0\n");
   std::vector<std::string> before = EngineTempFiles();
   swapped = false;
   systemCreateFile = reinterpret_cast<CreateFileFunction>(

@@ -14,6 +14,7 @@
 #include "engine/engine_callback.h"
 #include "engine/warning_policy.h"
 #include "launcher/launcher_state.h"
+#include "tests/support/test_windows.h"
 
 using vxdriver::BoxIcon;
 
@@ -147,29 +148,20 @@ LRESULT CALLBACK CancelOnSetText(HWND window, UINT message, WPARAM wParam, LPARA
   return CallWindowProcA(statusTextProc, window, message, wParam, lParam);
 }
 
-void DispatchWaiting() {
-  MSG message;
-  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&message);
-    DispatchMessageA(&message);
-  }
-}
-
 }  // namespace
 
 // A Cancel that either pump dispatches answers the very call: the first pump takes one queued
 // before it, the second one queued while the identifier was handled.
 TEST(EngineCallback, ACancelDispatchedByEitherPumpAnswersTheCall) {
   launcherInstance = GetModuleHandleA(nullptr);
-  mainWindow = CreateWindowA("STATIC", "Patch", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr,
-                             launcherInstance, nullptr);
+  mainWindow = CreatePlainWindow("Patch", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300, nullptr);
   ASSERT_TRUE(mainWindow);
   for (bool duringHandling : {false, true}) {
     SCOPED_TRACE(duringHandling ? "Cancel while handling" : "Cancel before the call");
     abortRequested = false;
     ShowProgressDialog();
     ASSERT_TRUE(progressDialogOpen);
-    DispatchWaiting();
+    DrainMessageQueue();
     if (duringHandling) {
       HWND statusText = GetDlgItem(progressDialog, IDC_STATUS_TEXT);
       statusTextProc = reinterpret_cast<WNDPROC>(

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "test_files.h"
+#include "tests/support/folder_tree.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -16,10 +18,11 @@ const BYTE* Bytes(const std::string& s) { return reinterpret_cast<const BYTE*>(s
 }  // namespace
 
 TEST(EngineFile, LockedFileHoldsTheImageAndKeepsOthersOut) {
-  std::string path = ScratchFolder("file") + "locked.tmp";
+  vxtest::TempFolder folder("bridge");
+  std::string path = (folder / "locked.tmp").string();
   HANDLE locked = WriteLockedEngineFile(path.c_str(), Bytes(IMAGE), DWORD(IMAGE.size()));
   ASSERT_NE(locked, INVALID_HANDLE_VALUE);
-  EXPECT_EQ(ReadWhole(path), IMAGE);
+  EXPECT_EQ(vxtest::readFile(path), IMAGE);
 
   HANDLE writer = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_EXISTING, 0, nullptr);
@@ -33,7 +36,8 @@ TEST(EngineFile, LockedFileHoldsTheImageAndKeepsOthersOut) {
 }
 
 TEST(EngineFile, ComparesTheWholeContent) {
-  std::string path = ScratchFolder("file") + "compare.tmp";
+  vxtest::TempFolder folder("bridge");
+  std::string path = (folder / "compare.tmp").string();
   std::string changed = IMAGE;
   changed[30000] = 'y';
   struct Case {
@@ -43,7 +47,7 @@ TEST(EngineFile, ComparesTheWholeContent) {
   const Case cases[] = {
       {IMAGE, true}, {changed, false}, {IMAGE + "z", false}, {IMAGE.substr(0, 100), false}, {"", false}};
   for (const Case& c : cases) {
-    WriteWhole(path, c.content);
+    vxtest::writeFile(path, c.content);
     HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
     EXPECT_EQ(FileHoldsBytes(file, Bytes(IMAGE), DWORD(IMAGE.size())), c.equal) << c.content.size();
@@ -53,8 +57,9 @@ TEST(EngineFile, ComparesTheWholeContent) {
 }
 
 TEST(EngineFile, FailsWhenSomeoneElseHoldsTheFileForWriting) {
-  std::string path = ScratchFolder("file") + "held.tmp";
-  WriteWhole(path, "");
+  vxtest::TempFolder folder("bridge");
+  std::string path = (folder / "held.tmp").string();
+  vxtest::writeFile(path, "");
   HANDLE other = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                              nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(other, INVALID_HANDLE_VALUE);

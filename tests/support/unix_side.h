@@ -4,7 +4,7 @@
 #pragma once
 #include <string>
 
-namespace engine_test {
+namespace vxtest {
 
 std::string unixPath(const std::wstring& windowsPath);
 // Runs `command` with /bin/sh and returns once it has finished; throws when it fails.
@@ -26,4 +26,4 @@ class UnixRemoval {
   std::wstring path_;
 };
 
-}  // namespace engine_test
+}  // namespace vxtest

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "test_files.h"
+#include "tests/support/folder_tree.h"
+#include "tests/support/test_program.h"
 
 namespace {
 
@@ -11,14 +13,14 @@ const char APP_PATHS_KEY[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App 
 
 }  // namespace
 
-void InstallGame(const std::string& gameDir) {
+void InstallGame(const std::string& gameFolder) {
   vxdriver::deleteKeyTree(HKEY_LOCAL_MACHINE, PRODUCT_KEY);
   vxdriver::writeString(HKEY_LOCAL_MACHINE, PRODUCT_KEY, "FTP", "NYYHNF51");
   vxdriver::writeString(HKEY_LOCAL_MACHINE, PRODUCT_KEY, "EXE", "VX_exe");
   vxdriver::createKey(HKEY_LOCAL_MACHINE, std::string(PRODUCT_KEY) + "\\1.00");
-  std::string gameExe = gameDir + "\\game.exe";
+  std::string gameExe = gameFolder + "\\game.exe";
   vxdriver::writeString(HKEY_LOCAL_MACHINE, APP_PATHS_KEY, "", gameExe);
-  vxdriver::createFolder(gameDir);
+  vxdriver::createFolder(gameFolder);
   char system[MAX_PATH];
   GetSystemDirectoryA(system, MAX_PATH);
   if (!CopyFileA((std::string(system) + "\\hostname.exe").c_str(), gameExe.c_str(), FALSE)) {
@@ -40,7 +42,7 @@ BridgeRun::BridgeRun(const std::string& exeFolder, const std::string& script, co
     : folder_(exeFolder + "\\"), exePath_(folder_ + "update.exe"), logPath_(folder_ + "engine.log") {
   vxdriver::createFolder(exeFolder);
   DeleteFileA(logPath_.c_str());
-  CopyWithEngineScript(BesideTestProgram(launcher), exePath_, "log " + logPath_ + "\n" + script);
+  CopyWithEngineScript(vxtest::besideTestProgram(launcher).string(), exePath_, "log " + logPath_ + "\n" + script);
   process_ = std::make_unique<vxdriver::ChildProcess>(exePath_);
 }
 
@@ -67,7 +69,7 @@ bool BridgeRun::WaitForEngine(const std::string& name) {
   return vxdriver::pollUntil([&] { return vxdriver::fileExists(folder_ + name); });
 }
 
-void BridgeRun::ReleaseEngine(const std::string& name) { vxdriver::writeFile(folder_ + name, ""); }
+void BridgeRun::ReleaseEngine(const std::string& name) { vxtest::writeFile(folder_ + name, ""); }
 
 std::vector<std::string> BridgeRun::Log() const { return ReadLogLines(logPath_); }
 
