@@ -139,19 +139,18 @@ TEST(PatchkitOutcomes, EveryDocumentedExitCode) {
 // "A failed run leaves the old file or nothing": with --force and no --out, the patch file beside
 // the .exe is the run's own only once it has been built.
 TEST(PatchkitOutcomes, AFailedBuildLeavesTheFileItWouldHaveReplaced) {
-  TempTree dir;
-  makeRelease(dir, "v3", "three", false);
+  TempFolder temp;
+  makeRelease(temp, "v3", "three", false);
   const Bytes image = MakeImage();
-  std::ofstream(dir / "L.exe", std::ios::binary)
-      .write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
-  dir.file("G.exe.patch", "kept by its owner");
+  writeFile(temp / "L.exe", std::string(image.begin(), image.end()));
+  writeFile(temp / "G.exe.patch", "kept by its owner");
   Outcome r =
-      patchkit(dir, "build --old " + shellWord(dir / "none") + " --new " + shellWord(dir / "v3") + " --launcher " +
-                        shellWord(dir / "L.exe") + " --exe " + shellWord(dir / "G.exe") + " --force");
+      patchkit(temp, "build --old " + shellWord(temp / "none") + " --new " + shellWord(temp / "v3") + " --launcher " +
+                         shellWord(temp / "L.exe") + " --exe " + shellWord(temp / "G.exe") + " --force");
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_TRUE(contains(r.err, "is not a folder")) << r.err;
-  EXPECT_EQ(readFile(dir / "G.exe.patch"), "kept by its owner");
-  EXPECT_FALSE(fs::exists(dir / "G.exe"));
+  EXPECT_EQ(readFile(temp / "G.exe.patch"), "kept by its owner");
+  EXPECT_FALSE(fs::exists(temp / "G.exe"));
 }
 
 }  // namespace
