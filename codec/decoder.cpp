@@ -161,7 +161,19 @@ class NewRing {
   }
 
   uint64_t produced() const { return produced_; }
-  uint8_t at(uint64_t pos) const { return ring_[size_t(pos % capacity_)]; }
+  // A byte at most `capacity` back; no division, as the hot loops ask for many.
+  uint8_t at(uint64_t pos) const {
+    size_t back = size_t(produced_ - pos);
+    return ring_[head_ >= back ? head_ - back : head_ + capacity_ - back];
+  }
+
+  void read(uint64_t pos, uint8_t* out, size_t n) const {
+    size_t back = size_t(produced_ - pos);
+    size_t at = head_ >= back ? head_ - back : head_ + capacity_ - back;
+    size_t first = std::min(n, capacity_ - at);
+    std::memcpy(out, &ring_[at], first);
+    std::memcpy(out + first, &ring_[0], n - first);
+  }
   uint8_t last() const { return produced_ ? ring_[head_ ? head_ - 1 : capacity_ - 1] : 0; }
 
   void put(uint8_t b) {
@@ -358,7 +370,7 @@ class ChunkDecoder {
           old_.read(src.at + i, predicted_, size_t(pieceLen));
         } else {
           pieceLen = std::min(pieceLen, pos - src.at);
-          for (size_t k = 0; k < pieceLen; ++k) predicted_[k] = ring_.at(src.at + i + k);
+          ring_.read(src.at + i, predicted_, size_t(pieceLen));
         }
       }
       // Unchanged bytes are the prediction itself: decode their flags, then copy them at once.
@@ -399,15 +411,21 @@ class ChunkDecoder {
 
   // Decodes the flags of predicted bytes from..to-1 until one differs; returns how many do not.
   size_t unchangedBytes(RangeDecoder& rc, size_t from, size_t to, unsigned& differs) {
-    unsigned prev = ring_.last(), since = state_.runSince;
-    for (size_t j = from; j < to; ++j) {
-      unsigned predicted = predicted_[j];
-      model_.codeRunChanged(rc, differs, predicted, prev, since);
-      if (differs) return j - from;
-      prev = predicted;
-      ++since;
-    }
-    return to - from;
+    // Until the context settles (the byte before from the prediction, since at its cap), then the
+    // steady loop.
+    unsigned since = state_.runSince, prev = ring_.last();
+    size_t settled = std::min(to, from + std::max<size_t>(1, since < 3 ? 3 - since : 0));
+    size_t same = rc.zeros(
+        from, settled,
+        [&](size_t k) -> Prob& {
+          return model_.changedProb(predicted_[k], k == from ? prev : predicted_[k - 1], since + unsigned(k - from));
+        },
+        differs);
+    if (differs || settled == to) return same;
+    return same + rc.zeros(
+                      settled, to,
+                      [&](size_t k) -> Prob& { return model_.changedProb(predicted_[k], predicted_[k - 1], 3); },
+                      differs);
   }
 
   // The 4-byte field at run byte f is complete in the new content: both sides learn its shift.
