@@ -1,7 +1,7 @@
 // Binary adaptive range coder (carry-propagating, 32-bit range, 11-bit probabilities). Adaptation
 // keeps every probability at least 15/2048 from either end, so one byte of renormalisation per bit
 // is always enough.
-// Symbol models are written once against `bit`/`direct`: the encoder passes the value in, the
+// Symbol models are written once against `bit`/`tree`/`direct`: the encoder passes the value in, the
 // decoder gets it back through the same reference, so both sides cannot drift apart.
 #pragma once
 #include <cstddef>
@@ -36,6 +36,19 @@ class RangeEncoder {
       range_ <<= 8;
       shiftLow();
     }
+  }
+
+  // A binary tree of `bits` decisions, most significant first, over probs[1 .. 2^bits).
+  void tree(Prob* probs, unsigned bits, unsigned& sym) {
+    RangeEncoder coder = *this;
+    unsigned m = 1;
+    for (unsigned i = bits; i-- > 0;) {
+      unsigned b = (sym >> i) & 1;
+      coder.bit(probs[m], b);
+      m = (m << 1) | b;
+    }
+    *this = coder;
+    sym = m - (1u << bits);
   }
 
   // Equiprobable bits, most significant first; n <= 32.
@@ -136,8 +149,7 @@ class RangeDecoder {
         range = bound;
         // A probability at its cap stays; not storing it spares the next look-up of the same
         // context from waiting on the store.
-        Prob raised = Prob(v + (((1u << kProbBits) - v) >> kAdaptShift));
-        if (raised != v) p = raised;
+        p = Prob(v + (((1u << kProbBits) - v) >> kAdaptShift));
       }
       if (range < kTopValue) {
         range <<= 8;
@@ -148,6 +160,25 @@ class RangeDecoder {
     range_ = range;
     code_ = code;
     return k - from;
+  }
+
+  // The encoder's tree walk; both children's probabilities are loaded before the bit that picks
+  // one is known, which takes the load off the chain from bit to bit.
+  void tree(Prob* probs, unsigned bits, unsigned& sym) {
+    RangeDecoder coder = *this;
+    unsigned m = 1;
+    Prob v = probs[1];
+    for (unsigned i = bits; i-- > 0;) {
+      Prob v0 = i ? probs[2 * m] : 0, v1 = i ? probs[2 * m + 1] : 0;
+      Prob p = v;
+      unsigned b;
+      coder.bit(p, b);
+      probs[m] = p;
+      m = (m << 1) | b;
+      v = b ? v1 : v0;
+    }
+    *this = coder;
+    sym = m - (1u << bits);
   }
 
   void direct(uint64_t& v, int n) {

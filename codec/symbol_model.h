@@ -41,15 +41,7 @@ struct BitTree {
   Prob p[1u << Bits];
   template <class C>
   void code(C& c, unsigned& sym) {
-    C coder = c;
-    unsigned m = 1;
-    for (int i = Bits - 1; i >= 0; --i) {
-      unsigned b = (sym >> i) & 1;
-      coder.bit(p[m], b);
-      m = (m << 1) | b;
-    }
-    c = coder;
-    sym = m - (1u << Bits);
+    c.tree(p, Bits, sym);
   }
   // Least significant bit first, over the low n <= Bits bits.
   template <class C>
@@ -155,15 +147,7 @@ struct LiteralModel {
 
   template <class C>
   void codePlain(C& c, unsigned& byte, unsigned ctx) {
-    C coder = c;
-    unsigned m = 1;
-    for (int i = 7; i >= 0; --i) {
-      unsigned b = (byte >> i) & 1;
-      coder.bit(plain[ctx][m], b);
-      m = (m << 1) | b;
-    }
-    c = coder;
-    byte = m - 256;
+    c.tree(plain[ctx], 8, byte);
   }
 };
 
