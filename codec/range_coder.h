@@ -147,8 +147,6 @@ class RangeDecoder {
         one = 1;
       } else {
         range = bound;
-        // A probability at its cap stays; not storing it spares the next look-up of the same
-        // context from waiting on the store.
         p = Prob(v + (((1u << kProbBits) - v) >> kAdaptShift));
       }
       if (range < kTopValue) {
