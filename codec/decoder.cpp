@@ -9,6 +9,7 @@
 
 #include "codec/delta.h"
 #include "codec/format.h"
+#include "codec/little_endian.h"
 #include "codec/range_coder.h"
 #include "codec/reference_table.h"
 #include "codec/symbol_model.h"
@@ -359,7 +360,9 @@ class ChunkDecoder {
     if (!src.valid) throw DecodeError("difference run points outside the content");
     if (src.inOld && len > oldSize_ - src.at) throw DecodeError("difference run past the old content");
     uint64_t refFrom = src.inOld ? 0 : len, learnAt = len;
-    uint64_t pieceAt = 0, pieceLen = 0;
+    uint64_t& pieceAt = pieceAt_;
+    uint64_t& pieceLen = pieceLen_;
+    pieceAt = pieceLen = 0;
     for (uint64_t i = 0; i < len;) {
       // Predictions come in pieces; from new no longer than the distance, as they may be this run's
       // own bytes.
@@ -431,8 +434,8 @@ class ChunkDecoder {
   // The 4-byte field at run byte f is complete in the new content: both sides learn its shift.
   void learn(uint64_t pos, uint64_t oldAt, uint64_t f) {
     uint8_t was[4], now[4];
-    old_.read(oldAt + f, was, 4);
-    for (unsigned k = 0; k < 4; ++k) now[k] = ring_.at(pos + f + k);
+    oldField(oldAt, f, was);
+    ring_.read(pos + f, now, 4);
     refs_.learn(loadField(was), loadField(now), oldAt + f + 4, pos + f + 4);
   }
 
@@ -441,23 +444,30 @@ class ChunkDecoder {
     if (back > i || i - back + 4 > len) throw DecodeError("reference outside its difference run");
     uint64_t f = i - back;
     uint8_t was[4];
-    old_.read(oldAt + f, was, 4);
+    oldField(oldAt, f, was);
     uint32_t value = 0;
     if (!refs_.predict(mode, loadField(was), oldAt + f + 4, pos + f + 4, value))
       throw DecodeError("reference to an unknown target");
-    for (unsigned k = 0; k < 4; ++k) {
-      uint8_t b = uint8_t(value >> (8 * k));
-      if (k >= back)
-        ring_.put(b);
-      else if (ring_.at(pos + f + k) != b)
-        throw DecodeError("reference contradicts its difference run");
-    }
+    uint8_t field[4];
+    storeLe32(field, value);
+    for (unsigned k = 0; k < back; ++k)
+      if (ring_.at(pos + f + k) != field[k]) throw DecodeError("reference contradicts its difference run");
+    ring_.putSpan(field + back, 4 - back);
+  }
+
+  // The old bytes of the field at run byte f, from the piece of predictions when it holds them.
+  void oldField(uint64_t oldAt, uint64_t f, uint8_t* out) {
+    if (f >= pieceAt_ && f + 4 <= pieceAt_ + pieceLen_)
+      std::memcpy(out, predicted_ + (f - pieceAt_), 4);
+    else
+      old_.read(oldAt + f, out, 4);
   }
 
   uint64_t oldSize_;
   OldCache& old_;
   NewRing& ring_;
   uint8_t predicted_[4096];
+  uint64_t pieceAt_ = 0, pieceLen_ = 0;  // the run bytes predicted_ holds
   SymbolModel model_;
   CoderState state_;
   ReferenceTable refs_;
