@@ -9,6 +9,7 @@
 
 #include "codec/delta.h"
 #include "codec/format.h"
+#include "codec/little_endian.h"
 #include "codec/range_coder.h"
 #include "codec/reference_table.h"
 #include "codec/symbol_model.h"
@@ -161,7 +162,19 @@ class NewRing {
   }
 
   uint64_t produced() const { return produced_; }
-  uint8_t at(uint64_t pos) const { return ring_[size_t(pos % capacity_)]; }
+  // A byte at most `capacity` back; no division, as the hot loops ask for many.
+  uint8_t at(uint64_t pos) const {
+    size_t back = size_t(produced_ - pos);
+    return ring_[head_ >= back ? head_ - back : head_ + capacity_ - back];
+  }
+
+  void read(uint64_t pos, uint8_t* out, size_t n) const {
+    size_t back = size_t(produced_ - pos);
+    size_t at = head_ >= back ? head_ - back : head_ + capacity_ - back;
+    size_t first = std::min(n, capacity_ - at);
+    std::memcpy(out, &ring_[at], first);
+    std::memcpy(out + first, &ring_[0], n - first);
+  }
   uint8_t last() const { return produced_ ? ring_[head_ ? head_ - 1 : capacity_ - 1] : 0; }
 
   void put(uint8_t b) {
@@ -347,7 +360,9 @@ class ChunkDecoder {
     if (!src.valid) throw DecodeError("difference run points outside the content");
     if (src.inOld && len > oldSize_ - src.at) throw DecodeError("difference run past the old content");
     uint64_t refFrom = src.inOld ? 0 : len, learnAt = len;
-    uint64_t pieceAt = 0, pieceLen = 0;
+    uint64_t& pieceAt = pieceAt_;
+    uint64_t& pieceLen = pieceLen_;
+    pieceAt = pieceLen = 0;
     for (uint64_t i = 0; i < len;) {
       // Predictions come in pieces; from new no longer than the distance, as they may be this run's
       // own bytes.
@@ -358,7 +373,7 @@ class ChunkDecoder {
           old_.read(src.at + i, predicted_, size_t(pieceLen));
         } else {
           pieceLen = std::min(pieceLen, pos - src.at);
-          for (size_t k = 0; k < pieceLen; ++k) predicted_[k] = ring_.at(src.at + i + k);
+          ring_.read(src.at + i, predicted_, size_t(pieceLen));
         }
       }
       // Unchanged bytes are the prediction itself: decode their flags, then copy them at once.
@@ -399,22 +414,28 @@ class ChunkDecoder {
 
   // Decodes the flags of predicted bytes from..to-1 until one differs; returns how many do not.
   size_t unchangedBytes(RangeDecoder& rc, size_t from, size_t to, unsigned& differs) {
-    unsigned prev = ring_.last(), since = state_.runSince;
-    for (size_t j = from; j < to; ++j) {
-      unsigned predicted = predicted_[j];
-      model_.codeRunChanged(rc, differs, predicted, prev, since);
-      if (differs) return j - from;
-      prev = predicted;
-      ++since;
-    }
-    return to - from;
+    // Until the context settles (the byte before from the prediction, since at its cap), then the
+    // steady loop.
+    unsigned since = state_.runSince, prev = ring_.last();
+    size_t settled = std::min(to, from + std::max<size_t>(1, since < 3 ? 3 - since : 0));
+    size_t same = rc.zeros(
+        from, settled,
+        [&](size_t k) -> Prob& {
+          return model_.changedProb(predicted_[k], k == from ? prev : predicted_[k - 1], since + unsigned(k - from));
+        },
+        differs);
+    if (differs || settled == to) return same;
+    return same + rc.zeros(
+                      settled, to,
+                      [&](size_t k) -> Prob& { return model_.changedProb(predicted_[k], predicted_[k - 1], 3); },
+                      differs);
   }
 
   // The 4-byte field at run byte f is complete in the new content: both sides learn its shift.
   void learn(uint64_t pos, uint64_t oldAt, uint64_t f) {
     uint8_t was[4], now[4];
-    old_.read(oldAt + f, was, 4);
-    for (unsigned k = 0; k < 4; ++k) now[k] = ring_.at(pos + f + k);
+    oldField(oldAt, f, was);
+    ring_.read(pos + f, now, 4);
     refs_.learn(loadField(was), loadField(now), oldAt + f + 4, pos + f + 4);
   }
 
@@ -423,23 +444,30 @@ class ChunkDecoder {
     if (back > i || i - back + 4 > len) throw DecodeError("reference outside its difference run");
     uint64_t f = i - back;
     uint8_t was[4];
-    old_.read(oldAt + f, was, 4);
+    oldField(oldAt, f, was);
     uint32_t value = 0;
     if (!refs_.predict(mode, loadField(was), oldAt + f + 4, pos + f + 4, value))
       throw DecodeError("reference to an unknown target");
-    for (unsigned k = 0; k < 4; ++k) {
-      uint8_t b = uint8_t(value >> (8 * k));
-      if (k >= back)
-        ring_.put(b);
-      else if (ring_.at(pos + f + k) != b)
-        throw DecodeError("reference contradicts its difference run");
-    }
+    uint8_t field[4];
+    storeLe32(field, value);
+    for (unsigned k = 0; k < back; ++k)
+      if (ring_.at(pos + f + k) != field[k]) throw DecodeError("reference contradicts its difference run");
+    ring_.putSpan(field + back, 4 - back);
+  }
+
+  // The old bytes of the field at run byte f, from the piece of predictions when it holds them.
+  void oldField(uint64_t oldAt, uint64_t f, uint8_t* out) {
+    if (f >= pieceAt_ && f + 4 <= pieceAt_ + pieceLen_)
+      std::memcpy(out, predicted_ + (f - pieceAt_), 4);
+    else
+      old_.read(oldAt + f, out, 4);
   }
 
   uint64_t oldSize_;
   OldCache& old_;
   NewRing& ring_;
   uint8_t predicted_[4096];
+  uint64_t pieceAt_ = 0, pieceLen_ = 0;  // the run bytes predicted_ holds
   SymbolModel model_;
   CoderState state_;
   ReferenceTable refs_;

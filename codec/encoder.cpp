@@ -46,25 +46,37 @@ std::vector<Window> planWindows(uint64_t oldSize, uint64_t newSize, uint64_t spa
   return out;
 }
 
+// New content is parsed in segments: the hash chains keep links only for a segment and the reach
+// of a new match before it (over all of a large file they would hold 4 bytes for every byte). The
+// chains are added to in order and see the whole window, so the commands do not depend on it.
+constexpr uint64_t kChainSegment = HashChains::kKept - format::kHistory - kStretch;
+static_assert(kChainSegment % kStretch == 0, "segments start on stretch boundaries");
+
 void parseWindow(const uint8_t* oldData, uint64_t oldSize, const uint8_t* newData, uint64_t newSize, const Window& w,
                  unsigned threads, std::vector<Command>& commands) {
   uint64_t newBase = w.newBegin > format::kHistory ? w.newBegin - format::kHistory : 0;
   std::unique_ptr<SuffixArray> oldIndex;
-  std::unique_ptr<HashChains> newChains;
-  // The two indexes are built side by side, whatever the thread count.
-  parallelFor(2, 2, [&](size_t i) {
-    if (i == 0 && w.oldEnd > w.oldBegin) oldIndex.reset(new SuffixArray(oldData + w.oldBegin, w.oldEnd - w.oldBegin));
-    if (i == 1) newChains.reset(new HashChains(newData + newBase, w.newEnd - newBase, 4));
-  });
+  HashChains newChains(newData + newBase, w.newEnd - newBase, 4);
+  for (uint64_t begin = w.newBegin; begin < w.newEnd; begin += kChainSegment) {
+    uint64_t end = std::min(w.newEnd, begin + kChainSegment);
+    // Positions up to end need the bytes behind them hashed; the old index is built beside the
+    // first chains, whatever the thread count.
+    uint64_t chainsTo = std::min(w.newEnd, end + kStretch) - newBase;
+    parallelFor(2, 2, [&](size_t i) {
+      if (i == 0 && !oldIndex && w.oldEnd > w.oldBegin)
+        oldIndex.reset(new SuffixArray(oldData + w.oldBegin, w.oldEnd - w.oldBegin));
+      if (i == 1) newChains.extend(chainsTo);
+    });
 
-  MatchContext ctx{oldData, oldSize, newData, newSize, oldIndex.get(), w.oldBegin, newChains.get(), newBase};
-  uint64_t count = (w.newEnd - w.newBegin + kStretch - 1) / kStretch;
-  std::vector<std::vector<Command>> parts(static_cast<size_t>(count));
-  parallelFor(static_cast<size_t>(count), threads, [&](size_t i) {
-    uint64_t b = w.newBegin + i * kStretch;
-    parts[i] = parseStretch(ctx, b, std::min(w.newEnd, b + kStretch));
-  });
-  for (auto& p : parts) commands.insert(commands.end(), p.begin(), p.end());
+    MatchContext ctx{oldData, oldSize, newData, newSize, oldIndex.get(), w.oldBegin, &newChains, newBase};
+    uint64_t count = (end - begin + kStretch - 1) / kStretch;
+    std::vector<std::vector<Command>> parts(static_cast<size_t>(count));
+    parallelFor(static_cast<size_t>(count), threads, [&](size_t i) {
+      uint64_t b = begin + i * kStretch;
+      parts[i] = parseStretch(ctx, b, std::min(end, b + kStretch));
+    });
+    for (auto& p : parts) commands.insert(commands.end(), p.begin(), p.end());
+  }
 }
 
 // Turns commands into symbols; mirrors ChunkDecoder in decoder.cpp step for step.

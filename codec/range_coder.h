@@ -1,7 +1,7 @@
 // Binary adaptive range coder (carry-propagating, 32-bit range, 11-bit probabilities). Adaptation
 // keeps every probability at least 15/2048 from either end, so one byte of renormalisation per bit
 // is always enough.
-// Symbol models are written once against `bit`/`direct`: the encoder passes the value in, the
+// Symbol models are written once against `bit`/`tree`/`direct`: the encoder passes the value in, the
 // decoder gets it back through the same reference, so both sides cannot drift apart.
 #pragma once
 #include <cstddef>
@@ -20,7 +20,7 @@ constexpr uint32_t kTopValue = 1u << 24;
 
 class RangeEncoder {
  public:
-  explicit RangeEncoder(std::vector<uint8_t>& out) : out_(out) {}
+  explicit RangeEncoder(std::vector<uint8_t>& out) : out_(&out) {}
 
   void bit(Prob& p, unsigned& b) {
     uint32_t bound = (range_ >> kProbBits) * p;
@@ -36,6 +36,19 @@ class RangeEncoder {
       range_ <<= 8;
       shiftLow();
     }
+  }
+
+  // A binary tree of `bits` decisions, most significant first, over probs[1 .. 2^bits).
+  void tree(Prob* probs, unsigned bits, unsigned& sym) {
+    RangeEncoder coder = *this;
+    unsigned m = 1;
+    for (unsigned i = bits; i-- > 0;) {
+      unsigned b = (sym >> i) & 1;
+      coder.bit(probs[m], b);
+      m = (m << 1) | b;
+    }
+    *this = coder;
+    sym = m - (1u << bits);
   }
 
   // Equiprobable bits, most significant first; n <= 32.
@@ -60,7 +73,7 @@ class RangeEncoder {
       uint8_t carry = uint8_t(low_ >> 32);
       uint8_t temp = cache_;
       do {
-        out_.push_back(uint8_t(temp + carry));
+        out_->push_back(uint8_t(temp + carry));
         temp = 0xFF;
       } while (--cacheSize_ != 0);
       cache_ = uint8_t(uint32_t(low_) >> 24);
@@ -69,7 +82,7 @@ class RangeEncoder {
     low_ = uint64_t(uint32_t(low_) << 8);
   }
 
-  std::vector<uint8_t>& out_;
+  std::vector<uint8_t>* out_;
   uint64_t low_ = 0;
   uint32_t range_ = 0xFFFFFFFFu;
   uint8_t cache_ = 0;
@@ -91,38 +104,92 @@ class ByteFeed {
   const uint8_t* end_ = nullptr;
 };
 
+// Copyable, so a hot loop can work on a local copy that the compiler keeps in registers.
 class RangeDecoder {
  public:
-  explicit RangeDecoder(ByteFeed& feed) : feed_(feed) {
-    if (feed_.next() != 0) throw DecodeError("coded block has a bad first byte");
-    for (int i = 0; i < 4; ++i) code_ = (code_ << 8) | feed_.next();
+  explicit RangeDecoder(ByteFeed& feed) : feed_(&feed) {
+    if (feed_->next() != 0) throw DecodeError("coded block has a bad first byte");
+    for (int i = 0; i < 4; ++i) code_ = (code_ << 8) | feed_->next();
     if (code_ == 0xFFFFFFFFu) throw DecodeError("coded block has a bad start");
   }
 
+  // Free of branches on the bit itself: most bits of a tree are hard to predict. The same updates
+  // as the encoder's, in arithmetic form: with a 1, range - bound and p - p/16; with a 0, bound and
+  // p + (2048 - p)/16, which is p - ceil((p - 2048)/16) = p - floor((p - 2033)/16).
   void bit(Prob& p, unsigned& b) {
     uint32_t bound = (range_ >> kProbBits) * p;
-    if (code_ < bound) {
-      range_ = bound;
-      p = Prob(p + (((1u << kProbBits) - p) >> kAdaptShift));
-      b = 0;
-    } else {
-      code_ -= bound;
-      range_ -= bound;
-      p = Prob(p - (p >> kAdaptShift));
-      b = 1;
-    }
+    unsigned one = code_ >= bound;
+    uint32_t mask = 0u - one;
+    code_ -= bound & mask;
+    range_ = bound + ((range_ - 2 * bound) & mask);
+    int32_t toward = int32_t(~mask & ((1u << kProbBits) - (1u << kAdaptShift) + 1));
+    p = Prob(int32_t(p) - ((int32_t(p) - toward) >> kAdaptShift));
+    b = one;
     normalize();
   }
 
+  // Bits that nearly always come out 0, one for each k in [from, to) with the probability prob(k)
+  // gives: decodes them until the first 1 (then `one` is set); returns how many 0s came before.
+  // A predictable branch and the state in registers: the loop of difference runs.
+  template <class ProbOf>
+  size_t zeros(size_t from, size_t to, ProbOf prob, unsigned& one) {
+    uint32_t range = range_, code = code_;
+    size_t k = from;
+    one = 0;
+    for (; k < to; ++k) {
+      Prob& p = prob(k);
+      Prob v = p;
+      uint32_t bound = (range >> kProbBits) * v;
+      if (__builtin_expect(code >= bound, 0)) {
+        code -= bound;
+        range -= bound;
+        p = Prob(v - (v >> kAdaptShift));
+        one = 1;
+      } else {
+        range = bound;
+        p = Prob(v + (((1u << kProbBits) - v) >> kAdaptShift));
+      }
+      if (range < kTopValue) {
+        range <<= 8;
+        code = (code << 8) | feed_->next();
+      }
+      if (one) break;
+    }
+    range_ = range;
+    code_ = code;
+    return k - from;
+  }
+
+  // The encoder's tree walk; both children's probabilities are loaded before the bit that picks
+  // one is known, which takes the load off the chain from bit to bit.
+  void tree(Prob* probs, unsigned bits, unsigned& sym) {
+    RangeDecoder coder = *this;
+    unsigned m = 1;
+    Prob v = probs[1];
+    for (unsigned i = bits; i-- > 0;) {
+      Prob v0 = i ? probs[2 * m] : 0, v1 = i ? probs[2 * m + 1] : 0;
+      Prob p = v;
+      unsigned b;
+      coder.bit(p, b);
+      probs[m] = p;
+      m = (m << 1) | b;
+      v = b ? v1 : v0;
+    }
+    *this = coder;
+    sym = m - (1u << bits);
+  }
+
   void direct(uint64_t& v, int n) {
+    RangeDecoder coder = *this;
     uint64_t r = 0;
     for (int i = 0; i < n; ++i) {
-      range_ >>= 1;
-      unsigned b = code_ >= range_;
-      if (b) code_ -= range_;
+      coder.range_ >>= 1;
+      unsigned b = coder.code_ >= coder.range_;
+      coder.code_ -= coder.range_ & (0u - b);
       r = (r << 1) | b;
-      normalize();
+      coder.normalize();
     }
+    *this = coder;
     v = r;
   }
 
@@ -130,11 +197,11 @@ class RangeDecoder {
   void normalize() {
     if (range_ < kTopValue) {
       range_ <<= 8;
-      code_ = (code_ << 8) | feed_.next();
+      code_ = (code_ << 8) | feed_->next();
     }
   }
 
-  ByteFeed& feed_;
+  ByteFeed* feed_;
   uint32_t range_ = 0xFFFFFFFFu;
   uint32_t code_ = 0;
 };

@@ -19,15 +19,15 @@ class ReferenceTable {
   static constexpr unsigned kModes = 2, kSlotBits = 16;
   static constexpr size_t kBytes = (size_t(kModes) << kSlotBits) * 2 * sizeof(int64_t);
 
-  ReferenceTable() : keys_(size_t(kModes) << kSlotBits, kEmpty), shifts_(size_t(kModes) << kSlotBits, 0) {}
+  ReferenceTable() : slots_(size_t(kModes) << kSlotBits, Slot{kEmpty, 0}) {}
 
   // The new value of a field whose old value is `oldValue`, ending at oldEnd in the old content
   // and at newEnd in the new one; false when nothing is known about its target.
   bool predict(unsigned mode, int64_t oldValue, uint64_t oldEnd, uint64_t newEnd, uint32_t& value) const {
     int64_t target = mode == 0 ? int64_t(oldEnd) + oldValue : oldValue;
-    size_t slot = slotOf(mode, target >> kPageBits);
-    if (keys_[slot] != target >> kPageBits) return false;
-    int64_t moved = target + shifts_[slot];
+    const Slot& slot = slots_[slotOf(mode, target >> kPageBits)];
+    if (slot.key != target >> kPageBits) return false;
+    int64_t moved = target + slot.shift;
     value = uint32_t(uint64_t(mode == 0 ? moved - int64_t(newEnd) : moved));
     return true;
   }
@@ -46,12 +46,14 @@ class ReferenceTable {
     return size_t(mode) << kSlotBits | size_t((uint64_t(key) * 0x9E3779B97F4A7C15ull) >> (64 - kSlotBits));
   }
   void set(unsigned mode, int64_t target, int64_t shift) {
-    size_t slot = slotOf(mode, target >> kPageBits);
-    keys_[slot] = target >> kPageBits;
-    shifts_[slot] = shift;
+    slots_[slotOf(mode, target >> kPageBits)] = {target >> kPageBits, shift};
   }
 
-  std::vector<int64_t> keys_, shifts_;
+  // A page's key and its shift side by side: one cache miss per look-up.
+  struct Slot {
+    int64_t key, shift;
+  };
+  std::vector<Slot> slots_;
 };
 
 }  // namespace vxcodec

@@ -35,29 +35,26 @@ void codeDirect(C& c, uint64_t& v, unsigned n) {
   v = n > 32 ? (high << 32 | low) : low;
 }
 
+// Loops over bits work on a copy of the coder, which the compiler keeps in registers.
 template <unsigned Bits>
 struct BitTree {
   Prob p[1u << Bits];
   template <class C>
   void code(C& c, unsigned& sym) {
-    unsigned m = 1;
-    for (int i = Bits - 1; i >= 0; --i) {
-      unsigned b = (sym >> i) & 1;
-      c.bit(p[m], b);
-      m = (m << 1) | b;
-    }
-    sym = m - (1u << Bits);
+    c.tree(p, Bits, sym);
   }
   // Least significant bit first, over the low n <= Bits bits.
   template <class C>
   void codeReverse(C& c, unsigned& sym, unsigned n = Bits) {
+    C coder = c;
     unsigned m = 1, out = 0;
     for (unsigned i = 0; i < n; ++i) {
       unsigned b = (sym >> i) & 1;
-      c.bit(p[m], b);
+      coder.bit(p[m], b);
       m = (m << 1) | b;
       out |= b << i;
     }
+    c = coder;
     sym = out;
   }
 };
@@ -150,13 +147,7 @@ struct LiteralModel {
 
   template <class C>
   void codePlain(C& c, unsigned& byte, unsigned ctx) {
-    unsigned m = 1;
-    for (int i = 7; i >= 0; --i) {
-      unsigned b = (byte >> i) & 1;
-      c.bit(plain[ctx][m], b);
-      m = (m << 1) | b;
-    }
-    byte = m - 256;
+    c.tree(plain[ctx], 8, byte);
   }
 };
 
@@ -298,9 +289,12 @@ struct SymbolModel {
 
   // Whether a byte of a difference run differs from its prediction, after `prev`; `since` counts
   // bytes since the last difference.
+  Prob& changedProb(unsigned predicted, unsigned prev, unsigned since) {
+    return changed[since < 3 ? since : 3][prev >> 4][predicted];
+  }
   template <class C>
   void codeRunChanged(C& c, unsigned& differs, unsigned predicted, unsigned prev, unsigned since) {
-    c.bit(changed[since < 3 ? since : 3][prev >> 4][predicted], differs);
+    c.bit(changedProb(predicted, prev, since), differs);
   }
 
   // Whether a differing byte begins a reference the table predicts, and which: the field's start
