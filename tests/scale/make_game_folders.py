@@ -119,7 +119,7 @@ def pack_edits(seed, key, size):
         island = r.randrange(max(1, size // STRIDE)) * STRIDE
         edits.append((island + r.randrange(ISLAND - 4 * KIB), r.randbytes(r.randrange(16, 4 * KIB))))
     for _ in range(3):
-        edits.append((r.randrange(size - MIB), r.randbytes(r.randrange(KIB, 256 * KIB))))
+        edits.append((r.randrange(size - 256 * KIB), r.randbytes(r.randrange(KIB, 256 * KIB))))
     tail = r.randbytes(2 * MIB)
     return edits, size + len(tail), tail
 
@@ -138,7 +138,7 @@ def generate(out, seed, scale):
     pool = text_pool(seed)
     count = max(100, int(200000 * scale))
     folders = make_tree(seed, max(20, count // 40))
-    pack = lambda size: max(MIB, int(size * scale)) if scale < 1 else size  # noqa: E731
+    pack = lambda size: max(4 * MIB, int(size * scale)) if scale < 1 else size  # noqa: E731
 
     # The old release: small files spread over the tree, then the packs.
     r = rng(seed, "layout")
