@@ -46,16 +46,28 @@ written=$(grep -o '[0-9]* files written' "$work/out" | cut -d' ' -f1)
 measure verify "$patchkit" verify "$work/update.vxp" "$work/target"
 grep -q '(new)' "$work/out" || { echo "the applied folder is not the new release" >&2; exit 1; }
 
-awk -v seed="$seed" -v scale="$scale" -v files="$files" -v bytes="$bytes" -v ofiles="$old_files" \
+section=$(awk -v seed="$seed" -v scale="$scale" -v files="$files" -v bytes="$bytes" -v ofiles="$old_files" \
     -v obytes="$old_bytes" -v patch="$patch_bytes" -v written="$written" -v cores="$(nproc)" \
     -v bs="$build_s" -v bk="$build_kib" -v as="$apply_s" -v ak="$apply_kib" -v vs="$verify_s" -v vk="$verify_kib" \
-    -v gs="$generate_s" 'BEGIN {
+    -v gs="$generate_s" -v commit="$(git -C "$top" rev-parse --short HEAD 2>/dev/null || echo unknown)" \
+    -v day="$(date -u +%Y-%m-%d)" -v load="$(cut -d' ' -f1 /proc/loadavg)" 'BEGIN {
   gb = bytes / 1e9
-  printf "seed %s, scale %s, %d cores; generated in %.0f s\n", seed, scale, cores, gs
-  printf "old: %d files, %.1f GB; new: %d files, %.1f GB\n", ofiles, obytes / 1e9, files, gb
-  printf "| what | time | per GB of the new folder | files/s | peak memory |\n|---|---|---|---|---|\n"
-  printf "| build (old and new hashed, deltas made) | %.1f s | %.2f s | %.0f | %.0f MiB |\n", bs, bs / gb, (files + ofiles) / bs, bk / 1024
-  printf "| apply (%d files written) | %.1f s | %.2f s | %.0f | %.0f MiB |\n", written, as, as / gb, files / as, ak / 1024
-  printf "| verify (the applied folder hashed once) | %.1f s | %.2f s | %.0f | %.0f MiB |\n", vs, vs / gb, files / vs, vk / 1024
-  printf "patch: %d bytes\n", patch
-}'
+  print "## Folders at scale"
+  print ""
+  printf "Made by `bench/folder-scale.sh` on %s at commit %s, %d cores (load average %s at the end).\n", day, commit, cores, load
+  printf "The generated game (`tests/scale/make_game_folders.py`, seed %s, scale %s, made in %.0f s): old %d files,\n", seed, scale, gs, ofiles
+  printf "%.1f GB; new %d files, %.1f GB; the patch %d bytes. Verify hashes the applied folder once, as apply\n", obytes / 1e9, files, gb, patch
+  print "does before it writes."
+  print ""
+  print "| what | time | s per GB of the new folder | files/s | peak MiB |"
+  print "|---|---|---|---|---|"
+  printf "| build (both releases hashed, deltas made) | %.1f s | %.2f | %.0f | %.0f |\n", bs, bs / gb, (files + ofiles) / bs, bk / 1024
+  printf "| apply (%d files written) | %.1f s | %.2f | %.0f | %.0f |\n", written, as, as / gb, files / as, ak / 1024
+  printf "| verify | %.1f s | %.2f | %.0f | %.0f |\n", vs, vs / gb, files / vs, vk / 1024
+}')
+echo "$section"
+# bench/results.md keeps this section below the codec's table; bench/run.sh carries it over.
+results=$top/bench/results.md
+kept=$(awk '/^## Folders at scale/ { exit } { print }' "$results")
+printf '%s\n\n%s\n' "$kept" "$section" > "$work/results.md"
+mv "$work/results.md" "$results"
