@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # Long tier (VX_LONG=1): a generated game of about 50 GB in 200 000 files, built into a patch with
 # `patchkit build` and applied with `patchkit apply` to a copy of the old release; the copy must then
-# verify as the new release (every file's SHA-256), and both peaks of memory stay within their
-# bounds. Then the free-space rule: on a small tmpfs the applier refuses a patch whose staged files,
+# hold the new release's paths and bytes, and both peaks of memory stay within their bounds. Then the free-space rule: on a small tmpfs the applier refuses a patch whose staged files,
 # journal and margin do not fit, touching nothing, and applies it once there is room.
 # Usage: folder_scale_test.sh PATCHKIT WORK_DIR [SCALE]   (skipped, 77, outside the long tier)
 set -euo pipefail
@@ -11,10 +10,12 @@ here=$(cd "$(dirname "$0")" && pwd)
 patchkit=$1 work=$2 scale=${3:-1}
 [ -x "$patchkit" ] || { echo "FAILED: no patchkit at $patchkit (scripts/build.sh makes it)"; exit 1; }
 
-# The builder's bound: its jobs hold at most 2 GiB of old and new bytes side by side (a larger job
-# runs alone); the largest job here is a 1 GiB pack, mapped old and new, with the match index of
-# its 512 MiB window; the scans hash through 1 MiB buffers per thread.
-build_budget_mib=${VX_SCALE_BUILD_MIB:-8192}
+# The builder's bound (patchkit has no memory option; its 2 GiB budget caps only the old and new
+# bytes of jobs running side by side, and a larger job runs alone): the largest job's inputs,
+# mapped (a 1 GiB pack, old and new: 2 GiB), the indexes of one match window, about 12 bytes per
+# byte of 512 MiB (the old window's suffix array and its construction, the new slice's hash chains:
+# 6 GiB), and 2 GiB for the rest (the scans of 400 000 files, the plan, the encoding threads).
+build_budget_mib=${VX_SCALE_BUILD_MIB:-10240}
 # The applier's: the engine's decoder bound (kDecodeMemoryBound, about 39 MiB whatever the file
 # sizes) plus the decoded manifest's bound, 32 x R + 1 MiB (docs/limits.md), where R is the
 # manifest's decompressed size from the patch header.
@@ -41,12 +42,13 @@ cp -a "$work/game/old" "$work/target"
 apply_rc=0
 /usr/bin/time -f %M -o "$work/apply.kib" "$patchkit" apply "$work/update.vxp" "$work/target" || apply_rc=$?
 check "apply succeeds" "[ $apply_rc = 0 ]"
-verify_rc=0
-"$patchkit" verify "$work/update.vxp" "$work/target" || verify_rc=$?
-check "the applied folder verifies as the new release" "[ $verify_rc = 0 ]"
 (cd "$work/target" && find . | sort) >"$work/target.list"
 (cd "$work/game/new" && find . | sort) >"$work/new.list"
 check "the applied folder holds the new release's paths and no others" "cmp -s '$work/target.list' '$work/new.list'"
+# Byte for byte, on all cores: patchkit verify would hash the 50 GB on one.
+(cd "$work/game/new" && find . -type f -print0) >"$work/new.files"
+check "every file of the applied folder is the new release's, byte for byte" \
+  "xargs -0 -P '$(nproc)' -I{} cmp -s '$work/game/new/{}' '$work/target/{}' <'$work/new.files'"
 
 build_kib=$(peak_kib "$work/build.kib") apply_kib=$(peak_kib "$work/apply.kib")
 manifest_bytes=$(od -An -tu8 -j 32 -N 8 "$work/update.vxp" | tr -d ' ')
