@@ -73,6 +73,7 @@ tail -n +2 "$corpus/pairs.tsv" | while IFS=$'\t' read -r name kind old new; do
     "$(echo "$mom/1024" | bc -l)" "$ao" "$ab" "$ax" "$az" "$(echo "$aom/1024" | bc -l)" >> "$tsv"
 done
 
+folders_at_scale=$(sed -n '/^## Folders at scale/,$p' "$top/bench/results.md" 2>/dev/null || true)  # bench/folder-scale.sh's
 {
   echo "# Codec benchmark"
   echo
@@ -87,6 +88,7 @@ done
   tail -n +2 "$tsv" | while IFS=$'\t' read -r n k nb o b x z19 z22 hd rb rbs mo mb mm ao ab ax az am; do
     echo "| $n | $k | $nb | $o | $b | $x | $z19 | $z22 | $hd | $rb | $rbs | $mo / $mb | $mm | $ao / $ab / $ax / $az | $am |"
   done
+  [ -z "$folders_at_scale" ] || printf '\n%s\n' "$folders_at_scale"
 } > "$top/bench/results.md"
 cat "$top/bench/results.md"
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # README's test command: set-up, build, and every test (native, then under 32- and 64-bit Wine).
-# VX_LONG=1 adds the long tier (fuzzing, the over-4-GiB file).
+# VX_LONG=1 adds the long tier (fuzzing, the over-4-GiB file, a 50 GB game folder: about 7 GB of disk).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 out=${VX_BUILD_DIR:-$top/build}
