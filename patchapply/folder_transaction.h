@@ -28,6 +28,7 @@ bool isReservedName(const std::string& component);
 std::string journalPath();
 std::string stagedPath(size_t step);     // where step's new file waits
 std::string keptAsidePath(size_t step);  // where the file step replaces or removes is kept
+std::string scratchPath(size_t n);       // the decoder's scratch file n, while a file is staged
 
 class FolderTransaction {
  public:

@@ -5,10 +5,13 @@
 #include <mutex>
 #include <numeric>
 
+#include "codec/content/content_delta.h"
 #include "codec/memory_streams.h"
 #include "codec/parallel_for.h"
+#include "patchapply/scratch_files.h"
 #include "patchkit/build_error.h"
 #include "patchkit/file_bytes.h"
+#include "patchkit/folder_access.h"
 
 namespace vxbuild {
 namespace {
@@ -99,20 +102,25 @@ class Scheduler {
   bool stopped_ = false;
 };
 
-void runJob(const DeltaJob& job, const std::vector<FolderScan>& olds, const FolderScan& newer, BlobSpool& spool,
-            unsigned codecThreads) {
+// The check decodes with its scratch files in the spool folder, as the applier will in the game
+// folder, and so measures the scratch the applier must find room for.
+void runJob(size_t index, const DeltaJob& job, const std::vector<FolderScan>& olds, const FolderScan& newer,
+            BlobSpool& spool, vxapply::FileSystem& spoolFolder, unsigned codecThreads) {
   OldContent old(olds[job.sourceRelease].root, newer.root, job.sources);
   auto now = checkedFile(newer.root, job.newPath, job.newSize, job.newHash);
   vxcodec::EncodeOptions options;
   options.threads = codecThreads;
-  vxcodec::encodeDelta(old.data(), old.size(), now->data(), now->size(), spool, options);
+  vxcodec::encodeContentDelta(old.data(), old.size(), now->data(), now->size(), spool, options);
   spool.finish();
 
   vxcodec::MemoryView source(old.data(), old.size());
   HashingSink check;
+  vxapply::ScratchFiles scratch(spoolFolder,
+                                [&](size_t n) { return "scratch-" + std::to_string(index) + "-" + std::to_string(n); });
   try {
     auto delta = spool.read();
-    vxcodec::decodeDelta(source, *delta, check);
+    vxcodec::decodeContentDelta(source, *delta, check, scratch);
+    spool.setScratch(scratch.peak());
   } catch (const vxcodec::DecodeError& e) {
     throw BuildError("internal error: the delta made for '" + job.newPath + "' does not decode: " + e.what());
   }
@@ -140,6 +148,7 @@ std::vector<std::unique_ptr<BlobSpool>> encodeDeltas(const PatchPlan& plan, cons
   std::iota(order.begin(), order.end(), 0);
   std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return cost[a] > cost[b]; });
   Scheduler scheduler(order, cost, settings.memoryBudget);
+  std::unique_ptr<vxapply::FileSystem> spoolFolder = openFolder(settings.spoolFolder);
 
   std::mutex progressLock;
   uint64_t doneBytes = 0;
@@ -148,7 +157,7 @@ std::vector<std::unique_ptr<BlobSpool>> encodeDeltas(const PatchPlan& plan, cons
     size_t i;
     while (scheduler.next(i)) {
       try {
-        runJob(plan.jobs[i], olds, newer, *blobs[i], cost[i] >= kLargeJob ? settings.threads : 1);
+        runJob(i, plan.jobs[i], olds, newer, *blobs[i], *spoolFolder, cost[i] >= kLargeJob ? settings.threads : 1);
       } catch (...) {
         scheduler.stop();
         throw;
