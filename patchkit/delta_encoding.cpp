@@ -19,6 +19,19 @@ namespace {
 // Files this large are encoded with all cores each; smaller ones one per core.
 constexpr uint64_t kLargeJob = uint64_t(64) << 20;
 
+// The content encoder holds both sides' deflate streams inflated, up to 3 GiB a side. How much a
+// file inflates to is known only once it is inflated, so the budget takes this many times the file,
+// above the about 6 of sprite sheets' PNG image data. An image of flat colour inflates more: the
+// figure is an estimate, not a bound (docs/limits.md).
+constexpr uint64_t kInflatedFactor = 8;
+constexpr uint64_t kMostInflatedSide = uint64_t(3) << 30;
+
+// What a job holds at once: its old and new bytes, mapped or joined, and their inflated forms.
+uint64_t memoryOf(uint64_t oldBytes, uint64_t newBytes) {
+  auto inflated = [](uint64_t n) { return std::min(n, kMostInflatedSide / kInflatedFactor) * kInflatedFactor; };
+  return oldBytes + newBytes + inflated(oldBytes) + inflated(newBytes);
+}
+
 std::unique_ptr<FileBytes> checkedFile(const std::filesystem::path& root, const std::string& path, uint64_t size,
                                        const vxpatch::Hash256& hash) {
   std::filesystem::path file = nativePath(root, path);
@@ -135,12 +148,14 @@ std::vector<std::unique_ptr<BlobSpool>> encodeDeltas(const PatchPlan& plan, cons
                                                      const Progress& progress) {
   size_t count = plan.jobs.size();
   std::vector<std::unique_ptr<BlobSpool>> blobs(count);
-  std::vector<uint64_t> cost(count);
+  std::vector<uint64_t> cost(count), inputs(count);
   uint64_t totalBytes = 0;
   for (size_t i = 0; i < count; ++i) {
     const DeltaJob& job = plan.jobs[i];
-    cost[i] = job.newSize;
-    for (const vxpatch::DeltaSource& s : job.sources) cost[i] += s.size;
+    uint64_t oldBytes = 0;
+    for (const vxpatch::DeltaSource& s : job.sources) oldBytes += s.size;
+    inputs[i] = oldBytes + job.newSize;
+    cost[i] = memoryOf(oldBytes, job.newSize);
     totalBytes += job.newSize;
     blobs[i] = std::make_unique<BlobSpool>(settings.spoolFolder / ("blob-" + std::to_string(i)));
   }
@@ -157,7 +172,7 @@ std::vector<std::unique_ptr<BlobSpool>> encodeDeltas(const PatchPlan& plan, cons
     size_t i;
     while (scheduler.next(i)) {
       try {
-        runJob(i, plan.jobs[i], olds, newer, *blobs[i], *spoolFolder, cost[i] >= kLargeJob ? settings.threads : 1);
+        runJob(i, plan.jobs[i], olds, newer, *blobs[i], *spoolFolder, inputs[i] >= kLargeJob ? settings.threads : 1);
       } catch (...) {
         scheduler.stop();
         throw;
