@@ -1,5 +1,5 @@
-// A single-file front end to the delta codec, for the benchmark: the same codec patchkit uses,
-// without the container around it.
+// A single-file front end to the delta codec, for the benchmark: the content delta (which sees
+// through deflate streams inside files, else holds the plain delta), without the patch container.
 // Usage: vxdelta encode OLD NEW DELTA | vxdelta decode OLD DELTA NEW
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -8,10 +8,11 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
-#include "codec/delta.h"
+#include "codec/content/content_delta.h"
 
 namespace {
 
@@ -77,6 +78,39 @@ struct FileOld : vxcodec::ByteSource {
   }
 };
 
+// Scratch files in the temporary folder, gone when closed.
+class TempScratchFile : public vxcodec::ScratchFile {
+ public:
+  TempScratchFile() : f_(std::tmpfile()) {
+    if (!f_) throw std::runtime_error("cannot create a scratch file");
+  }
+  ~TempScratchFile() override { std::fclose(f_); }
+  void write(const uint8_t* p, size_t n) override {
+    if (std::fwrite(p, 1, n, f_) != n) throw std::runtime_error("scratch write failed");
+    size_ += n;
+    dirty_ = true;
+  }
+  uint64_t size() const override { return size_; }
+  void readAt(uint64_t offset, uint8_t* out, size_t n) override {
+    if (dirty_ && std::fflush(f_) != 0) throw std::runtime_error("scratch write failed");
+    dirty_ = false;
+    while (n) {
+      ssize_t got = pread(fileno(f_), out, n, static_cast<off_t>(offset));
+      if (got <= 0) throw std::runtime_error("scratch read failed");
+      out += got, n -= static_cast<size_t>(got), offset += static_cast<uint64_t>(got);
+    }
+  }
+
+ private:
+  FILE* f_;
+  uint64_t size_ = 0;
+  bool dirty_ = false;
+};
+
+struct TempScratch : vxcodec::ScratchSpace {
+  std::unique_ptr<vxcodec::ScratchFile> create() override { return std::make_unique<TempScratchFile>(); }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -84,14 +118,15 @@ int main(int argc, char** argv) {
     if (argc == 5 && !std::strcmp(argv[1], "encode")) {
       MappedFile oldFile(argv[2]), newFile(argv[3]);
       FileOut out(argv[4]);
-      vxcodec::encodeDelta(oldFile.data, oldFile.size, newFile.data, newFile.size, out);
+      vxcodec::encodeContentDelta(oldFile.data, oldFile.size, newFile.data, newFile.size, out);
       return 0;
     }
     if (argc == 5 && !std::strcmp(argv[1], "decode")) {
       FileOld old(argv[2]);
       FileIn delta(argv[3]);
       FileOut out(argv[4]);
-      vxcodec::decodeDelta(old, delta, out);
+      TempScratch scratch;
+      vxcodec::decodeContentDelta(old, delta, out, scratch);
       return 0;
     }
     std::fprintf(stderr, "usage: vxdelta encode OLD NEW DELTA | vxdelta decode OLD DELTA NEW\n");

@@ -4,13 +4,13 @@
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 
 #include "codec/content/content_delta.h"
 #include "codec/content/envelope.h"
 #include "codec/content/inflater.h"
 #include "codec/content/layout.h"
 #include "codec/content/png_chunks.h"
+#include "codec/content/png_rows.h"
 #include "codec/deflate/deflate_reproduction.h"
 #include "codec/memory_streams.h"
 #include "codec/parallel_for.h"
@@ -58,6 +58,22 @@ bool rawMatchesCheck(const Region& r, const Bytes& raw) {
   return false;
 }
 
+// PNG image data whose rows are what the header says are seen as plain pixels.
+void toPlainRows(Expanded& e) {
+  Region& r = e.region;
+  if (!r.rowBytes) return;
+  bool fits = e.raw.size() % (uint64_t(r.rowBytes) + 1) == 0;
+  for (size_t at = 0; fits && at < e.raw.size(); at += r.rowBytes + 1) fits = e.raw[at] <= 4;
+  if (!fits) {
+    r.rowBytes = r.pixelBytes = 0;
+    return;
+  }
+  MemoryOutput plain;
+  content::RowFilter(content::RowFilter::Direction::kToPlain, r.rowBytes, r.pixelBytes, plain)
+      .write(e.raw.data(), e.raw.size());
+  e.raw = std::move(plain.bytes);
+}
+
 // The old side needs only the inflated bytes, made as the decoder will make them.
 bool expandOld(const uint8_t* file, uint64_t size, Expanded& e) {
   MemoryView view(file, size);
@@ -68,7 +84,9 @@ bool expandOld(const uint8_t* file, uint64_t size, Expanded& e) {
     return false;
   }
   e.raw = std::move(raw.bytes);
-  return rawMatchesCheck(e.region, e.raw);
+  if (!rawMatchesCheck(e.region, e.raw)) return false;
+  toPlainRows(e);
+  return true;
 }
 
 // The new side's streams must come out again byte for byte: the reproducer decides.
@@ -99,7 +117,9 @@ bool expandNew(const uint8_t* file, Expanded& e) {
     e.region.check = content::RawCheck::kAdler32;
     e.region.checkValue = content::png::loadBe32(joined.data() + joined.size() - 4);
   }
-  return rawMatchesCheck(e.region, e.raw);
+  if (!rawMatchesCheck(e.region, e.raw)) return false;
+  toPlainRows(e);
+  return true;
 }
 
 std::vector<Expanded> expandSide(const uint8_t* file, uint64_t size, bool isNew, unsigned threads) {
@@ -130,7 +150,8 @@ Bytes expandedForm(const uint8_t* file, uint64_t size, const std::vector<Expande
   for (const Expanded& e : regions) {
     out.insert(out.end(), file + at, file + e.region.offset);
     out.insert(out.end(), e.raw.begin(), e.raw.end());
-    table.push_back({e.region.wrapping, e.region.offset - at, e.region.size, e.raw.size()});
+    table.push_back(
+        {e.region.wrapping, e.region.offset - at, e.region.size, e.raw.size(), e.region.rowBytes, e.region.pixelBytes});
     at = e.region.offset + e.region.size;
   }
   out.insert(out.end(), file + at, file + size);

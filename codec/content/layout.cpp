@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "codec/content/png_chunks.h"
+#include "codec/content/png_rows.h"
 #include "codec/varint.h"
 
 namespace vxcodec::content {
@@ -15,6 +16,9 @@ void writeTable(const std::vector<TableEntry>& entries, std::vector<uint8_t>& ou
     putVarint(out, e.gap);
     putVarint(out, e.size);
     putVarint(out, e.rawSize);
+    if (e.wrapping != Wrapping::kPngImage) continue;
+    putVarint(out, e.rowBytes);
+    if (e.rowBytes) out.push_back(uint8_t(e.pixelBytes));
   }
 }
 
@@ -64,6 +68,14 @@ TableEntry readEntry(SourceReader& in) {
   TableEntry e{Wrapping(wrapping), in.varint(), in.varint(), in.varint()};
   if (e.gap > kMaxRawSize || e.size > kMaxRawSize || e.rawSize > kMaxRawSize)
     throw DecodeError("content delta region out of range");
+  if (e.wrapping != Wrapping::kPngImage) return e;
+  uint64_t rowBytes = in.varint();
+  if (rowBytes == 0) return e;
+  uint8_t pixelBytes = in.byte();
+  if (rowBytes > kMaxRowBytes || pixelBytes == 0 || pixelBytes > 8 || e.rawSize % (rowBytes + 1) != 0)
+    throw DecodeError("image rows out of range");
+  e.rowBytes = uint32_t(rowBytes);
+  e.pixelBytes = pixelBytes;
   return e;
 }
 

@@ -19,6 +19,7 @@ constexpr uint64_t kMaxRawSize = uint64_t(1) << 40;
 struct TableEntry {
   Wrapping wrapping;
   uint64_t gap, size, rawSize;
+  uint32_t rowBytes = 0, pixelBytes = 0;  // PNG image data only: see Region
 };
 
 // Of a new region only: its recipe's size and, for PNG image data, the zlib header and the chunks'

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "codec/content/png_chunks.h"
+#include "codec/content/png_rows.h"
 
 namespace vxcodec::content {
 
@@ -78,7 +79,7 @@ class FramedOutput : public OutputStream {
 }  // namespace
 
 // One region's stream being made: its recipe, the rebuilder, the framing around it.
-class NewRebuild::RegionWriter {
+class NewRebuild::RegionWriter : public OutputStream {
  public:
   RegionWriter(ByteSource& recipes, uint64_t recipeAt, OutputStream& out, SourceReader& extras, const TableEntry& entry,
                const NewExtras& x)
@@ -87,8 +88,18 @@ class NewRebuild::RegionWriter {
         png_(entry.wrapping == Wrapping::kPngImage) {
     if (png_) framed_.write(x.zlibHeader, 2);
     rebuilder_ = std::make_unique<deflate::Rebuilder>(recipe_, framed_);
+    if (entry.rowBytes)
+      rows_ = std::make_unique<RowFilter>(RowFilter::Direction::kToFiltered, entry.rowBytes, entry.pixelBytes, *this);
   }
-  void write(const uint8_t* raw, size_t n) {
+  // The expanded form's bytes: plain pixel rows go through the row filter first.
+  void take(const uint8_t* data, size_t n) {
+    if (rows_)
+      rows_->write(data, n);
+    else
+      write(data, n);
+  }
+  // The inflated stream's bytes.
+  void write(const uint8_t* raw, size_t n) override {
     rebuilder_->write(raw, n);
     if (png_) adler_ = adler32(adler_, raw, uInt(n));
   }
@@ -109,9 +120,11 @@ class NewRebuild::RegionWriter {
   bool png_;
   uLong adler_ = adler32(0, nullptr, 0);
   std::unique_ptr<deflate::Rebuilder> rebuilder_;
+  std::unique_ptr<RowFilter> rows_;
 };
 
-const size_t NewRebuild::kMemoryBound = sizeof(NewRebuild) + sizeof(RegionWriter) + deflate::kRebuilderMemoryBound;
+const size_t NewRebuild::kMemoryBound =
+    sizeof(NewRebuild) + sizeof(RegionWriter) + deflate::kRebuilderMemoryBound + RowFilter::memoryBound();
 
 namespace {
 
@@ -180,7 +193,7 @@ void NewRebuild::write(const uint8_t* data, size_t n) {
     size_t take = size_t(std::min<uint64_t>(n, left_));
     if (take == 0) throw DecodeError("expanded new content runs past its layout");
     if (phase_ == Phase::kStream)
-      region_->write(data, take);
+      region_->take(data, take);
     else
       out_.write(data, take);
     data += take;

@@ -3,10 +3,12 @@
 #include <algorithm>
 
 #include "codec/content/inflater.h"
+#include "codec/content/png_rows.h"
 
 namespace vxcodec::content {
 
-const size_t ExpandedOld::kMemoryBound = sizeof(ExpandedOld) + sizeof(Piece) * (2 * kMaxRegions + 1);
+const size_t ExpandedOld::kMemoryBound =
+    sizeof(ExpandedOld) + sizeof(Piece) * (2 * kMaxRegions + 1) + RowFilter::memoryBound();
 
 ExpandedOld::ExpandedOld(ByteSource& old, SourceReader& table, OutputStream& inflatedOut, ByteSource& inflated)
     : old_(old), inflated_(inflated) {
@@ -21,7 +23,13 @@ ExpandedOld::ExpandedOld(ByteSource& old, SourceReader& table, OutputStream& inf
     if (e.gap) pieces_.push_back({size_, at, false});
     size_ += e.gap;
     at += e.gap;
-    uint64_t raw = inflateRegion(old, e.wrapping, at, e.size, e.rawSize, inflatedOut);
+    uint64_t raw;
+    if (e.rowBytes) {
+      RowFilter plain(RowFilter::Direction::kToPlain, e.rowBytes, e.pixelBytes, inflatedOut);
+      raw = inflateRegion(old, e.wrapping, at, e.size, e.rawSize, plain);
+    } else {
+      raw = inflateRegion(old, e.wrapping, at, e.size, e.rawSize, inflatedOut);
+    }
     if (raw != e.rawSize) throw DecodeError("old region inflates to another size");
     if (raw) pieces_.push_back({size_, made, true});
     size_ += raw;

@@ -2,12 +2,31 @@
 // chunks, which must follow each other, make one region.
 #include <zlib.h>
 
+#include <algorithm>
+
 #include "codec/content/png_chunks.h"
+#include "codec/content/png_rows.h"
 #include "codec/content/regions.h"
 
 namespace vxcodec::content {
 
 namespace {
+
+// From the header chunk, which must come first: the rows' shape, for a non-interlaced image of a
+// known colour type and depth.
+void rowShape(const uint8_t* chunk, Region& r) {
+  if (png::loadBe32(chunk) != 13 || std::memcmp(chunk + 4, "IHDR", 4) != 0) return;
+  const uint8_t* h = chunk + 8;
+  uint64_t width = png::loadBe32(h);
+  unsigned depth = h[8], colour = h[9], interlaced = h[12];
+  static const unsigned kChannels[7] = {1, 0, 3, 1, 2, 0, 4};
+  if (colour > 6 || !kChannels[colour] || interlaced || h[10] || h[11]) return;
+  if (depth != 1 && depth != 2 && depth != 4 && depth != 8 && depth != 16) return;
+  uint64_t bits = width * kChannels[colour] * depth, rowBytes = (bits + 7) / 8;
+  if (width == 0 || rowBytes > kMaxRowBytes) return;
+  r.rowBytes = uint32_t(rowBytes);
+  r.pixelBytes = std::max(1u, kChannels[colour] * depth / 8);
+}
 
 class PngRecogniser : public Recogniser {
  public:
@@ -31,7 +50,9 @@ class PngRecogniser : public Recogniser {
       at += png::kChunkFraming + length;
     }
     if (last == 0) return;
-    out.push_back({Wrapping::kPngImage, first, last - first, RawCheck::kNone, 0});
+    Region r{Wrapping::kPngImage, first, last - first, RawCheck::kNone, 0};
+    rowShape(data + sizeof png::kSignature, r);
+    out.push_back(r);
   }
 };
 

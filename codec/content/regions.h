@@ -22,6 +22,9 @@ struct Region {
   uint64_t offset = 0, size = 0;  // the bytes of the file it covers
   RawCheck check = RawCheck::kNone;
   uint32_t checkValue = 0;
+  // PNG image data of a non-interlaced image: bytes of a row (without its filter type byte) and of
+  // a pixel; rowBytes 0 where the rows are not seen as pixels.
+  uint32_t rowBytes = 0, pixelBytes = 0;
 };
 
 class Recogniser {

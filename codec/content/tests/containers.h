@@ -2,6 +2,7 @@
 #pragma once
 #include <zlib.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,17 @@ inline void pngChunk(Bytes& out, const char* type, const uint8_t* data, size_t n
   putBe32(out, uint32_t(crc32(0, out.data() + start, uInt(n + 4))));
 }
 
+// The PNG row filters' predictions, written here again from the PNG format rather than taken from
+// the code under test.
+inline uint8_t pngPrediction(uint8_t filter, int left, int up, int upLeft) {
+  if (filter == 1) return uint8_t(left);
+  if (filter == 2) return uint8_t(up);
+  if (filter == 3) return uint8_t((left + up) >> 1);
+  if (filter != 4) return 0;
+  int p = left + up - upLeft, pa = std::abs(p - left), pb = std::abs(p - up), pc = std::abs(p - upLeft);
+  return uint8_t(pa <= pb && pa <= pc ? left : pb <= pc ? up : upLeft);
+}
+
 // An 8-bit RGBA image; each row gets filter type (row % filters), IDAT chunks of chunkSize bytes.
 inline Bytes makePng(uint32_t width, uint32_t height, const Bytes& rgba, size_t chunkSize, int level, int filters = 1) {
   Bytes rows;
@@ -48,8 +60,9 @@ inline Bytes makePng(uint32_t width, uint32_t height, const Bytes& rgba, size_t 
     rows.push_back(filter);
     for (size_t x = 0; x < stride; ++x) {
       uint8_t cur = rgba[y * stride + x];
-      uint8_t left = x >= 4 ? rgba[y * stride + x - 4] : 0, up = y ? rgba[(y - 1) * stride + x] : 0;
-      rows.push_back(filter == 0 ? cur : filter == 1 ? uint8_t(cur - left) : uint8_t(cur - up));
+      int left = x >= 4 ? rgba[y * stride + x - 4] : 0, up = y ? rgba[(y - 1) * stride + x] : 0;
+      int upLeft = x >= 4 && y ? rgba[(y - 1) * stride + x - 4] : 0;
+      rows.push_back(uint8_t(cur - pngPrediction(filter, left, up, upLeft)));
     }
   }
   Bytes stream = deflateBytes(rows, level, 15);

@@ -61,7 +61,7 @@ const Case kCases[] = {
        std::vector<uint32_t> order = range(0, 36);
        std::rotate(order.begin(), order.begin() + 7, order.end());
        order[3] = 77;
-       return makePng(96, 96, spriteSheet(6, order), 1000, 9, 3);
+       return makePng(96, 96, spriteSheet(6, order), 1000, 9, 5);
      },
      kExpanded},
     {"zip with deflated and stored entries", [] { return makeZip(archive(0), false); },
