@@ -52,8 +52,10 @@ void readHead(EnvelopeReader& in, content::Kind& kind) {
 
 }  // namespace
 
-const size_t kContentDecodeMemoryBound = kDecodeMemoryBound + content::ExpandedOld::kMemoryBound +
-                                         content::NewRebuild::kMemoryBound + content::kInflaterMemoryBound +
+// Functions, not constants of other sources, so that this is right whatever their order of
+// initialisation.
+const size_t kContentDecodeMemoryBound = kDecodeMemoryBound + content::ExpandedOld::memoryBound() +
+                                         content::NewRebuild::memoryBound() + content::kInflaterMemoryBound +
                                          2 * sizeof(content::SourceReader) + (64 << 10);
 
 void decodeContentDelta(ByteSource& old, InputStream& delta, OutputStream& out, ScratchSpace& scratch) {

@@ -90,7 +90,7 @@ uint64_t inflateRegion(ByteSource& file, Wrapping wrapping, uint64_t offset, uin
   if (offset > file.size() || size > file.size() - offset) throw DecodeError("old region outside the old content");
   bool png = wrapping == Wrapping::kPngImage;
   auto inflater = std::make_unique<Inflater>(png ? 15 : -15);
-  auto buffer = std::make_unique<uint8_t[]>(kPiece);
+  std::unique_ptr<uint8_t[]> buffer(new uint8_t[kPiece]);
   uint64_t made = 0;
   auto sink = [&](const uint8_t* p, size_t n) {
     if (n > maxRaw - made) return false;

@@ -123,8 +123,9 @@ class NewRebuild::RegionWriter : public OutputStream {
   std::unique_ptr<RowFilter> rows_;
 };
 
-const size_t NewRebuild::kMemoryBound =
-    sizeof(NewRebuild) + sizeof(RegionWriter) + deflate::kRebuilderMemoryBound + RowFilter::memoryBound();
+size_t NewRebuild::memoryBound() {
+  return sizeof(NewRebuild) + sizeof(RegionWriter) + deflate::kRebuilderMemoryBound + RowFilter::memoryBound();
+}
 
 namespace {
 

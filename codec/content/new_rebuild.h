@@ -19,7 +19,7 @@ class NewRebuild : public OutputStream {
   void finish();
 
   // Memory at most, whatever the layout.
-  static const size_t kMemoryBound;
+  static size_t memoryBound();
 
  private:
   class RegionWriter;

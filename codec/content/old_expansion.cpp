@@ -7,8 +7,9 @@
 
 namespace vxcodec::content {
 
-const size_t ExpandedOld::kMemoryBound =
-    sizeof(ExpandedOld) + sizeof(Piece) * (2 * kMaxRegions + 1) + RowFilter::memoryBound();
+size_t ExpandedOld::memoryBound() {
+  return sizeof(ExpandedOld) + sizeof(Piece) * (2 * kMaxRegions + 1) + RowFilter::memoryBound();
+}
 
 ExpandedOld::ExpandedOld(ByteSource& old, SourceReader& table, OutputStream& inflatedOut, ByteSource& inflated)
     : old_(old), inflated_(inflated) {

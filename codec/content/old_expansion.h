@@ -18,7 +18,7 @@ class ExpandedOld : public ByteSource {
   void readAt(uint64_t offset, uint8_t* out, size_t n) override;
 
   // Memory of the view at most, whatever the table.
-  static const size_t kMemoryBound;
+  static size_t memoryBound();
 
  private:
   struct Piece {
