@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "codec/little_endian.h"
@@ -147,6 +149,31 @@ Bytes readBlob(const PatchReader& reader, uint32_t i) {
   uint8_t buf[7];  // small reads on purpose
   while (size_t n = in->read(buf, sizeof buf)) out.insert(out.end(), buf, buf + n);
   return out;
+}
+
+// A format-4 patch as this writer made it, pinned: it reads to the sample's manifest and blobs,
+// whatever later writers (and the codec's compression of the manifest) make of the same sample.
+TEST(Container, PinnedFormat4PatchStillReads) {
+  std::ifstream file(VX_GOLDEN_DIR "/format4-sample.vxp", std::ios::binary);
+  Bytes patch((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(patch.size(), 713u);
+  MemoryByteSource src(patch);
+  PatchReader reader(src);
+  reader.verifyAll();
+  Sample s = sample();
+  const Manifest& m = reader.manifest();
+  EXPECT_EQ(reader.formatVersion(), 4u);
+  ASSERT_EQ(m.blobs.size(), s.blobs.size());
+  for (uint32_t i = 0; i < m.blobs.size(); ++i) {
+    EXPECT_EQ(readBlob(reader, i), s.blobs[i]);
+    EXPECT_EQ(m.blobs[i].scratch, s.manifest.blobs[i].scratch);
+  }
+  ASSERT_EQ(m.entries.size(), s.manifest.entries.size());
+  for (size_t i = 0; i < m.entries.size(); ++i) {
+    EXPECT_EQ(m.entries[i].path, s.manifest.entries[i].path);
+    EXPECT_EQ(m.entries[i].newHash, s.manifest.entries[i].newHash);
+    EXPECT_EQ(m.entries[i].releaseStates, s.manifest.entries[i].releaseStates);
+  }
 }
 
 TEST(Container, RoundTripsManifestAndBlobs) {
