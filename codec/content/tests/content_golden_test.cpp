@@ -53,8 +53,9 @@ TEST(ContentGolden, KeptDeltasDecodeToTheirBytesOrFailAsDocumented) {
 
 // The kept deltas are of the kinds they stand for.
 TEST(ContentGolden, KeptDeltasAreOfTheirKinds) {
-  for (auto [name, kind] : {std::pair{"image.vxc", 1}, {"archive.vxc", 1}, {"gzip.vxc", 1}, {"text.vxc", 0}})
-    EXPECT_EQ(fixture(name).at(4), kind) << name;
+  for (auto [name, expanded] :
+       {std::pair{"image.vxc", true}, {"archive.vxc", true}, {"gzip.vxc", true}, {"text.vxc", false}})
+    EXPECT_EQ(isExpanded(fixture(name)), expanded) << name;
 }
 
 }  // namespace
