@@ -1,6 +1,8 @@
 // The decoder: the old side expanded into scratch, the new file made again as the inner delta
 // gives its expanded form.
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "codec/content/content_delta.h"
 #include "codec/content/envelope.h"
@@ -37,18 +39,24 @@ class EnvelopeReader {
   InputStream& in_;
 };
 
-// The envelope's own fields are read a byte at a time; the sub-deltas read the stream themselves.
-void readHead(EnvelopeReader& in, content::Kind& kind) {
-  uint8_t magic[4];
-  for (uint8_t& b : magic) b = in.byte();
-  if (std::memcmp(magic, content::kMagic, 3) == 0 && magic[3] != content::kMagic[3])
-    throw DecodeError(std::string("content delta of format version ") + char(magic[3]) +
-                      ", this decoder reads version " + char(content::kMagic[3]) + " only: build the patch again");
-  if (std::memcmp(magic, content::kMagic, 4) != 0) throw DecodeError("not a content delta");
-  uint8_t k = in.byte();
-  if (k > uint8_t(content::Kind::kExpanded)) throw DecodeError("content delta of unknown kind");
-  kind = content::Kind(k);
-}
+// The plain delta reads its magic itself: it gets the bytes already read back first.
+class Rewound : public InputStream {
+ public:
+  Rewound(const uint8_t* head, size_t n, InputStream& rest) : head_(head), left_(n), rest_(rest) {}
+  size_t read(uint8_t* out, size_t n) override {
+    if (!left_) return rest_.read(out, n);
+    n = std::min(n, left_);
+    std::memcpy(out, head_, n);
+    head_ += n;
+    left_ -= n;
+    return n;
+  }
+
+ private:
+  const uint8_t* head_;
+  size_t left_;
+  InputStream& rest_;
+};
 
 }  // namespace
 
@@ -60,9 +68,20 @@ const size_t kContentDecodeMemoryBound = kDecodeMemoryBound + content::ExpandedO
 
 void decodeContentDelta(ByteSource& old, InputStream& delta, OutputStream& out, ScratchSpace& scratch) {
   EnvelopeReader in(delta);
-  content::Kind kind;
-  readHead(in, kind);
-  if (kind == content::Kind::kPlain) return decodeDelta(old, delta, out);
+  uint8_t magic[4];
+  size_t got = 0;
+  while (got < 4) {
+    size_t n = delta.read(magic + got, 4 - got);
+    if (n == 0) break;
+    got += n;
+  }
+  if (got < 4 || std::memcmp(magic, content::kMagic, 3) != 0) {
+    Rewound plain(magic, got, delta);
+    return decodeDelta(old, plain, out);
+  }
+  if (magic[3] != content::kMagic[3])
+    throw DecodeError(std::string("content delta of format version ") + char(magic[3]) +
+                      ", this decoder reads version " + char(content::kMagic[3]) + " only: build the patch again");
 
   uint64_t oldSize = in.varint(), newSize = in.varint();
   if (oldSize != old.size()) throw DecodeError("delta was made for old content of another size");

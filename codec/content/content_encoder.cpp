@@ -178,7 +178,6 @@ Bytes expandedDelta(const uint8_t* oldData, uint64_t oldSize, const uint8_t* new
     recipes.insert(recipes.end(), e.recipe.begin(), e.recipe.end());
   }
   Bytes out(content::kMagic, content::kMagic + 4);
-  out.push_back(uint8_t(content::Kind::kExpanded));
   putVarint(out, oldSize);
   putVarint(out, newSize);
   for (const Bytes& part : {deltaOf({}, oldTableBytes, options), deltaOf(oldTableBytes, newLayout, options),
@@ -197,14 +196,11 @@ void encodeContentDelta(const uint8_t* oldData, uint64_t oldSize, const uint8_t*
   encodeDelta(oldData, oldSize, newData, newSize, plain, options);
   if (!newRegions.empty() || !oldRegions.empty()) {
     Bytes expanded = expandedDelta(oldData, oldSize, newData, newSize, oldRegions, newRegions, options);
-    if (expanded.size() < plain.bytes.size() + 5) {
+    if (expanded.size() < plain.bytes.size()) {
       out.write(expanded.data(), expanded.size());
       return;
     }
   }
-  uint8_t head[5] = {content::kMagic[0], content::kMagic[1], content::kMagic[2], content::kMagic[3],
-                     uint8_t(content::Kind::kPlain)};
-  out.write(head, sizeof head);
   out.write(plain.bytes.data(), plain.bytes.size());
 }
 

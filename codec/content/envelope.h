@@ -1,13 +1,10 @@
-// The outermost fields of a content delta (docs/delta-format.md, "Content deltas").
+// The outermost field of a content delta (docs/delta-format.md, "Content deltas"): a delta that
+// starts with this magic sees through deflate streams; any other is a plain delta, as it is.
 #pragma once
 #include <cstdint>
 
 namespace vxcodec::content {
 
 constexpr uint8_t kMagic[4] = {'V', 'X', 'C', '1'};
-enum class Kind : uint8_t {
-  kPlain = 0,     // a delta of the file's own bytes follows
-  kExpanded = 1,  // tables, recipes and a delta between the expanded forms follow
-};
 
 }  // namespace vxcodec::content

@@ -66,9 +66,8 @@ TEST(ContentDamage, EnvelopeErrorsSayWhat) {
   };
   const Damage kDamage[] = {
       {3, '2', "error: content delta of format version 2, this decoder reads version 1 only: build the patch again"},
-      {0, 'W', "error: not a content delta"},
-      {4, 7, "error: content delta of unknown kind"},
-      {5, 0x55, "error: delta was made for old content of another size"},
+      {0, 'W', "error: not a delta of this format"},
+      {4, 0x55, "error: delta was made for old content of another size"},
   };
   for (const Damage& d : kDamage) {
     Bytes damaged = delta;

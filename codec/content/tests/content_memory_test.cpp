@@ -20,7 +20,7 @@ TEST(ContentMemoryBound, DecoderStaysUnderItsBoundOnImagesLargerThanTheBound) {
   Bytes newData = makePng(width, height, pixels, 8192, 1, 3);
   pixels = Bytes();
   Bytes delta = encodeContent(oldData, newData);
-  ASSERT_EQ(delta[4], 1);  // expanded, not the plain delta
+  ASSERT_TRUE(isExpanded(delta));
 
   MemoryOld old(oldData);
   MemoryInput in(delta);

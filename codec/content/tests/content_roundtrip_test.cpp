@@ -11,7 +11,7 @@
 namespace vxcodec::test {
 namespace {
 
-constexpr uint8_t kPlain = 0, kExpanded = 1;
+constexpr bool kPlain = false, kExpanded = true;
 
 // A sheet of 16x16 sprites; `order` says which sprite sits in each cell.
 Bytes spriteSheet(uint32_t cells, const std::vector<uint32_t>& order) {
@@ -52,7 +52,7 @@ Bytes gzipOf(const Bytes& raw) { return deflateBytes(raw, 9, 31); }
 struct Case {
   const char* name;
   std::function<Bytes()> old, updated;
-  uint8_t kind;
+  bool expanded;
 };
 
 const Case kCases[] = {
@@ -89,13 +89,12 @@ TEST(ContentDelta, RoundTripsAndSeesThroughWhereItPays) {
   for (const Case& c : kCases) {
     Bytes oldData = c.old(), newData = c.updated();
     Bytes delta = encodeContent(oldData, newData);
-    ASSERT_GE(delta.size(), 5u) << c.name;
-    EXPECT_EQ(delta[4], c.kind) << c.name;
+    EXPECT_EQ(isExpanded(delta), c.expanded) << c.name;
     Bytes plain = encode(oldData, newData);
-    if (c.kind == kExpanded)
+    if (c.expanded)
       EXPECT_LT(delta.size(), plain.size()) << c.name;
     else
-      EXPECT_EQ(delta.size(), plain.size() + 5) << c.name;
+      EXPECT_EQ(delta, plain) << c.name;
     EXPECT_EQ(decodeContent(oldData, delta), newData) << c.name;
   }
 }

@@ -26,6 +26,9 @@ class MemoryScratch : public ScratchSpace {
   std::unique_ptr<ScratchFile> create() override { return std::make_unique<MemoryScratchFile>(); }
 };
 
+// Whether a content delta sees through its files' streams; else it is the plain delta itself.
+inline bool isExpanded(const Bytes& delta) { return delta.size() >= 4 && std::memcmp(delta.data(), "VXC1", 4) == 0; }
+
 inline Bytes encodeContent(const Bytes& oldData, const Bytes& newData) {
   MemoryOutput out;
   encodeContentDelta(oldData.data(), oldData.size(), newData.data(), newData.size(), out);
