@@ -28,9 +28,9 @@ TEST(AssetRoundTrip, CompressedAssetsCostAFractionOfPlainDeltas) {
     EXPECT_LE(double(sizes.blob), c.atMost * double(sizes.plain))
         << c.path << ": blob " << sizes.blob << ", plain delta " << sizes.plain;
   }
-  // Nothing to see through: no more than the plain delta and the envelope's few bytes.
+  // Nothing to see through: the plain delta itself.
   for (const char* path : {"bin/engine.bin", "config.ini"})
-    EXPECT_LE(trip.changed.at(path).blob, trip.changed.at(path).plain + 16) << path;
+    EXPECT_EQ(trip.changed.at(path).blob, trip.changed.at(path).plain) << path;
 }
 
 }  // namespace
