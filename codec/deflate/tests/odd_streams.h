@@ -14,8 +14,7 @@ namespace vxcodec::deflate::test {
 
 using vxcodec::test::Bytes;
 
-inline void putToken(BitWriter& w, const Encoding& lit, const Encoding& dist, unsigned len, unsigned d,
-                     uint8_t byte) {
+inline void putToken(BitWriter& w, const Encoding& lit, const Encoding& dist, unsigned len, unsigned d, uint8_t byte) {
   if (len == 0) {
     w.put(lit.code[byte], lit.len[byte]);
     return;

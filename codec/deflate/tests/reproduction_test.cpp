@@ -63,8 +63,11 @@ TEST(Reproduction, OtherStrategiesAndPiecewiseInputAreReproducedExactly) {
     size_t pieces;
   };
   const Case cases[] = {
-      {"filtered", 6, 8, Z_FILTERED, 0},  {"huffman only", 6, 8, Z_HUFFMAN_ONLY, 0}, {"rle", 6, 8, Z_RLE, 0},
-      {"fixed codes", 6, 8, Z_FIXED, 0},  {"input in pieces", 6, 8, Z_DEFAULT_STRATEGY, 777},
+      {"filtered", 6, 8, Z_FILTERED, 0},
+      {"huffman only", 6, 8, Z_HUFFMAN_ONLY, 0},
+      {"rle", 6, 8, Z_RLE, 0},
+      {"fixed codes", 6, 8, Z_FIXED, 0},
+      {"input in pieces", 6, 8, Z_DEFAULT_STRATEGY, 777},
       {"memLevel 7", 6, 7, Z_DEFAULT_STRATEGY, 0},
   };
   for (const Case& c : cases) {
@@ -126,7 +129,7 @@ TEST(Reproduction, InvalidStreamsAreRefused) {
   badStored[3] = 0xFB;
   // Fixed: a match before the start (distance 1 at position 0).
   Bytes farMatch = {0x03, 0x02, 0x00};
-  const Case cases[] = {{"block type 3", badType}, {"half a stream", truncated}, {"no end", noEnd},
+  const Case cases[] = {{"block type 3", badType},          {"half a stream", truncated},         {"no end", noEnd},
                         {"stored length check", badStored}, {"match before the start", farMatch}, {"empty", {}}};
   EXPECT_TRUE(reproduce(stored.data(), stored.size(), 100));
   for (const Case& c : cases) {
