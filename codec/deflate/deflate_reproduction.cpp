@@ -93,7 +93,7 @@ bool rebuildsTo(const std::vector<uint8_t>& raw, const std::vector<uint8_t>& rec
   return out.complete() && in.read(&extra, 1) == 0;
 }
 
-std::vector<uint8_t> correctedRecipe(const ParsedStream& s, const Params& p) {
+std::vector<uint8_t> correctedRecipe(const ParsedStream& s, const Params& p, size_t* corrections = nullptr) {
   std::vector<uint8_t> body;
   RangeEncoder coder(body);
   Discard sink;
@@ -101,6 +101,7 @@ std::vector<uint8_t> correctedRecipe(const ParsedStream& s, const Params& p) {
   walker.write(s.raw.data(), s.raw.size());
   walker.finish();
   coder.finish();
+  if (corrections) *corrections = walker.corrections();
   std::vector<uint8_t> recipe{uint8_t(paramsByte(p) | kCorrected)};
   putVarint(recipe, body.size());
   recipe.insert(recipe.end(), body.begin(), body.end());
@@ -165,17 +166,27 @@ std::optional<Reproduction> reproduce(const uint8_t* data, size_t size, size_t m
     return best;
   }
 
-  constexpr uint64_t kProbe = 1 << 16;
+  constexpr uint64_t kProbe = 1 << 15;
   ParsedStream probe = prefix(s, kProbe);
-  std::vector<std::pair<size_t, Params>> ranked;
-  for (const Params& p : candidates()) ranked.push_back({correctedRecipe(probe, p).size(), p});
-  std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  // A pure recipe that does not fit fails at its first block: cheap enough to try them all.
-  for (size_t i = 0; i < ranked.size() && !best; ++i) consider({paramsByte(ranked[i].second)});
+  struct Ranked {
+    size_t size, corrections;
+    Params params;
+  };
+  std::vector<Ranked> ranked;
+  for (const Params& p : candidates()) {
+    Ranked r{0, 0, p};
+    r.size = correctedRecipe(probe, p, &r.corrections).size();
+    ranked.push_back(r);
+  }
+  std::stable_sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) { return a.size < b.size; });
+  // Parameters that needed no correction on the probe may need none at all.
+  for (size_t i = 0; i < ranked.size() && !best; ++i) {
+    if (ranked[i].corrections == 0) consider({paramsByte(ranked[i].params)});
+  }
   if (!best) {
     // Small streams can afford a second full try.
     size_t tries = s.raw.size() < (4u << 20) ? 2 : 1;
-    for (size_t i = 0; i < tries && i < ranked.size(); ++i) consider(correctedRecipe(s, ranked[i].second));
+    for (size_t i = 0; i < tries && i < ranked.size(); ++i) consider(correctedRecipe(s, ranked[i].params));
   }
   if (!best) return std::nullopt;
   best->raw = std::move(parsed->raw);

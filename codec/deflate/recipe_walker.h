@@ -58,6 +58,9 @@ class Walker {
     }
   }
 
+  // Tokens and block sizes the recipe had to correct so far.
+  size_t corrections() const { return corrections_; }
+
   void finish() {
     predictor_.endInput();
     run();
@@ -202,6 +205,7 @@ class Walker {
       if (full) {
         count = params_.blockSymbols();
       } else {
+        ++corrections_;
         model_.count.code(*coder_, count, 0);
       }
       tokensLeft_ = count;
@@ -291,6 +295,7 @@ class Walker {
       actual = predicted;
       return;
     }
+    ++corrections_;
     uint64_t pos = predictor_.position();
     unsigned isLiteral = !actual.isMatch();
     if (predicted.isMatch()) {
@@ -392,6 +397,7 @@ class Walker {
   uint64_t blockStart_ = 0;
   Encoding lit_, dist_;
   bool done_ = false;
+  size_t corrections_ = 0;
   // Corrected recipes: the block being made.
   bool atBlockStart_ = true, final_ = false, headerFromCounts_ = false;
   BlockType type_ = kStored, lastType_ = kFixed;

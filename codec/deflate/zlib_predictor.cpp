@@ -96,6 +96,12 @@ bool Predictor::usable(uint64_t head, uint64_t q) const {
 unsigned Predictor::matchLength(uint64_t from, uint64_t to, unsigned limit) const {
   const uint8_t *a = at(from), *b = at(to);
   unsigned n = 0;
+  for (; n + 8 <= limit; n += 8) {
+    uint64_t x, y;
+    std::memcpy(&x, a + n, 8);
+    std::memcpy(&y, b + n, 8);
+    if (x != y) break;
+  }
   while (n < limit && a[n] == b[n]) ++n;
   return n;
 }
@@ -107,15 +113,18 @@ unsigned Predictor::search(uint64_t q, uint64_t cur, unsigned prevLen, uint64_t&
   unsigned nice = std::min(nice_, lookahead), maxLen = std::min<unsigned>(kMaxMatch, lookahead);
   unsigned best = prevLen;
   uint64_t limit = std::max(zlibBase_, q > kMaxDist ? q - kMaxDist : 0);
+  if (best >= maxLen) return std::min(best, lookahead);
+  const uint8_t* here = at(q);
   do {
+    // A longer match agrees at `best` first.
+    if (at(cur)[best] != here[best]) continue;
     unsigned len = matchLength(cur, q, maxLen);
     if (len > best) {
       start = cur;
       best = len;
-      if (len >= nice) break;
+      if (len >= nice || best >= maxLen) break;
     }
-    cur = prev_[cur & (2 * kWindow - 1)];
-  } while (cur != kNone && cur > limit && --chain != 0);
+  } while ((cur = prev_[cur & (2 * kWindow - 1)]) != kNone && cur > limit && --chain != 0);
   return std::min(best, lookahead);
 }
 

@@ -19,7 +19,7 @@ inline Bytes deflateBytes(const Bytes& raw, int level, int windowBits) {
   z.avail_in = uInt(raw.size());
   z.next_out = out.data();
   z.avail_out = uInt(out.size());
-  deflate(&z, Z_FINISH);
+  ::deflate(&z, Z_FINISH);
   out.resize(out.size() - z.avail_out);
   deflateEnd(&z);
   return out;

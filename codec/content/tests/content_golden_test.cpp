@@ -29,6 +29,7 @@ const Golden kGolden[] = {
     {"image.vxc", "image.old", "image.new", false},
     {"archive.vxc", "archive.old", "archive.new", false},
     {"gzip.vxc", "gzip.old", "gzip.new", false},
+    {"window.vxc", "window.old", "window.new", false},  // a recipe of coded corrections
     {"text.vxc", "text.old", "text.new", false},
     {"cut-archive.vxc", "archive.old", "delta is truncated", true},
     {"version2-image.vxc", "image.old",
@@ -53,8 +54,11 @@ TEST(ContentGolden, KeptDeltasDecodeToTheirBytesOrFailAsDocumented) {
 
 // The kept deltas are of the kinds they stand for.
 TEST(ContentGolden, KeptDeltasAreOfTheirKinds) {
-  for (auto [name, expanded] :
-       {std::pair{"image.vxc", true}, {"archive.vxc", true}, {"gzip.vxc", true}, {"text.vxc", false}})
+  for (auto [name, expanded] : {std::pair{"image.vxc", true},
+                                {"archive.vxc", true},
+                                {"gzip.vxc", true},
+                                {"window.vxc", true},
+                                {"text.vxc", false}})
     EXPECT_EQ(isExpanded(fixture(name)), expanded) << name;
 }
 
