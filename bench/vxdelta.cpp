@@ -1,5 +1,5 @@
-// A single-file front end to the delta codec, for the benchmark: the same codec patchkit uses,
-// without the container around it.
+// A single-file front end to the delta codec, for the benchmark: the content delta (which sees
+// through deflate streams inside files, else holds the plain delta), without the patch container.
 // Usage: vxdelta encode OLD NEW DELTA | vxdelta decode OLD DELTA NEW
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -11,7 +11,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "codec/delta.h"
+#include "codec/content/content_delta.h"
+#include "codec/content/tests/temp_scratch.h"
 
 namespace {
 
@@ -84,14 +85,15 @@ int main(int argc, char** argv) {
     if (argc == 5 && !std::strcmp(argv[1], "encode")) {
       MappedFile oldFile(argv[2]), newFile(argv[3]);
       FileOut out(argv[4]);
-      vxcodec::encodeDelta(oldFile.data, oldFile.size, newFile.data, newFile.size, out);
+      vxcodec::encodeContentDelta(oldFile.data, oldFile.size, newFile.data, newFile.size, out);
       return 0;
     }
     if (argc == 5 && !std::strcmp(argv[1], "decode")) {
       FileOld old(argv[2]);
       FileIn delta(argv[3]);
       FileOut out(argv[4]);
-      vxcodec::decodeDelta(old, delta, out);
+      vxcodec::test::TempScratch scratch;
+      vxcodec::decodeContentDelta(old, delta, out, scratch);
       return 0;
     }
     std::fprintf(stderr, "usage: vxdelta encode OLD NEW DELTA | vxdelta decode OLD DELTA NEW\n");

@@ -3,6 +3,7 @@
 #include <map>
 #include <optional>
 
+#include "patchapply/scratch_files.h"
 #include "patchapply/staged_writer.h"
 #include "patchapply/update_plan.h"
 #include "patchformat/concat_source.h"
@@ -82,7 +83,8 @@ void stageFile(FolderTransaction& transaction, const StagedFile& staged, const v
   std::unique_ptr<vxcodec::InputStream> delta = reader.openBlob(old.blob);
   std::unique_ptr<WritableFile> file = transaction.createStaged(staged.step);
   StagedWriter out(*file, entry.path, entry.newSize, entry.newHash, observer);
-  vxcodec::decodeDelta(oldContent, *delta, out);
+  ScratchFiles scratch(fs, scratchPath, reader.manifest().blobs[old.blob].scratch);
+  vxcodec::decodeContentDelta(oldContent, *delta, out, scratch);
   out.finish();
   file->flush();
   file->close();
@@ -183,7 +185,8 @@ ApplyResult applyPatch(vxcodec::ByteSource& patchData, uint64_t offset, FileSyst
     FolderSurvey survey(folder, [&] { proceedOrStop(observer.searching()); });
     plan = planUpdate(reader->manifest(), folder, survey);
     for (const Warning& warning : plan.warnings) proceedOrStop(observer.warning(warning));
-    uint64_t needed = saturatingAdd(saturatingAdd(plan.stagedBytes, journalSize(plan.steps)), kSpaceMargin);
+    uint64_t staging = saturatingAdd(plan.stagedBytes, plan.scratchBytes);
+    uint64_t needed = saturatingAdd(saturatingAdd(staging, journalSize(plan.steps)), kSpaceMargin);
     if (!plan.steps.empty() && folder.freeSpace() < needed)
       return failed(observer, ResultCode::NotEnoughSpace,
                     "the update needs " + std::to_string(needed >> 20) + " MiB free in the game folder's drive");

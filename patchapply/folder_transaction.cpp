@@ -16,6 +16,7 @@ namespace {
 
 const std::string kStagedPrefix = "new-";
 const std::string kKeptPrefix = "old-";
+const std::string kScratchPrefix = "scratch-";
 const std::string kSetAsidePrefix = std::string(kWorkFolder) + "-set-aside-";
 // A file deleted while another program holds it open with delete sharing keeps its name until
 // that program closes it (Windows), so the emptied work folder is looked at again for a while.
@@ -87,7 +88,7 @@ void discardWorkFolder(FileSystem& fs, bool keptAsideDisposable) {
     if (name == kJournalName) continue;
     if (startsWith(name, kKeptPrefix) && !keptAsideDisposable)
       throw FsError(FsFailure::Other, "discard", path, "an original is still kept aside");
-    if (!startsWith(name, kKeptPrefix) && !startsWith(name, kStagedPrefix))
+    if (!startsWith(name, kKeptPrefix) && !startsWith(name, kStagedPrefix) && !startsWith(name, kScratchPrefix))
       throw FsError(FsFailure::Other, "discard", path, "not made by the updater");
     if (fs.stat(path).readOnly) fs.setReadOnly(path, false);
     fs.removeFile(path);
@@ -110,6 +111,7 @@ void undoAll(FileSystem& fs, const std::vector<Step>& steps) {
 std::string journalPath() { return joinPath(kWorkFolder, kJournalName); }
 std::string stagedPath(size_t step) { return joinPath(kWorkFolder, kStagedPrefix + std::to_string(step)); }
 std::string keptAsidePath(size_t step) { return joinPath(kWorkFolder, kKeptPrefix + std::to_string(step)); }
+std::string scratchPath(size_t n) { return joinPath(kWorkFolder, kScratchPrefix + std::to_string(n)); }
 
 FolderTransaction::FolderTransaction(FileSystem& fs, std::vector<Step> steps, const vxpatch::Hash256& patch,
                                      std::vector<NodeInfo> originals)

@@ -26,6 +26,7 @@ extern const char* const kJournalName;  // inside it
 std::string journalPath();
 std::string stagedPath(size_t step);     // where step's new file waits
 std::string keptAsidePath(size_t step);  // where the file step replaces or removes is kept
+std::string scratchPath(size_t n);       // the decoder's scratch file n, while a file is staged
 
 class FolderTransaction {
  public:

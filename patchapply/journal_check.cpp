@@ -22,22 +22,25 @@ std::string stepDistrust(const Step& step, const vxpatch::Manifest& manifest) {
   return {};
 }
 
-// The step a work-folder name "new-N" or "old-N" belongs to, written as we write it.
-bool stepNumber(const std::string& name, const std::string& prefix, size_t steps, size_t& step) {
+// The number in a work-folder name "new-N", "old-N" or "scratch-N", written as we write it.
+bool numbered(const std::string& name, const std::string& prefix, size_t& n) {
   if (name.compare(0, prefix.size(), prefix) != 0) return false;
   std::string digits = name.substr(prefix.size());
   if (digits.empty() || digits.size() > 9 || (digits.size() > 1 && digits[0] == '0')) return false;
   if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
-  step = std::stoul(digits);
-  return step < steps;
+  n = std::stoul(digits);
+  return true;
 }
 
+// A scratch file only ever holds what a decoder derived from old content: a run cut off while
+// decoding leaves it, and tidying removes it.
 bool accountedFor(const std::string& name, const std::vector<Step>& steps) {
   size_t i = 0;
-  if (stepNumber(name, "new-", steps.size(), i)) return steps[i].kind == StepKind::PutFile;
-  if (stepNumber(name, "old-", steps.size(), i))
-    return steps[i].kind == StepKind::RemoveFile || (steps[i].kind == StepKind::PutFile && steps[i].replaces);
-  return false;
+  if (numbered(name, "new-", i)) return i < steps.size() && steps[i].kind == StepKind::PutFile;
+  if (numbered(name, "old-", i))
+    return i < steps.size() &&
+           (steps[i].kind == StepKind::RemoveFile || (steps[i].kind == StepKind::PutFile && steps[i].replaces));
+  return numbered(name, "scratch-", i);
 }
 
 }  // namespace

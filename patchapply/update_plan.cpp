@@ -180,6 +180,8 @@ UpdatePlan planUpdate(const vxpatch::Manifest& manifest, FileSystem& fs, FolderS
       step.wasReadOnly = intents[k].replaces && intents[k].readOnly;
       plan.staged.push_back(StagedFile{plan.steps.size(), k, intents[k].oldState});
       plan.stagedBytes = saturatingAdd(plan.stagedBytes, entries[k].newSize);
+      const vxpatch::OldState& old = entries[k].oldStates[intents[k].oldState];
+      plan.scratchBytes = std::max(plan.scratchBytes, manifest.blobs[old.blob].scratch);
     } else if (kind == StepKind::RemoveFile) {
       step.wasReadOnly = intents[k].readOnly;
     }

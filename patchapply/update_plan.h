@@ -23,6 +23,9 @@ struct UpdatePlan {
   std::vector<StagedFile> staged;   // in step order
   std::vector<Warning> warnings;
   uint64_t stagedBytes = 0;  // saturates at the largest value rather than wrap
+  // The most scratch any one staged file's decoding declares: files are decoded one at a time,
+  // and each one's scratch is gone before the next begins.
+  uint64_t scratchBytes = 0;
 };
 
 // a + b, or the largest value when the sum would not fit: sizes come from the patch.

@@ -63,6 +63,9 @@ struct BlobInfo {
   uint64_t offset = 0;  // from the start of the patch
   uint64_t size = 0;
   Hash256 hash;
+  // Bytes of scratch files its decoding holds at most at once (the old content's inflated form),
+  // as the builder measured: the applier counts them as disk it needs and allows no more.
+  uint64_t scratch = 0;
 };
 
 struct Manifest {

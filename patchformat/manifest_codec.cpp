@@ -126,6 +126,7 @@ std::vector<uint8_t> encodeManifest(const Manifest& m) {
   w.u32(uint32_t(m.blobs.size()));
   for (const BlobInfo& b : m.blobs) {
     w.u64(b.size);
+    w.u64(b.scratch);
     w.hash(b.hash);
   }
   w.u32(uint32_t(m.entries.size()));
@@ -183,7 +184,7 @@ Manifest decodeManifest(const uint8_t* data, size_t size, uint64_t blobsBegin) {
   if (releases == 0) r.fail("no old release");
   for (uint32_t i = 0; i < releases; ++i) m.oldReleases.push_back(r.str(kMaxLabelBytes));
   m.newRelease = r.str(kMaxLabelBytes);
-  uint32_t blobs = r.count(1 + 32, UINT32_MAX, "blob count");
+  uint32_t blobs = r.count(1 + 1 + 32, UINT32_MAX, "blob count");
   // What the decoded manifest holds in memory is counted before it is allocated.
   const uint64_t budget =
       std::min<uint64_t>(layout::kMaxManifestSize, kManifestMemoryFactor * size + kManifestMemorySlack);
@@ -199,6 +200,7 @@ Manifest decodeManifest(const uint8_t* data, size_t size, uint64_t blobsBegin) {
   uint64_t at = blobsBegin;
   for (BlobInfo& b : m.blobs) {
     b.size = r.u64();
+    b.scratch = r.u64();
     b.hash = r.hash();
     if (b.size > UINT64_MAX - at) r.fail("blob sizes that overflow");
     b.offset = at;

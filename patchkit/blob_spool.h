@@ -21,6 +21,9 @@ class BlobSpool : public vxcodec::OutputStream {
   uint64_t size() const { return size_; }
   const vxpatch::Hash256& hash() const { return hash_; }
   std::unique_ptr<vxcodec::InputStream> read() const;
+  // Bytes of scratch files decoding this delta holds at most at once, as its check measured.
+  void setScratch(uint64_t bytes) { scratch_ = bytes; }
+  uint64_t scratch() const { return scratch_; }
 
  private:
   std::filesystem::path spillFile_;
@@ -28,6 +31,7 @@ class BlobSpool : public vxcodec::OutputStream {
   std::ofstream spill_;
   bool spilled_ = false;
   uint64_t size_ = 0;
+  uint64_t scratch_ = 0;
   vxpatch::Sha256 hasher_;
   vxpatch::Hash256 hash_;
 };

@@ -57,6 +57,7 @@ vxpatch::Manifest buildPatch(const BuildOptions& options) {
   for (size_t i = 0; i < blobs.size(); ++i) {
     plan.manifest.blobs[i].size = blobs[i]->size();
     plan.manifest.blobs[i].hash = blobs[i]->hash();
+    plan.manifest.blobs[i].scratch = blobs[i]->scratch();
   }
 
   TemporaryPath partial(scratch[1]);

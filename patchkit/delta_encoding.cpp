@@ -5,16 +5,32 @@
 #include <mutex>
 #include <numeric>
 
+#include "codec/content/content_delta.h"
 #include "codec/memory_streams.h"
 #include "codec/parallel_for.h"
+#include "patchapply/scratch_files.h"
 #include "patchkit/build_error.h"
 #include "patchkit/file_bytes.h"
+#include "patchkit/folder_access.h"
 
 namespace vxbuild {
 namespace {
 
 // Files this large are encoded with all cores each; smaller ones one per core.
 constexpr uint64_t kLargeJob = uint64_t(64) << 20;
+
+// The content encoder holds both sides' deflate streams inflated, up to 3 GiB a side. How much a
+// file inflates to is known only once it is inflated, so the budget takes this many times the file,
+// above the about 6 of sprite sheets' PNG image data. An image of flat colour inflates more: the
+// figure is an estimate, not a bound (docs/limits.md).
+constexpr uint64_t kInflatedFactor = 8;
+constexpr uint64_t kMostInflatedSide = uint64_t(3) << 30;
+
+// What a job holds at once: its old and new bytes, mapped or joined, and their inflated forms.
+uint64_t memoryOf(uint64_t oldBytes, uint64_t newBytes) {
+  auto inflated = [](uint64_t n) { return std::min(n, kMostInflatedSide / kInflatedFactor) * kInflatedFactor; };
+  return oldBytes + newBytes + inflated(oldBytes) + inflated(newBytes);
+}
 
 std::unique_ptr<FileBytes> checkedFile(const std::filesystem::path& root, const std::string& path, uint64_t size,
                                        const vxpatch::Hash256& hash) {
@@ -99,20 +115,25 @@ class Scheduler {
   bool stopped_ = false;
 };
 
-void runJob(const DeltaJob& job, const std::vector<FolderScan>& olds, const FolderScan& newer, BlobSpool& spool,
-            unsigned codecThreads) {
+// The check decodes with its scratch files in the spool folder, as the applier will in the game
+// folder, and so measures the scratch the applier must find room for.
+void runJob(size_t index, const DeltaJob& job, const std::vector<FolderScan>& olds, const FolderScan& newer,
+            BlobSpool& spool, vxapply::FileSystem& spoolFolder, unsigned codecThreads) {
   OldContent old(olds[job.sourceRelease].root, newer.root, job.sources);
   auto now = checkedFile(newer.root, job.newPath, job.newSize, job.newHash);
   vxcodec::EncodeOptions options;
   options.threads = codecThreads;
-  vxcodec::encodeDelta(old.data(), old.size(), now->data(), now->size(), spool, options);
+  vxcodec::encodeContentDelta(old.data(), old.size(), now->data(), now->size(), spool, options);
   spool.finish();
 
   vxcodec::MemoryView source(old.data(), old.size());
   HashingSink check;
+  vxapply::ScratchFiles scratch(spoolFolder,
+                                [&](size_t n) { return "scratch-" + std::to_string(index) + "-" + std::to_string(n); });
   try {
     auto delta = spool.read();
-    vxcodec::decodeDelta(source, *delta, check);
+    vxcodec::decodeContentDelta(source, *delta, check, scratch);
+    spool.setScratch(scratch.peak());
   } catch (const vxcodec::DecodeError& e) {
     throw BuildError("internal error: the delta made for '" + job.newPath + "' does not decode: " + e.what());
   }
@@ -127,12 +148,14 @@ std::vector<std::unique_ptr<BlobSpool>> encodeDeltas(const PatchPlan& plan, cons
                                                      const Progress& progress) {
   size_t count = plan.jobs.size();
   std::vector<std::unique_ptr<BlobSpool>> blobs(count);
-  std::vector<uint64_t> cost(count);
+  std::vector<uint64_t> cost(count), inputs(count);
   uint64_t totalBytes = 0;
   for (size_t i = 0; i < count; ++i) {
     const DeltaJob& job = plan.jobs[i];
-    cost[i] = job.newSize;
-    for (const vxpatch::DeltaSource& s : job.sources) cost[i] += s.size;
+    uint64_t oldBytes = 0;
+    for (const vxpatch::DeltaSource& s : job.sources) oldBytes += s.size;
+    inputs[i] = oldBytes + job.newSize;
+    cost[i] = memoryOf(oldBytes, job.newSize);
     totalBytes += job.newSize;
     blobs[i] = std::make_unique<BlobSpool>(settings.spoolFolder / ("blob-" + std::to_string(i)));
   }
@@ -140,6 +163,7 @@ std::vector<std::unique_ptr<BlobSpool>> encodeDeltas(const PatchPlan& plan, cons
   std::iota(order.begin(), order.end(), 0);
   std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return cost[a] > cost[b]; });
   Scheduler scheduler(order, cost, settings.memoryBudget);
+  std::unique_ptr<vxapply::FileSystem> spoolFolder = openFolder(settings.spoolFolder);
 
   std::mutex progressLock;
   uint64_t doneBytes = 0;
@@ -148,7 +172,7 @@ std::vector<std::unique_ptr<BlobSpool>> encodeDeltas(const PatchPlan& plan, cons
     size_t i;
     while (scheduler.next(i)) {
       try {
-        runJob(plan.jobs[i], olds, newer, *blobs[i], cost[i] >= kLargeJob ? settings.threads : 1);
+        runJob(i, plan.jobs[i], olds, newer, *blobs[i], *spoolFolder, inputs[i] >= kLargeJob ? settings.threads : 1);
       } catch (...) {
         scheduler.stop();
         throw;

@@ -13,7 +13,8 @@ namespace vxbuild {
 
 struct EncodeSettings {
   unsigned threads = 0;  // 0: all cores
-  // Old and new bytes held at once by jobs running side by side; a larger job runs alone.
+  // Old and new bytes, and their inflated forms, held at once by jobs running side by side; a
+  // larger job runs alone.
   uint64_t memoryBudget = uint64_t(2) << 30;
   std::filesystem::path spoolFolder;  // where large deltas wait; must exist
 };

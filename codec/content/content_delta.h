@@ -2,7 +2,8 @@
 // and jar entries, gzip and zlib streams, found by their structure, not by names) are inflated on
 // both sides; the delta is taken between the inflated forms, and the applier deflates the new
 // file's streams again, byte for byte (codec/deflate). A file with nothing to see through, or
-// where seeing through does not pay, gets a plain delta inside the same envelope.
+// where seeing through does not pay, gets a plain delta inside the same envelope. The layout:
+// docs/delta-format.md, "Content deltas".
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -12,7 +13,9 @@
 namespace vxcodec {
 
 // A file the decoder writes in order and then reads at random: it holds the old content's inflated
-// form, which can be far larger than a 32-bit process may hold in memory.
+// form, which can be far larger than a 32-bit process may hold in memory, and the delta's tables
+// and recipes. size() is the bytes written so far; readAt reads only bytes already written (and may
+// come between writes).
 class ScratchFile : public OutputStream, public ByteSource {};
 
 class ScratchSpace {
@@ -29,7 +32,8 @@ void encodeContentDelta(const uint8_t* oldData, uint64_t oldSize, const uint8_t*
 // Reads one whole content delta and writes the new content to `out`. Throws DecodeError.
 void decodeContentDelta(ByteSource& old, InputStream& delta, OutputStream& out, ScratchSpace& scratch);
 
-// Upper bound of the decoder's own memory (scratch files aside), whatever the sizes involved.
+// Upper bound of the decoder's own memory (scratch files aside), whatever the sizes involved: the
+// plain decoder's kDecodeMemoryBound and about 8 MiB more.
 extern const size_t kContentDecodeMemoryBound;
 
 }  // namespace vxcodec

@@ -24,6 +24,14 @@ std::optional<Reproduction> reproduce(const uint8_t* data, size_t size, size_t m
 
 // Makes a stream again from its inflated bytes, given in order, and its recipe. Memory does not
 // grow with the sizes involved. A recipe or raw bytes that do not fit each other throw DecodeError.
+// The recipe is read to its end and never past it. Its final block runs to the end of the raw
+// bytes, so raw bytes that go on make a longer stream rather than an error.
+//
+// A recipe's first byte holds the matching parameters (level, memLevel, strategy); alone, it says
+// the stream is exactly what zlib makes with them. Otherwise a size and a range-coded body follow:
+// per block its type, size and header (made from its counts, or given), per token whether the
+// prediction holds, and if not the literal or the match (length, and distance as a rank on the
+// position's hash chain).
 class Rebuilder {
  public:
   Rebuilder(InputStream& recipe, OutputStream& out);
@@ -39,7 +47,7 @@ class Rebuilder {
   State* state_;
 };
 
-// Upper bound of one Rebuilder's memory.
+// Upper bound of one Rebuilder's memory (about 1.5 MiB): window, hash chains, one block's tokens.
 extern const size_t kRebuilderMemoryBound;
 
 }  // namespace vxcodec::deflate

@@ -1,57 +1,13 @@
 // The decoder's own allocations stay under kDecodeMemoryBound however large the content: every
-// allocation of this program is counted.
+// allocation of this program is counted (allocation_counter.h).
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
+#include "codec/tests/allocation_counter.h"
 #include "codec/tests/memory_streams.h"
 #include "codec/tests/test_data.h"
 
-namespace {
-std::atomic<size_t> gLive{0}, gPeak{0};
-}
-
-void* operator new(size_t n) {
-  void* p = std::malloc(n + 16);
-  if (!p) throw std::bad_alloc();
-  *static_cast<size_t*>(p) = n;
-  size_t now = gLive += n;
-  for (size_t peak = gPeak; now > peak && !gPeak.compare_exchange_weak(peak, now);) {
-  }
-  return static_cast<char*>(p) + 16;
-}
-void operator delete(void* p) noexcept {
-  if (!p) return;
-  void* base = static_cast<char*>(p) - 16;
-  gLive -= *static_cast<size_t*>(base);
-  std::free(base);
-}
-void operator delete(void* p, size_t) noexcept { operator delete(p); }
-// Arrays too: the sanitizers' runtime does not route them through the operator above.
-void* operator new[](size_t n) { return operator new(n); }
-void operator delete[](void* p) noexcept { operator delete(p); }
-void operator delete[](void* p, size_t) noexcept { operator delete(p); }
-
 namespace vxcodec::test {
 namespace {
-
-// Counts bytes written without keeping them, and checks them against the expected content.
-class CheckingOutput : public OutputStream {
- public:
-  explicit CheckingOutput(const Bytes& expected) : expected_(expected) {}
-  void write(const uint8_t* data, size_t n) override {
-    mismatch_ = mismatch_ || pos_ + n > expected_.size() || std::memcmp(data, expected_.data() + pos_, n) != 0;
-    pos_ += n;
-  }
-  bool matches() const { return !mismatch_ && pos_ == expected_.size(); }
-
- private:
-  const Bytes& expected_;
-  size_t pos_ = 0;
-  bool mismatch_ = false;
-};
 
 TEST(MemoryBound, DecoderStaysUnderItsBoundOnContentLargerThanTheBound) {
   const size_t size = kDecodeMemoryBound + (16u << 20);

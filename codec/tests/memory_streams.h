@@ -43,6 +43,22 @@ class MemoryInput : public InputStream {
   size_t pos_ = 0;
 };
 
+// Counts bytes written without keeping them, and checks them against the expected content.
+class CheckingOutput : public OutputStream {
+ public:
+  explicit CheckingOutput(const Bytes& expected) : expected_(expected) {}
+  void write(const uint8_t* data, size_t n) override {
+    mismatch_ = mismatch_ || pos_ + n > expected_.size() || std::memcmp(data, expected_.data() + pos_, n) != 0;
+    pos_ += n;
+  }
+  bool matches() const { return !mismatch_ && pos_ == expected_.size(); }
+
+ private:
+  const Bytes& expected_;
+  size_t pos_ = 0;
+  bool mismatch_ = false;
+};
+
 using vxcodec::MemoryOutput;
 
 inline Bytes encode(const Bytes& oldData, const Bytes& newData, const EncodeOptions& options = {}) {

@@ -1,6 +1,9 @@
 #include "apply_fixture.h"
 
+#include <stdexcept>
+
 #include "patchapply/posix_file_system.h"
+#include "tests/support/game_assets.h"
 
 namespace vxapply::testing {
 
@@ -18,6 +21,17 @@ std::string binaryRelease(size_t size, unsigned release) {
   return bytes;
 }
 
+// A gzip file of the game's asset kinds: its delta sees through the compression and its decoding
+// uses scratch files in the work folder.
+const vxtest::AssetPair& gzipAsset() {
+  static const vxtest::AssetPair asset = [] {
+    for (vxtest::AssetPair& a : vxtest::gameAssets(vxtest::AssetScale::Small))
+      if (a.path == "data/strings.txt.gz") return a;
+    throw std::logic_error("the game assets have no gzip file");
+  }();
+  return asset;
+}
+
 Tree oldGame() {
   return {
       {"game.exe", file(binaryRelease(200000, 1))},
@@ -29,6 +43,7 @@ Tree oldGame() {
       {"données/été.txt", file("première version")},
       {"swap", file("a file that becomes a folder")},
       {"turn/x.txt", file("a folder that becomes a file")},
+      {"strings.txt.gz", file(std::string(gzipAsset().old.begin(), gzipAsset().old.end()))},
   };
 }
 
@@ -43,6 +58,7 @@ Tree newGame() {
       {"swap/inside.txt", file("now in a folder")},
       {"turn", file("now a file")},
       {"empty", folderNode()},
+      {"strings.txt.gz", file(std::string(gzipAsset().fresh.begin(), gzipAsset().fresh.end()))},
   };
 }
 

@@ -39,9 +39,9 @@ TEST_F(ApplyTest, TurnsTheOldReleaseIntoTheNewOne) {
   for (const std::string& call : recorder.calls)
     if (call.rfind("begin ", 0) == 0) begun.push_back(call.substr(6));
   EXPECT_EQ(begun, (std::vector<std::string>{"added/sub/new.txt", "données/été.txt", "données/新しい.bin", "game.exe",
-                                             "readonly.dat", "swap/inside.txt", "turn"}));
-  EXPECT_EQ(recorder.count("count 7"), 1u);
-  EXPECT_EQ(recorder.count("done"), 7u);
+                                             "readonly.dat", "strings.txt.gz", "swap/inside.txt", "turn"}));
+  EXPECT_EQ(recorder.count("count 8"), 1u);
+  EXPECT_EQ(recorder.count("done"), 8u);
   EXPECT_EQ(recorder.count("warning"), 0u);
   EXPECT_EQ(recorder.count("searching"), 1u);
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <optional>
 
+#include "patchapply/scratch_files.h"
+
 namespace vxapply::testing {
 
 void FileSystemContract::put(const std::string& path, const std::string& content) {
@@ -123,6 +125,35 @@ TEST_P(FileSystemContract, MissingThingsAreNotFound) {
   EXPECT_EQ(failureOf([&] { fs->move("none", "other"); }), FsFailure::NotFound);
   EXPECT_EQ(failureOf([&] { fs->removeFile("none"); }), FsFailure::NotFound);
   EXPECT_EQ(failureOf([&] { fs->createNew("no/such/folder"); }), FsFailure::NotFound);
+}
+
+// The decoder's scratch: written in pieces of every size, then read at random while another is
+// still being written; each file is there while it lives and gone with it, and the limit holds.
+TEST_P(FileSystemContract, ScratchFilesAreReadBackAndGoWithTheirOwner) {
+  fs->makeFolder("work");
+  std::string content;
+  for (int i = 0; i < 300000; ++i) content.push_back(static_cast<char>(i * 13 + i / 251));
+  ScratchFiles scratch(
+      *fs, [](size_t n) { return "work/scratch-" + std::to_string(n); }, 2 * content.size());
+  {
+    std::unique_ptr<vxcodec::ScratchFile> first = scratch.create(), second = scratch.create();
+    EXPECT_EQ(fs->stat("work/scratch-0").type, NodeType::File);
+    EXPECT_EQ(fs->stat("work/scratch-1").type, NodeType::File);
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(content.data());
+    for (size_t at = 0, piece = 1; at < content.size(); at += piece, piece = piece * 3 % 200003 + 1)
+      first->write(bytes + at, std::min(piece, content.size() - at));
+    EXPECT_EQ(first->size(), content.size());
+    second->write(bytes, 10);
+    for (uint64_t at : {uint64_t(0), uint64_t(299000), uint64_t(65530), uint64_t(123457)}) {
+      std::string got(1000, '\0');
+      first->readAt(at, reinterpret_cast<uint8_t*>(got.data()), got.size());
+      EXPECT_EQ(got, content.substr(at, 1000)) << at;
+    }
+    second->write(bytes, 5);
+    EXPECT_EQ(scratch.peak(), content.size() + 15);
+    EXPECT_THROW(second->write(bytes, content.size()), vxcodec::DecodeError);
+  }
+  EXPECT_EQ(fs->list("work"), std::vector<std::string>{});
 }
 
 TEST_P(FileSystemContract, FlushesAndReportsFreeSpace) {

@@ -179,6 +179,13 @@ const PlantedJournal kPlantedJournals[] = {
     {"a kept name for a step that keeps nothing",
      {{StepKind::PutFile, "game.exe", false, false}}, Phase::Committed, true, {{"old-0", file("x")}}, {},
      "it holds .vxupdate-work/old-0, which its journal does not account for"},
+    {"a scratch name is a link to a file outside",
+     {{StepKind::PutFile, "game.exe", true, false}}, Phase::Staging, true,
+     {{"scratch-0", file("link:../../outside/victim.txt")}}, {},
+     "it holds .vxupdate-work/scratch-0, which is not a plain file"},
+    {"a scratch name not written as we write it",
+     {{StepKind::PutFile, "game.exe", true, false}}, Phase::Staging, true, {{"scratch-01", file("x")}}, {},
+     "it holds .vxupdate-work/scratch-01, which its journal does not account for"},
 };
 // clang-format on
 
@@ -216,6 +223,22 @@ TEST(HostileFolder, PlantedJournalsAreNeverActedOn) {
       EXPECT_EQ(readTree(scene.game), expected);
     }
   }
+}
+
+// What a run cut off while decoding leaves: its journal and scratch files beside it. They are ours
+// and are removed, not set aside.
+TEST(HostileFolder, ScratchLeftByACutRunIsRemoved) {
+  Scene scene;
+  plantJournal(scene.game, {"cut while decoding",
+                            {{StepKind::PutFile, "game.exe", true, false}},
+                            Phase::Staging,
+                            true,
+                            {{"scratch-0", file("inflated")}, {"scratch-3", file("")}},
+                            {}});
+  Recorder recorder;
+  ApplyResult result = applyTo(scene.game, gamePatch(), recorder);
+  ASSERT_EQ(result.code, ResultCode::Ok) << result.message;
+  EXPECT_EQ(readTree(scene.game), withParents(newGame()));
 }
 
 TEST(HostileFolder, APlantedJournalWithADamagedPatchTouchesNothing) {

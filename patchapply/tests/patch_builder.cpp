@@ -3,20 +3,31 @@
 #include <set>
 #include <sstream>
 
-#include "codec/delta.h"
+#include "codec/content/content_delta.h"
+#include "codec/memory_streams.h"
+#include "patchapply/posix_file_system.h"
+#include "patchapply/scratch_files.h"
 #include "patchformat/manifest_codec.h"
 #include "patchformat/patch_writer.h"
 #include "patchformat/tests/sealed_patch.h"
+#include "tests/support/temp_folder.h"
 
 namespace vxapply::testing {
 namespace {
 
 using vxpatch::NodeKind;
 
-struct Collect : vxcodec::OutputStream {
-  std::vector<uint8_t> bytes;
-  void write(const uint8_t* data, size_t n) override { bytes.insert(bytes.end(), data, data + n); }
-};
+// What the applier will need on disk for this delta, measured as the builder does: by decoding it.
+uint64_t scratchOfDecoding(const std::string& old, const std::vector<uint8_t>& delta) {
+  vxtest::TempFolder folder("vxscratch");
+  PosixFileSystem fs(folder.path().string());
+  ScratchFiles scratch(fs, [](size_t n) { return std::to_string(n); });
+  vxcodec::MemoryView source(reinterpret_cast<const uint8_t*>(old.data()), old.size());
+  vxcodec::MemoryInput in(delta);
+  vxcodec::MemoryOutput out;
+  vxcodec::decodeContentDelta(source, in, out, scratch);
+  return scratch.peak();
+}
 
 vxpatch::Hash256 hashOf(const std::string& s) { return vxpatch::sha256(s.data(), s.size()); }
 
@@ -92,12 +103,13 @@ PatchParts makeParts(const std::vector<Tree>& oldReleases, const Tree& newReleas
         old += earlier;
       }
       const std::string& fresh = target.at(path).content;
-      Collect delta;
-      vxcodec::encodeDelta(reinterpret_cast<const uint8_t*>(old.data()), old.size(),
-                           reinterpret_cast<const uint8_t*>(fresh.data()), fresh.size(), delta);
+      vxcodec::MemoryOutput delta;
+      vxcodec::encodeContentDelta(reinterpret_cast<const uint8_t*>(old.data()), old.size(),
+                                  reinterpret_cast<const uint8_t*>(fresh.data()), fresh.size(), delta);
       state.hasDelta = true;
       state.blob = static_cast<uint32_t>(blobs.size());
-      manifest.blobs.push_back({0, delta.bytes.size(), vxpatch::sha256(delta.bytes.data(), delta.bytes.size())});
+      manifest.blobs.push_back({0, delta.bytes.size(), vxpatch::sha256(delta.bytes.data(), delta.bytes.size()),
+                                scratchOfDecoding(old, delta.bytes)});
       blobs.push_back(std::move(delta.bytes));
     }
     manifest.entries.push_back(std::move(entry));

@@ -113,11 +113,13 @@ TEST(ReplacementChecks, AFailedMoveNamesTheGamesPath) {
   EXPECT_EQ(result.message, "put the new version of \"données/新しい.bin\": already exists") << result.message;
 }
 
-// Declared sizes near 2^64: their sum saturates, so no free-space check can pass on a wrapped sum.
+// Declared sizes near 2^64: their sum saturates (and the scratch is added to it the same way), so no free-space check
+// can pass on a wrapped sum.
 TEST(ReplacementChecks, SumsOfDeclaredSizesDoNotWrap) {
   TempFolder game;
   PosixFileSystem posix(game.path().string());
   vxpatch::Manifest manifest;
+  manifest.blobs.push_back({0, 1, {}, UINT64_MAX});  // and the scratch of their delta too
   for (const char* path : {"a", "b"}) {
     vxpatch::Entry entry;
     entry.path = path;
@@ -132,6 +134,7 @@ TEST(ReplacementChecks, SumsOfDeclaredSizesDoNotWrap) {
   UpdatePlan plan = planUpdate(manifest, posix, survey);
   ASSERT_EQ(plan.staged.size(), 2u);
   EXPECT_EQ(plan.stagedBytes, UINT64_MAX);
+  EXPECT_EQ(plan.scratchBytes, UINT64_MAX);
   EXPECT_EQ(saturatingAdd(UINT64_MAX - 1, 1), UINT64_MAX);
   EXPECT_EQ(saturatingAdd(UINT64_MAX - 1, 2), UINT64_MAX);
   EXPECT_EQ(saturatingAdd(5, 7), 12u);

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "codec/little_endian.h"
@@ -80,7 +82,8 @@ Sample sample() {
   Manifest& m = s.manifest;
   m.oldReleases = {"1.0", "1.1"};
   m.newRelease = "2.0";
-  for (const Bytes& b : s.blobs) m.blobs.push_back({0, b.size(), sha256(b.data(), b.size())});
+  // Scratch of one byte's varint each, so the manifest's layout stays simple to count in.
+  for (const Bytes& b : s.blobs) m.blobs.push_back({0, b.size(), sha256(b.data(), b.size()), 40 * m.blobs.size()});
   m.entries = {
       entry("data", NodeKind::Directory, "", {kindState(NodeKind::Directory)}, {0, 0}),
       entry("data/a.bin", NodeKind::File, "a2",
@@ -148,12 +151,37 @@ Bytes readBlob(const PatchReader& reader, uint32_t i) {
   return out;
 }
 
+// A format-4 patch as this writer made it, pinned: it reads to the sample's manifest and blobs,
+// whatever later writers (and the codec's compression of the manifest) make of the same sample.
+TEST(Container, PinnedFormat4PatchStillReads) {
+  std::ifstream file(VX_GOLDEN_DIR "/format4-sample.vxp", std::ios::binary);
+  Bytes patch((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(patch.size(), 713u);
+  MemoryByteSource src(patch);
+  PatchReader reader(src);
+  reader.verifyAll();
+  Sample s = sample();
+  const Manifest& m = reader.manifest();
+  EXPECT_EQ(reader.formatVersion(), 4u);
+  ASSERT_EQ(m.blobs.size(), s.blobs.size());
+  for (uint32_t i = 0; i < m.blobs.size(); ++i) {
+    EXPECT_EQ(readBlob(reader, i), s.blobs[i]);
+    EXPECT_EQ(m.blobs[i].scratch, s.manifest.blobs[i].scratch);
+  }
+  ASSERT_EQ(m.entries.size(), s.manifest.entries.size());
+  for (size_t i = 0; i < m.entries.size(); ++i) {
+    EXPECT_EQ(m.entries[i].path, s.manifest.entries[i].path);
+    EXPECT_EQ(m.entries[i].newHash, s.manifest.entries[i].newHash);
+    EXPECT_EQ(m.entries[i].releaseStates, s.manifest.entries[i].releaseStates);
+  }
+}
+
 TEST(Container, RoundTripsManifestAndBlobs) {
   Sample s = sample();
   Bytes patch = write(s);
   MemoryByteSource src(patch);
   PatchReader reader(src);
-  EXPECT_EQ(reader.formatVersion(), 3u);
+  EXPECT_EQ(reader.formatVersion(), 4u);
   EXPECT_EQ(reader.totalLength(), patch.size());
   const Manifest& m = reader.manifest();
   EXPECT_EQ(m.oldReleases, s.manifest.oldReleases);
@@ -193,7 +221,10 @@ TEST(Container, RoundTripsManifestAndBlobs) {
     last = done;
   });
   EXPECT_EQ(last, patch.size());
-  for (uint32_t i = 0; i < s.blobs.size(); ++i) EXPECT_EQ(readBlob(reader, i), s.blobs[i]);
+  for (uint32_t i = 0; i < s.blobs.size(); ++i) {
+    EXPECT_EQ(readBlob(reader, i), s.blobs[i]);
+    EXPECT_EQ(m.blobs[i].scratch, s.manifest.blobs[i].scratch);
+  }
 }
 
 TEST(Container, SameInputsGiveSameBytes) { EXPECT_EQ(write(sample()), write(sample())); }
@@ -556,8 +587,8 @@ TEST(Container, DecodedManifestIsHeldInMemoryBoundedByItsSize) {
 
 TEST(Container, PathPrefixesAreChecked) {
   Bytes manifest = encodeManifest(sample().manifest);
-  // The first entry follows the labels, the blob table and the entry count.
-  size_t firstEntryAt = 1 + (1 + 3) * 2 + (1 + 3) + 1 + 4 * (1 + 32) + 1;
+  // The first entry follows the labels, the blob table (size, scratch, hash) and the entry count.
+  size_t firstEntryAt = 1 + (1 + 3) * 2 + (1 + 3) + 1 + 4 * (1 + 1 + 32) + 1;
   ASSERT_EQ(manifest[firstEntryAt], 0u);
   manifest[firstEntryAt] = 1;
   EXPECT_EQ(check(seal(manifest, {})), PatchErrorCode::Malformed);

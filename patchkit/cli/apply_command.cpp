@@ -4,7 +4,7 @@
 #include "patchkit/cli/command_line.h"
 #include "patchkit/cli/commands.h"
 #include "patchkit/cli/exit_codes.h"
-#include "patchkit/cli/folder_access.h"
+#include "patchkit/folder_access.h"
 #include "patchkit/cli/patch_file.h"
 #include "patchkit/cli/progress_bar.h"
 
@@ -91,7 +91,7 @@ int runApply(const Args& args) {
   if (line.operands().size() != 2) throw UsageError("apply takes a patch file and a folder");
   const std::string& folderPath = line.operands()[1];
   PatchFile patch = openPatchFile(line.operands()[0]);
-  std::unique_ptr<vxapply::FileSystem> folder = openFolder(pathArgument(folderPath));
+  std::unique_ptr<vxapply::FileSystem> folder = vxbuild::openFolder(pathArgument(folderPath));
   ConsoleObserver observer(line.has("--keep-going"));
   vxapply::ApplyResult result = vxapply::applyPatch(patch.source(), patch.offset, *folder, observer);
   observer.finish();

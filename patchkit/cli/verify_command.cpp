@@ -5,7 +5,7 @@
 #include "patchkit/cli/command_line.h"
 #include "patchkit/cli/commands.h"
 #include "patchkit/cli/exit_codes.h"
-#include "patchkit/cli/folder_access.h"
+#include "patchkit/folder_access.h"
 #include "patchkit/cli/json_writer.h"
 #include "patchkit/cli/manifest_json.h"
 #include "patchkit/cli/patch_file.h"
@@ -132,7 +132,7 @@ int runVerify(const Args& args) {
       line.operands()[0], [&](uint64_t done, uint64_t total) { bar.update("checking the patch", done, total); });
   bar.update("comparing files", 0, 1);
   const vxpatch::Manifest& manifest = patch.reader->manifest();
-  vxapply::FolderVerdict verdict = vxapply::verifyFolder(manifest, *openFolder(pathArgument(folderPath)));
+  vxapply::FolderVerdict verdict = vxapply::verifyFolder(manifest, *vxbuild::openFolder(pathArgument(folderPath)));
   bar.clear();
   if (line.has("--json"))
     printJsonVerdict(manifest, verdict);

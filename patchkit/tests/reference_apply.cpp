@@ -3,8 +3,12 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "codec/content/content_delta.h"
+#include "patchapply/scratch_files.h"
 #include "patchformat/concat_source.h"
+#include "patchkit/folder_access.h"
 #include "tests/support/folder_tree.h"
+#include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -62,7 +66,12 @@ Tree applyByHand(const vxpatch::PatchReader& reader, const fs::path& oldFolder, 
                                                          : readFile(oldFolder / fs::u8path(src.path))));
     vxpatch::ConcatenatedSource old(std::move(parts));
     StringSink out;
-    vxcodec::decodeDelta(old, *reader.openBlob(s.blob), out);
+    // Within the scratch the patch declares, as the applier allows no more.
+    TempFolder scratchFolder("vxscratch");
+    std::unique_ptr<vxapply::FileSystem> fs = vxbuild::openFolder(scratchFolder.path());
+    vxapply::ScratchFiles scratch(
+        *fs, [](size_t n) { return std::to_string(n); }, reader.manifest().blobs[s.blob].scratch);
+    vxcodec::decodeContentDelta(old, *reader.openBlob(s.blob), out, scratch);
     if (vxpatch::sha256(out.bytes.data(), out.bytes.size()) != e.newHash)
       throw std::runtime_error("the delta for '" + e.path + "' does not give the new file");
     tree[e.path] = out.bytes;

@@ -10,6 +10,8 @@
 #   twice      the same update run again after a success succeeds again and changes nothing
 #   custom-game  an update stamped from a product file updates a game of another name, company,
 #              App Paths entry and version; without a product file the launcher is left as built
+#   assets     the game with compressed assets (PNG images, a zip archive, a gzip file) is updated
+#              by the engine's content deltas, which cost a fraction of what plain deltas would
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 build=${VX_BUILD_DIR:-$top/build}
@@ -223,6 +225,32 @@ END
     "grep -q 'version=1.1 .*cwd=C:\\\\Games\\\\Brightmoor' <<<\"\$(vx_game_starts)\""
 }
 
+# What the update costs for the assets, against the size of their changed compressed files: a
+# plain delta of a deflate stream changed near its start is about as large as the stream, so a
+# patch that grows by less than a quarter of them has seen through the compression.
+case_assets() {
+  vx_step "the sample game, then with compressed assets added to both releases"
+  make_update "$work/without.patch" "$work/without.exe" "$sample/old"
+  "$build/native/bin/make_game_assets" "$sample/old/assets" "$sample/new/assets" > "$work/assets.txt"
+  make_update "$work/update.patch" "$work/update.exe" "$sample/old"
+  local compressed=0 path grown
+  while read -r state path; do
+    case $state:$path in
+      changed:*.png | changed:*.zip | changed:*.gz)
+        compressed=$((compressed + $(stat -c %s "$sample/new/assets/$path"))) ;;
+    esac
+  done < "$work/assets.txt"
+  grown=$(($(stat -c %s "$work/update.patch") - $(stat -c %s "$work/without.patch")))
+  echo "changed compressed assets: $compressed bytes; the patch grew by $grown bytes"
+  vx_check "there are changed compressed assets" "[ $compressed -gt 100000 ]"
+  vx_check "the patch grew by less than a quarter of them" "[ $((grown * 4)) -lt $compressed ]"
+  vx_step "running it on the old release"
+  vx_new_prefix "$work/run" 1
+  vx_install_game "$sample/old"
+  run_and_check_success "$work/update.exe" "$work/shots" 1.0
+  vx_check "no scratch or work folder is left in the game folder" "[ ! -e '$vx_game/.vxupdate-work' ]"
+}
+
 vx_step "sample releases"
 "$top/scripts/make-sample.sh" "$sample"
 case $case_name in
@@ -231,6 +259,7 @@ case $case_name in
   two-olds) case_two_olds ;;
   twice) case_twice ;;
   custom-game) case_custom_game ;;
+  assets) case_assets ;;
   *) echo "no case '$case_name'" >&2; exit 2 ;;
 esac
 if [ $vx_failed = 0 ]; then echo "passed: $case_name"; else echo "FAILED: $case_name"; fi

@@ -1,4 +1,4 @@
-#include "patchkit/cli/folder_access.h"
+#include "patchkit/folder_access.h"
 
 #ifdef _WIN32
 #include "winio/win32_file_system.h"
@@ -6,7 +6,7 @@
 #include "patchapply/posix_file_system.h"
 #endif
 
-namespace vxcli {
+namespace vxbuild {
 
 std::unique_ptr<vxapply::FileSystem> openFolder(const std::filesystem::path& folder) {
   std::error_code ec;
@@ -20,4 +20,4 @@ std::unique_ptr<vxapply::FileSystem> openFolder(const std::filesystem::path& fol
 #endif
 }
 
-}  // namespace vxcli
+}  // namespace vxbuild

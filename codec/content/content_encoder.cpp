@@ -1,0 +1,207 @@
+// The encoder: finds both sides' regions, expands them, and keeps the content delta only where it
+// is smaller than the plain one.
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "codec/content/content_delta.h"
+#include "codec/content/envelope.h"
+#include "codec/content/inflater.h"
+#include "codec/content/layout.h"
+#include "codec/content/png_chunks.h"
+#include "codec/content/png_rows.h"
+#include "codec/deflate/deflate_reproduction.h"
+#include "codec/memory_streams.h"
+#include "codec/parallel_for.h"
+#include "codec/varint.h"
+
+namespace vxcodec {
+
+namespace {
+
+using content::Region;
+using content::TableEntry;
+using content::Wrapping;
+using Bytes = std::vector<uint8_t>;
+
+// The encoder holds inflated streams in memory: one stream, and all of a side, stay under this.
+constexpr uint64_t kMaxStreamRaw = uint64_t(1) << 30;
+constexpr uint64_t kMaxSideRaw = uint64_t(3) << 30;
+
+struct Expanded {
+  Region region;
+  Bytes raw;
+  // New side only.
+  Bytes recipe;
+  content::NewExtras extras;
+  std::vector<uint32_t> chunkLengths;
+};
+
+bool rawMatchesCheck(const Region& r, const Bytes& raw) {
+  switch (r.check) {
+    case content::RawCheck::kNone:
+      return true;
+    case content::RawCheck::kCrc32: {
+      uLong crc = crc32(0, nullptr, 0);
+      for (size_t at = 0; at < raw.size(); at += 1 << 30)
+        crc = crc32(crc, raw.data() + at, uInt(std::min<size_t>(raw.size() - at, 1 << 30)));
+      return uint32_t(crc) == r.checkValue;
+    }
+    case content::RawCheck::kAdler32: {
+      uLong adler = adler32(0, nullptr, 0);
+      for (size_t at = 0; at < raw.size(); at += 1 << 30)
+        adler = adler32(adler, raw.data() + at, uInt(std::min<size_t>(raw.size() - at, 1 << 30)));
+      return uint32_t(adler) == r.checkValue;
+    }
+  }
+  return false;
+}
+
+// PNG image data whose rows are what the header says are seen as plain pixels.
+void toPlainRows(Expanded& e) {
+  Region& r = e.region;
+  if (!r.rowBytes) return;
+  bool fits = e.raw.size() % (uint64_t(r.rowBytes) + 1) == 0;
+  for (size_t at = 0; fits && at < e.raw.size(); at += r.rowBytes + 1) fits = e.raw[at] <= 4;
+  if (!fits) {
+    r.rowBytes = r.pixelBytes = 0;
+    return;
+  }
+  MemoryOutput plain;
+  content::RowFilter(content::RowFilter::Direction::kToPlain, r.rowBytes, r.pixelBytes, plain)
+      .write(e.raw.data(), e.raw.size());
+  e.raw = std::move(plain.bytes);
+}
+
+// The old side needs only the inflated bytes, made as the decoder will make them.
+bool expandOld(const uint8_t* file, uint64_t size, Expanded& e) {
+  MemoryView view(file, size);
+  MemoryOutput raw;
+  try {
+    content::inflateRegion(view, e.region.wrapping, e.region.offset, e.region.size, kMaxStreamRaw, raw);
+  } catch (const DecodeError&) {
+    return false;
+  }
+  e.raw = std::move(raw.bytes);
+  if (!rawMatchesCheck(e.region, e.raw)) return false;
+  toPlainRows(e);
+  return true;
+}
+
+// The new side's streams must come out again byte for byte: the reproducer decides.
+bool expandNew(const uint8_t* file, Expanded& e) {
+  const uint8_t* at = file + e.region.offset;
+  Bytes joined;  // PNG image data: the chunks' data, one zlib stream
+  uint64_t size = e.region.size;
+  if (e.region.wrapping == Wrapping::kPngImage) {
+    for (uint64_t p = 0; p < e.region.size;) {
+      uint32_t length = content::png::loadBe32(at + p);
+      joined.insert(joined.end(), at + p + 8, at + p + 8 + length);
+      e.chunkLengths.push_back(length);
+      p += content::png::kChunkFraming + length;
+    }
+    if (joined.size() < 6 || !content::png::isZlibHeader(joined[0], joined[1])) return false;
+    e.extras.zlibHeader[0] = joined[0];
+    e.extras.zlibHeader[1] = joined[1];
+    e.extras.chunkCount = e.chunkLengths.size();
+    at = joined.data() + 2;
+    size = joined.size() - 6;
+  }
+  auto made = deflate::reproduce(at, size_t(size), size_t(kMaxStreamRaw));
+  if (!made || made->streamSize != size) return false;
+  e.raw = std::move(made->raw);
+  e.recipe = std::move(made->recipe);
+  e.extras.recipeSize = e.recipe.size();
+  if (e.region.wrapping == Wrapping::kPngImage) {
+    e.region.check = content::RawCheck::kAdler32;
+    e.region.checkValue = content::png::loadBe32(joined.data() + joined.size() - 4);
+  }
+  if (!rawMatchesCheck(e.region, e.raw)) return false;
+  toPlainRows(e);
+  return true;
+}
+
+std::vector<Expanded> expandSide(const uint8_t* file, uint64_t size, bool isNew, unsigned threads) {
+  std::vector<Region> regions = content::findRegions(file, size);
+  if (regions.size() > content::kMaxRegions) regions.resize(content::kMaxRegions);
+  std::vector<Expanded> all(regions.size());
+  std::vector<char> ok(regions.size());
+  parallelFor(regions.size(), threads, [&](size_t i) {
+    all[i].region = regions[i];
+    ok[i] = isNew ? expandNew(file, all[i]) : expandOld(file, size, all[i]);
+    if (!ok[i]) all[i] = Expanded{};
+  });
+  std::vector<Expanded> kept;
+  uint64_t total = 0;
+  for (size_t i = 0; i < all.size(); ++i) {
+    if (!ok[i] || all[i].raw.size() > kMaxSideRaw - total) continue;
+    total += all[i].raw.size();
+    kept.push_back(std::move(all[i]));
+  }
+  return kept;
+}
+
+// The file with each region's bytes replaced by its inflated bytes, and the table that says where.
+Bytes expandedForm(const uint8_t* file, uint64_t size, const std::vector<Expanded>& regions,
+                   std::vector<TableEntry>& table) {
+  Bytes out;
+  uint64_t at = 0;
+  for (const Expanded& e : regions) {
+    out.insert(out.end(), file + at, file + e.region.offset);
+    out.insert(out.end(), e.raw.begin(), e.raw.end());
+    table.push_back(
+        {e.region.wrapping, e.region.offset - at, e.region.size, e.raw.size(), e.region.rowBytes, e.region.pixelBytes});
+    at = e.region.offset + e.region.size;
+  }
+  out.insert(out.end(), file + at, file + size);
+  return out;
+}
+
+Bytes deltaOf(const Bytes& from, const Bytes& to, const EncodeOptions& options) {
+  MemoryOutput out;
+  encodeDelta(from.data(), from.size(), to.data(), to.size(), out, options);
+  return std::move(out.bytes);
+}
+
+Bytes expandedDelta(const uint8_t* oldData, uint64_t oldSize, const uint8_t* newData, uint64_t newSize,
+                    const std::vector<Expanded>& oldRegions, const std::vector<Expanded>& newRegions,
+                    const EncodeOptions& options) {
+  std::vector<TableEntry> oldTable, newTable;
+  Bytes oldForm = expandedForm(oldData, oldSize, oldRegions, oldTable);
+  Bytes newForm = expandedForm(newData, newSize, newRegions, newTable);
+  Bytes oldTableBytes, newLayout, recipes;
+  content::writeTable(oldTable, oldTableBytes);
+  content::writeTable(newTable, newLayout);
+  for (const Expanded& e : newRegions) {
+    content::writeExtras(e.region.wrapping, e.extras, e.chunkLengths, newLayout);
+    recipes.insert(recipes.end(), e.recipe.begin(), e.recipe.end());
+  }
+  Bytes out(content::kMagic, content::kMagic + 4);
+  putVarint(out, oldSize);
+  putVarint(out, newSize);
+  for (const Bytes& part : {deltaOf({}, oldTableBytes, options), deltaOf(oldTableBytes, newLayout, options),
+                            deltaOf({}, recipes, options), deltaOf(oldForm, newForm, options)})
+    out.insert(out.end(), part.begin(), part.end());
+  return out;
+}
+
+}  // namespace
+
+void encodeContentDelta(const uint8_t* oldData, uint64_t oldSize, const uint8_t* newData, uint64_t newSize,
+                        OutputStream& out, const EncodeOptions& options) {
+  std::vector<Expanded> newRegions = expandSide(newData, newSize, true, options.threads);
+  std::vector<Expanded> oldRegions = expandSide(oldData, oldSize, false, options.threads);
+  MemoryOutput plain;
+  encodeDelta(oldData, oldSize, newData, newSize, plain, options);
+  if (!newRegions.empty() || !oldRegions.empty()) {
+    Bytes expanded = expandedDelta(oldData, oldSize, newData, newSize, oldRegions, newRegions, options);
+    if (expanded.size() < plain.bytes.size()) {
+      out.write(expanded.data(), expanded.size());
+      return;
+    }
+  }
+  out.write(plain.bytes.data(), plain.bytes.size());
+}
+
+}  // namespace vxcodec

@@ -1,0 +1,39 @@
+// The content decoder's own allocations stay under kContentDecodeMemoryBound however large the
+// content: every allocation of this program is counted (allocation_counter.h); the scratch files
+// are temporary files, outside the count.
+#include <gtest/gtest.h>
+
+#include "codec/content/tests/containers.h"
+#include "codec/content/tests/memory_scratch.h"
+#include "codec/content/tests/temp_scratch.h"
+#include "codec/tests/allocation_counter.h"
+#include "codec/tests/test_data.h"
+
+namespace vxcodec::test {
+namespace {
+
+TEST(ContentMemoryBound, DecoderStaysUnderItsBoundOnImagesLargerThanTheBound) {
+  const uint32_t width = 2048, height = uint32_t((kContentDecodeMemoryBound + (16u << 20)) / (width * 4) + 1);
+  Bytes pixels = wordy(size_t(width) * height * 4, 1);
+  Bytes oldData = makePng(width, height, pixels, 1 << 16, 1, 5);
+  for (size_t i = 0; i < pixels.size(); i += 5000) pixels[i] ^= 0x21;
+  Bytes newData = makePng(width, height, pixels, 8192, 1, 3);
+  pixels = Bytes();
+  Bytes delta = encodeContent(oldData, newData);
+  ASSERT_TRUE(isExpanded(delta));
+
+  MemoryOld old(oldData);
+  MemoryInput in(delta);
+  CheckingOutput out(newData);
+  TempScratch scratch;
+  size_t before = gLive;
+  gPeak = before;
+  decodeContentDelta(old, in, out, scratch);
+  size_t used = gPeak - before;
+  EXPECT_TRUE(out.matches());
+  EXPECT_LE(used, kContentDecodeMemoryBound);
+  EXPECT_GT(used, size_t(16) << 20);  // the inner decoder's ring is counted too
+}
+
+}  // namespace
+}  // namespace vxcodec::test
