@@ -234,7 +234,8 @@ TEST(HostileFolder, ScratchLeftByACutRunIsRemoved) {
                             Phase::Staging,
                             true,
                             {{"scratch-0", file("inflated")}, {"scratch-3", file("")}},
-                            {}});
+                            {},
+                            ""});
   Recorder recorder;
   ApplyResult result = applyTo(scene.game, gamePatch(), recorder);
   ASSERT_EQ(result.code, ResultCode::Ok) << result.message;
