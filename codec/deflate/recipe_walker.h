@@ -20,10 +20,11 @@ namespace vxcodec::deflate {
 constexpr size_t kMaxBufferedTokens = 32768;
 
 struct RecipeModel {
-  Prob final[2], fullBlock, predictedHeader, zeroPad[2], sameLength;
-  Prob same[2][3], literalInstead[3];
+  static constexpr unsigned kReach = 7;  // classes of the longest match nearby
+  Prob final[2], fullBlock, predictedHeader, zeroPad[2], sameLength[kReach];
+  Prob same[2][3][kReach], literalInstead[kReach], longest[2][kReach];
   BitTree<2> type;
-  BitTree<8> length[2];
+  BitTree<8> length[2][kReach];
   DistanceModel count, headerSize, rank;
 
   RecipeModel() {
@@ -286,10 +287,16 @@ class Walker {
     bits_.put(pad, count);
   }
 
+  static unsigned reachClass(unsigned len) {
+    return len < 3 ? 0 : len == 3 ? 1 : len <= 5 ? 2 : len <= 8 ? 3 : len <= 16 ? 4 : len <= 64 ? 5 : 6;
+  }
+
   void codeToken(Token& actual, const Token& predicted) {
     unsigned ctx = predicted.isMatch();
+    // How long a match there is to take tells much about whether the stream took one.
+    unsigned longest = predictor_.longestNear(), reach = reachClass(longest);
     unsigned same = actual == predicted;
-    coder_->bit(model_.same[ctx][lastSame_], same);
+    coder_->bit(model_.same[ctx][lastSame_][reach], same);
     lastSame_ = same ? 1 : 2;
     if (same) {
       actual = predicted;
@@ -299,7 +306,7 @@ class Walker {
     uint64_t pos = predictor_.position();
     unsigned isLiteral = !actual.isMatch();
     if (predicted.isMatch()) {
-      coder_->bit(model_.literalInstead[0], isLiteral);
+      coder_->bit(model_.literalInstead[reach], isLiteral);
     } else {
       isLiteral = 0;
     }
@@ -309,19 +316,23 @@ class Walker {
     }
     unsigned len = actual.len;
     unsigned sameLen = predicted.isMatch() && len == predicted.len;
-    if (predicted.isMatch()) coder_->bit(model_.sameLength, sameLen);
+    if (predicted.isMatch()) coder_->bit(model_.sameLength[reach], sameLen);
+    unsigned isLongest = len == longest;
+    if (!sameLen && longest >= kMinMatch) coder_->bit(model_.longest[ctx][reach], isLongest);
     if (sameLen) {
       len = predicted.len;
+    } else if (isLongest && longest >= kMinMatch) {
+      len = longest;
     } else {
       unsigned v = len - kMinMatch;
-      model_.length[ctx].code(*coder_, v);
+      model_.length[ctx][reach].code(*coder_, v);
       len = v + kMinMatch;
     }
     uint64_t available = predictor_.received() - pos;
     if (len > kMaxMatch || len > available) throw DecodeError("deflate recipe has a match past the raw bytes");
     uint64_t rank = 0;
     if constexpr (kBuilding) rank = predictor_.rankOf(len, actual.dist);
-    model_.rank.code(*coder_, rank, ctx);
+    model_.rank.code(*coder_, rank, reach < 3 ? reach : 3);
     unsigned dist = rank > 0xFFFF ? ~0u : predictor_.distanceAt(len, unsigned(rank));
     if (dist == ~0u) throw DecodeError("deflate recipe has a bad match rank");
     if (dist == 0) {
