@@ -22,10 +22,11 @@ constexpr size_t kMaxBufferedTokens = 32768;
 struct RecipeModel {
   static constexpr unsigned kReach = 7;  // classes of the longest match nearby
   Prob final[2], fullBlock, predictedHeader, zeroPad[2], sameLength[kReach];
-  Prob same[2][3][kReach], literalInstead[kReach], longest[2][kReach];
+  Prob same[2][3][kReach], literalInstead[kReach], longest[2][kReach], recentHit;
   BitTree<2> type;
+  BitTree<3> recentIndex;
   BitTree<8> length[2][kReach];
-  DistanceModel count, headerSize, rank;
+  DistanceModel count, headerSize, rank, distance;
 
   RecipeModel() {
     // Every member is an array of probabilities.
@@ -335,16 +336,33 @@ class Walker {
     model_.rank.code(*coder_, rank, reach < 3 ? reach : 3);
     unsigned dist = rank > 0xFFFF ? ~0u : predictor_.distanceAt(len, unsigned(rank));
     if (dist == ~0u) throw DecodeError("deflate recipe has a bad match rank");
-    if (dist == 0) {
-      uint64_t d = 0;
-      if constexpr (kBuilding) d = actual.dist - 1u;
-      coder_->direct(d, 15);
-      dist = unsigned(d) + 1;
-    }
-    if (dist > pos || predictor_.matchLength(pos - dist, pos, len) != len) {
+    if (dist == 0) dist = codeFarDistance(actual.dist);
+    if (dist == 0 || dist > pos || predictor_.matchLength(pos - dist, pos, len) != len) {
       throw DecodeError("deflate recipe does not fit its raw bytes");
     }
     actual = Token{uint16_t(len), uint16_t(dist)};
+  }
+
+  // A distance the hash chain did not reach: often one of a few that recur (an image's rows).
+  unsigned codeFarDistance(unsigned actual) {
+    unsigned index = 0;
+    while (index < kRecent && recent_[index] != actual) ++index;
+    unsigned hit = index < kRecent;
+    coder_->bit(model_.recentHit, hit);
+    unsigned dist;
+    if (hit) {
+      model_.recentIndex.code(*coder_, index);
+      dist = recent_[index];
+    } else {
+      uint64_t d = actual - 1u;
+      model_.distance.code(*coder_, d, 0);
+      if (d >= kMaxDistance) throw DecodeError("deflate recipe has a bad distance");
+      dist = unsigned(d) + 1;
+      index = kRecent - 1;
+    }
+    for (; index > 0; --index) recent_[index] = recent_[index - 1];
+    recent_[0] = dist;
+    return dist;
   }
 
   // ---- shared
@@ -414,6 +432,8 @@ class Walker {
   BlockType type_ = kStored, lastType_ = kFixed;
   uint64_t tokensLeft_ = 0;
   unsigned lastSame_ = 0;
+  static constexpr unsigned kRecent = 8;
+  unsigned recent_[kRecent] = {};
   size_t blockIndex_ = 0, tokenIndex_ = 0;
 };
 
