@@ -22,7 +22,7 @@ constexpr size_t kMaxBufferedTokens = 32768;
 struct RecipeModel {
   static constexpr unsigned kReach = 7;  // classes of the longest match nearby
   Prob final[2], fullBlock, predictedHeader, zeroPad[2], sameLength[kReach];
-  Prob same[2][3][kReach], literalInstead[kReach], longest[2][kReach], recentHit;
+  Prob same[2][3][kReach][2], literalInstead[kReach], longest[2][kReach], recentHit;
   BitTree<2> type;
   BitTree<3> recentIndex;
   BitTree<8> length[2][kReach];
@@ -143,6 +143,7 @@ class Walker {
     if constexpr (kBuilding) actual = stream_->tokens[tokenIndex_++];
     codeToken(actual, predicted);
     predictor_.apply(actual, actual == predicted);
+    lastMatch_ = actual.isMatch();
     if (headerFromCounts_) {
       if (buffered_ == kMaxBufferedTokens) throw DecodeError("deflate block too long for its header");
       bufferToken(actual);
@@ -297,7 +298,7 @@ class Walker {
     // How long a match there is to take tells much about whether the stream took one.
     unsigned longest = predictor_.longestNear(), reach = reachClass(longest);
     unsigned same = actual == predicted;
-    coder_->bit(model_.same[ctx][lastSame_][reach], same);
+    coder_->bit(model_.same[ctx][lastSame_][reach][lastMatch_], same);
     lastSame_ = same ? 1 : 2;
     if (same) {
       actual = predicted;
@@ -431,7 +432,7 @@ class Walker {
   bool atBlockStart_ = true, final_ = false, headerFromCounts_ = false;
   BlockType type_ = kStored, lastType_ = kFixed;
   uint64_t tokensLeft_ = 0;
-  unsigned lastSame_ = 0;
+  unsigned lastSame_ = 0, lastMatch_ = 0;
   static constexpr unsigned kRecent = 8;
   unsigned recent_[kRecent] = {};
   size_t blockIndex_ = 0, tokenIndex_ = 0;

@@ -54,7 +54,7 @@ class Predictor {
   unsigned rankOf(unsigned len, unsigned dist);
   unsigned distanceAt(unsigned len, unsigned rank);
   unsigned matchLength(uint64_t from, uint64_t to, unsigned limit) const;
-  // The longest match among the nearest few positions on this position's hash chain.
+  // The longest match among the nearest 128 positions on this position's hash chain.
   unsigned longestNear();
 
   // Where zlib's window starts: a block before it cannot be stored. Call at the end of input
