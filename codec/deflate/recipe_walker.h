@@ -20,11 +20,13 @@ namespace vxcodec::deflate {
 constexpr size_t kMaxBufferedTokens = 32768;
 
 struct RecipeModel {
-  Prob final[2], fullBlock, predictedHeader, zeroPad[2], sameLength;
-  Prob same[2][3], literalInstead[3];
+  static constexpr unsigned kReach = 7;  // classes of the longest match nearby
+  Prob final[2], fullBlock, predictedHeader, zeroPad[2], sameLength[kReach];
+  Prob same[2][3][kReach][2], literalInstead[kReach], longest[2][kReach], recentHit;
   BitTree<2> type;
-  BitTree<8> length[2];
-  DistanceModel count, headerSize, rank;
+  BitTree<3> recentIndex;
+  BitTree<8> length[2][kReach];
+  DistanceModel count, headerSize, rank, distance;
 
   RecipeModel() {
     // Every member is an array of probabilities.
@@ -141,6 +143,7 @@ class Walker {
     if constexpr (kBuilding) actual = stream_->tokens[tokenIndex_++];
     codeToken(actual, predicted);
     predictor_.apply(actual, actual == predicted);
+    lastMatch_ = actual.isMatch();
     if (headerFromCounts_) {
       if (buffered_ == kMaxBufferedTokens) throw DecodeError("deflate block too long for its header");
       bufferToken(actual);
@@ -286,10 +289,16 @@ class Walker {
     bits_.put(pad, count);
   }
 
+  static unsigned reachClass(unsigned len) {
+    return len < 3 ? 0 : len == 3 ? 1 : len <= 5 ? 2 : len <= 8 ? 3 : len <= 16 ? 4 : len <= 64 ? 5 : 6;
+  }
+
   void codeToken(Token& actual, const Token& predicted) {
     unsigned ctx = predicted.isMatch();
+    // How long a match there is to take tells much about whether the stream took one.
+    unsigned longest = predictor_.longestNear(), reach = reachClass(longest);
     unsigned same = actual == predicted;
-    coder_->bit(model_.same[ctx][lastSame_], same);
+    coder_->bit(model_.same[ctx][lastSame_][reach][lastMatch_], same);
     lastSame_ = same ? 1 : 2;
     if (same) {
       actual = predicted;
@@ -299,7 +308,7 @@ class Walker {
     uint64_t pos = predictor_.position();
     unsigned isLiteral = !actual.isMatch();
     if (predicted.isMatch()) {
-      coder_->bit(model_.literalInstead[0], isLiteral);
+      coder_->bit(model_.literalInstead[reach], isLiteral);
     } else {
       isLiteral = 0;
     }
@@ -309,31 +318,52 @@ class Walker {
     }
     unsigned len = actual.len;
     unsigned sameLen = predicted.isMatch() && len == predicted.len;
-    if (predicted.isMatch()) coder_->bit(model_.sameLength, sameLen);
+    if (predicted.isMatch()) coder_->bit(model_.sameLength[reach], sameLen);
+    unsigned isLongest = len == longest;
+    if (!sameLen && longest >= kMinMatch) coder_->bit(model_.longest[ctx][reach], isLongest);
     if (sameLen) {
       len = predicted.len;
+    } else if (isLongest && longest >= kMinMatch) {
+      len = longest;
     } else {
       unsigned v = len - kMinMatch;
-      model_.length[ctx].code(*coder_, v);
+      model_.length[ctx][reach].code(*coder_, v);
       len = v + kMinMatch;
     }
     uint64_t available = predictor_.received() - pos;
     if (len > kMaxMatch || len > available) throw DecodeError("deflate recipe has a match past the raw bytes");
     uint64_t rank = 0;
     if constexpr (kBuilding) rank = predictor_.rankOf(len, actual.dist);
-    model_.rank.code(*coder_, rank, ctx);
+    model_.rank.code(*coder_, rank, reach < 3 ? reach : 3);
     unsigned dist = rank > 0xFFFF ? ~0u : predictor_.distanceAt(len, unsigned(rank));
     if (dist == ~0u) throw DecodeError("deflate recipe has a bad match rank");
-    if (dist == 0) {
-      uint64_t d = 0;
-      if constexpr (kBuilding) d = actual.dist - 1u;
-      coder_->direct(d, 15);
-      dist = unsigned(d) + 1;
-    }
-    if (dist > pos || predictor_.matchLength(pos - dist, pos, len) != len) {
+    if (dist == 0) dist = codeFarDistance(actual.dist);
+    if (dist == 0 || dist > pos || predictor_.matchLength(pos - dist, pos, len) != len) {
       throw DecodeError("deflate recipe does not fit its raw bytes");
     }
     actual = Token{uint16_t(len), uint16_t(dist)};
+  }
+
+  // A distance the hash chain did not reach: often one of a few that recur (an image's rows).
+  unsigned codeFarDistance(unsigned actual) {
+    unsigned index = 0;
+    while (index < kRecent && recent_[index] != actual) ++index;
+    unsigned hit = index < kRecent;
+    coder_->bit(model_.recentHit, hit);
+    unsigned dist;
+    if (hit) {
+      model_.recentIndex.code(*coder_, index);
+      dist = recent_[index];
+    } else {
+      uint64_t d = actual - 1u;
+      model_.distance.code(*coder_, d, 0);
+      if (d >= kMaxDistance) throw DecodeError("deflate recipe has a bad distance");
+      dist = unsigned(d) + 1;
+      index = kRecent - 1;
+    }
+    for (; index > 0; --index) recent_[index] = recent_[index - 1];
+    recent_[0] = dist;
+    return dist;
   }
 
   // ---- shared
@@ -402,7 +432,9 @@ class Walker {
   bool atBlockStart_ = true, final_ = false, headerFromCounts_ = false;
   BlockType type_ = kStored, lastType_ = kFixed;
   uint64_t tokensLeft_ = 0;
-  unsigned lastSame_ = 0;
+  unsigned lastSame_ = 0, lastMatch_ = 0;
+  static constexpr unsigned kRecent = 8;
+  unsigned recent_[kRecent] = {};
   size_t blockIndex_ = 0, tokenIndex_ = 0;
 };
 

@@ -221,6 +221,19 @@ unsigned Predictor::rankOf(unsigned len, unsigned dist) {
   return rank;
 }
 
+unsigned Predictor::longestNear() {
+  headBefore(pos_);
+  unsigned best = 0, limit = unsigned(std::min<uint64_t>(kMaxMatch, end_ - pos_));
+  uint64_t cur = pos_;
+  for (unsigned step = 0; step < 128 && best < limit; ++step) {
+    uint64_t next = prev_[cur & (2 * kWindow - 1)];
+    if (next == kNone || next >= cur || pos_ - next > kMaxDistance || next < bufBase_) break;
+    cur = next;
+    best = std::max(best, matchLength(cur, pos_, limit));
+  }
+  return best;
+}
+
 unsigned Predictor::distanceAt(unsigned len, unsigned rank) {
   headBefore(pos_);
   unsigned seen = 0;

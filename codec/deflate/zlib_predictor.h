@@ -54,6 +54,8 @@ class Predictor {
   unsigned rankOf(unsigned len, unsigned dist);
   unsigned distanceAt(unsigned len, unsigned rank);
   unsigned matchLength(uint64_t from, uint64_t to, unsigned limit) const;
+  // The longest match among the nearest 128 positions on this position's hash chain.
+  unsigned longestNear();
 
   // Where zlib's window starts: a block before it cannot be stored. Call at the end of input
   // before the final flush, where zlib fills its window once more.

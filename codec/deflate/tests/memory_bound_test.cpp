@@ -30,6 +30,15 @@ void operator delete(void* p) noexcept {
   std::free(base);
 }
 void operator delete(void* p, size_t) noexcept { operator delete(p); }
+// The library's own sorts ask for memory without exceptions.
+void* operator new(size_t n, const std::nothrow_t&) noexcept {
+  try {
+    return operator new(n);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept { operator delete(p); }
 void* operator new[](size_t n) { return operator new(n); }
 void operator delete[](void* p) noexcept { operator delete(p); }
 void operator delete[](void* p, size_t) noexcept { operator delete(p); }
