@@ -127,8 +127,10 @@ std::vector<uint8_t> encodeManifest(const Manifest& m) {
   for (const BlobInfo& b : m.blobs) {
     w.u64(b.size);
     w.hash(b.hash);
+    w.hash(b.outputHash);
   }
   w.u32(uint32_t(m.entries.size()));
+  std::vector<bool> named(m.blobs.size());  // sources are written where a blob is first named
   const std::string* previous = nullptr;
   for (const Entry& e : m.entries) {
     // Sorted paths share long prefixes with the one before: store the count and the rest.
@@ -141,7 +143,8 @@ std::vector<uint8_t> encodeManifest(const Manifest& m) {
     w.u8(uint8_t(e.newKind));
     if (e.newKind == NodeKind::File) {
       w.u64(e.newSize);
-      hashes.hash(e.newHash);
+      w.u8(e.newHashBytes);
+      hashes.hashPrefix(e.newHash, e.newHashBytes);
     }
     w.u32(uint32_t(e.oldStates.size()));
     for (const OldState& s : e.oldStates) {
@@ -159,6 +162,8 @@ std::vector<uint8_t> encodeManifest(const Manifest& m) {
       w.u8(s.hasDelta ? 1 : 0);
       if (s.hasDelta) {
         w.u32(s.blob);
+        if (s.blob < named.size() && named[s.blob]) continue;
+        if (s.blob < named.size()) named[s.blob] = true;
         w.u32(uint32_t(s.sources.size()));
         for (const DeltaSource& src : s.sources) {
           w.u8(uint8_t(src.from));
@@ -183,7 +188,7 @@ Manifest decodeManifest(const uint8_t* data, size_t size, uint64_t blobsBegin) {
   if (releases == 0) r.fail("no old release");
   for (uint32_t i = 0; i < releases; ++i) m.oldReleases.push_back(r.str(kMaxLabelBytes));
   m.newRelease = r.str(kMaxLabelBytes);
-  uint32_t blobs = r.count(1 + 32, UINT32_MAX, "blob count");
+  uint32_t blobs = r.count(1 + 32 + 32, UINT32_MAX, "blob count");
   // What the decoded manifest holds in memory is counted before it is allocated.
   const uint64_t budget =
       std::min<uint64_t>(layout::kMaxManifestSize, kManifestMemoryFactor * size + kManifestMemorySlack);
@@ -200,6 +205,7 @@ Manifest decodeManifest(const uint8_t* data, size_t size, uint64_t blobsBegin) {
   for (BlobInfo& b : m.blobs) {
     b.size = r.u64();
     b.hash = r.hash();
+    b.outputHash = r.hash();
     if (b.size > UINT64_MAX - at) r.fail("blob sizes that overflow");
     b.offset = at;
     at += b.size;
@@ -210,6 +216,8 @@ Manifest decodeManifest(const uint8_t* data, size_t size, uint64_t blobsBegin) {
   hold(entries, sizeof(Entry) + 4 * uint64_t(releases));
   m.entries.resize(entries);
   std::vector<bool> keptAsNew;  // per old state, in order: written as "the new file"
+  // Per blob, the state that first named it and holds its sources; later ones copy them.
+  std::vector<OldState*> namedBy(blobs, nullptr);
   for (size_t i = 0; i < m.entries.size(); ++i) {
     Entry& e = m.entries[i];
     uint32_t shared = r.u32();
@@ -224,6 +232,7 @@ Manifest decodeManifest(const uint8_t* data, size_t size, uint64_t blobsBegin) {
     e.newKind = r.kind();
     if (e.newKind == NodeKind::File) {
       e.newSize = r.u64();
+      e.newHashBytes = r.hashLength();
     }
     uint32_t states = r.count(1, releases, "old state count");
     if (states == 0) r.fail("an entry without old states");
@@ -235,6 +244,7 @@ Manifest decodeManifest(const uint8_t* data, size_t size, uint64_t blobsBegin) {
         if (e.newKind != NodeKind::File) r.fail("an old state that is the new file, where there is none");
         s.kind = NodeKind::File;
         s.size = e.newSize;
+        s.hashBytes = e.newHashBytes;
         keptAsNew.push_back(true);
         continue;
       }
@@ -249,6 +259,13 @@ Manifest decodeManifest(const uint8_t* data, size_t size, uint64_t blobsBegin) {
       s.hasDelta = hasDelta == 1;
       if (s.hasDelta) {
         s.blob = r.u32();
+        if (s.blob >= blobs) r.fail("a blob that does not exist");
+        if (const OldState* first = namedBy[s.blob]) {
+          hold(first->sources.size(), sizeof(DeltaSource));
+          for (const DeltaSource& src : first->sources) hold(1, src.path.size());
+          continue;
+        }
+        namedBy[s.blob] = &s;
         uint32_t sources = r.count(1 + 1 + 1 + 1 + kMinHashBytes, kMaxDeltaSources, "source count");
         hold(sources, sizeof(DeltaSource));
         s.sources.resize(sources);
@@ -268,7 +285,7 @@ Manifest decodeManifest(const uint8_t* data, size_t size, uint64_t blobsBegin) {
   }
   size_t state = 0;
   for (Entry& e : m.entries) {
-    if (e.newKind == NodeKind::File) e.newHash = r.hash();
+    if (e.newKind == NodeKind::File) e.newHash = r.hashPrefix(e.newHashBytes);
     for (OldState& s : e.oldStates) {
       if (keptAsNew[state++]) {
         s.hash = e.newHash;
@@ -277,10 +294,14 @@ Manifest decodeManifest(const uint8_t* data, size_t size, uint64_t blobsBegin) {
       if (s.kind == NodeKind::File) s.hash = r.hashPrefix(s.hashBytes);
       // Each manifest has one encoding: the new file kept as it is is written as such.
       if (!s.hasDelta && isNewFile(e, s)) r.fail("an old state that is the new file, written out");
+      if (s.hasDelta && namedBy[s.blob] != &s) continue;
       for (DeltaSource& src : s.sources) src.hash = r.hashPrefix(src.hashBytes);
     }
   }
   if (!r.atEnd()) r.fail("bytes after the last hash");
+  for (Entry& e : m.entries)
+    for (OldState& s : e.oldStates)
+      if (s.hasDelta && namedBy[s.blob] != &s) s.sources = namedBy[s.blob]->sources;
   return m;
 }
 

@@ -68,8 +68,9 @@ vxpatch::Manifest buildPatch(const BuildOptions& options) {
   settings.spoolFolder = spool.path();
   auto blobs = encodeDeltas(plan, olds, newer, settings, options.progress);
   for (size_t i = 0; i < blobs.size(); ++i) {
-    plan.manifest.blobs[i].size = blobs[i]->size();
-    plan.manifest.blobs[i].hash = blobs[i]->hash();
+    plan.manifest.blobs[i].size = blobs[i].spool->size();
+    plan.manifest.blobs[i].hash = blobs[i].spool->hash();
+    plan.manifest.blobs[i].outputHash = blobs[i].outputHash;
   }
 
   TemporaryPath partial(scratch[1]);
@@ -78,7 +79,7 @@ vxpatch::Manifest buildPatch(const BuildOptions& options) {
     if (!file) throw BuildError("cannot write '" + partial.path().u8string() + "'");
     try {
       vxpatch::writePatch(
-          plan.manifest, [&](uint32_t i, vxcodec::OutputStream& o) { copyStream(*blobs[i]->read(), o); }, file);
+          plan.manifest, [&](uint32_t i, vxcodec::OutputStream& o) { copyStream(*blobs[i].spool->read(), o); }, file);
     } catch (const std::runtime_error& e) {
       throw BuildError(std::string("writing the patch: ") + e.what());
     }

@@ -97,7 +97,8 @@ PatchParts makeParts(const std::vector<Tree>& oldReleases, const Tree& newReleas
                            reinterpret_cast<const uint8_t*>(fresh.data()), fresh.size(), delta);
       state.hasDelta = true;
       state.blob = static_cast<uint32_t>(blobs.size());
-      manifest.blobs.push_back({0, delta.bytes.size(), vxpatch::sha256(delta.bytes.data(), delta.bytes.size())});
+      manifest.blobs.push_back(
+          {0, delta.bytes.size(), vxpatch::sha256(delta.bytes.data(), delta.bytes.size()), hashOf(fresh)});
       blobs.push_back(std::move(delta.bytes));
     }
     manifest.entries.push_back(std::move(entry));

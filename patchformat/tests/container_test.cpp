@@ -67,6 +67,9 @@ Entry entry(const std::string& path, NodeKind kind, const std::string& content, 
   return e;
 }
 
+// The sources of blob 0, which makes two files.
+std::vector<DeltaSource> groupSources() { return {source("data/a.bin", "a1"), source("zz.bin", "z1")}; }
+
 // Two old releases and every kind of change; blob contents are opaque to the container.
 struct Sample {
   Manifest manifest;
@@ -80,11 +83,11 @@ Sample sample() {
   Manifest& m = s.manifest;
   m.oldReleases = {"1.0", "1.1"};
   m.newRelease = "2.0";
-  for (const Bytes& b : s.blobs) m.blobs.push_back({0, b.size(), sha256(b.data(), b.size())});
+  for (const Bytes& b : s.blobs) m.blobs.push_back({0, b.size(), sha256(b.data(), b.size()), hashOf("made")});
   m.entries = {
       entry("data", NodeKind::Directory, "", {kindState(NodeKind::Directory)}, {0, 0}),
-      entry("data/a.bin", NodeKind::File, "a2",
-            {withDelta(fileState("a1"), 0, {source("data/a.bin", "a1")}), fileState("a2")}, {0, 1}),
+      entry("data/a.bin", NodeKind::File, "a2", {withDelta(fileState("a1"), 0, groupSources()), fileState("a2")},
+            {0, 1}),
       entry("data/moved.bin", NodeKind::File, "moved",
             {withDelta(kindState(NodeKind::Absent), 1, {shortened(source("old.bin", "o"), 8)})}, {0, 0}),
       entry("gone", NodeKind::Absent, "", {kindState(NodeKind::Directory), kindState(NodeKind::Absent)}, {0, 1}),
@@ -95,7 +98,13 @@ Sample sample() {
                        {shortened(source("readme.txt", "r1"), 8), shortened(source("old.bin", "o"), 12),
                         shortened(newSource("data/moved.bin", "moved"), 8)})},
             {0, 1}),
+      // Made by blob 0 too, after data/a.bin: one delta for both.
+      entry("zz.bin", NodeKind::File, "z2", {withDelta(fileState("z1"), 0, groupSources()), fileState("z2")}, {0, 1}),
   };
+  // A made file's hash need only tell it apart: its blob's output hash proves it.
+  Entry& moved = m.entries[2];
+  moved.newHashBytes = 8;
+  std::fill(moved.newHash.bytes.begin() + 8, moved.newHash.bytes.end(), uint8_t(0));
   return s;
 }
 
@@ -153,7 +162,7 @@ TEST(Container, RoundTripsManifestAndBlobs) {
   Bytes patch = write(s);
   MemoryByteSource src(patch);
   PatchReader reader(src);
-  EXPECT_EQ(reader.formatVersion(), 3u);
+  EXPECT_EQ(reader.formatVersion(), 4u);
   EXPECT_EQ(reader.totalLength(), patch.size());
   const Manifest& m = reader.manifest();
   EXPECT_EQ(m.oldReleases, s.manifest.oldReleases);
@@ -164,6 +173,7 @@ TEST(Container, RoundTripsManifestAndBlobs) {
     EXPECT_EQ(got.path, want.path);
     EXPECT_EQ(got.newKind, want.newKind);
     EXPECT_EQ(got.newHash, want.newHash);
+    EXPECT_EQ(got.newHashBytes, want.newHashBytes);
     EXPECT_EQ(got.releaseStates, want.releaseStates);
     ASSERT_EQ(got.oldStates.size(), want.oldStates.size());
     for (size_t k = 0; k < got.oldStates.size(); ++k) {
@@ -185,6 +195,7 @@ TEST(Container, RoundTripsManifestAndBlobs) {
   EXPECT_EQ(changeFrom(m.entries[3], releaseState(m.entries[3], 0)), Change::RemoveDir);
   EXPECT_EQ(changeFrom(m.entries[4], releaseState(m.entries[4], 0)), Change::Remove);
   EXPECT_EQ(changeFrom(m.entries[5], releaseState(m.entries[5], 0)), Change::Add);
+  EXPECT_EQ(blobMembers(m)[0], (std::vector<size_t>{1, 6}));
 
   uint64_t last = 0;
   reader.verifyAll([&](uint64_t done, uint64_t total) {
@@ -197,6 +208,15 @@ TEST(Container, RoundTripsManifestAndBlobs) {
 }
 
 TEST(Container, SameInputsGiveSameBytes) { EXPECT_EQ(write(sample()), write(sample())); }
+
+// The files of one blob are decoded together: they read one list of sources, written once.
+TEST(Container, FilesOfOneBlobReadOneListOfSources) {
+  Sample s = sample();
+  Bytes once = encodeManifest(s.manifest);
+  s.manifest.entries[6].oldStates[0].sources.pop_back();
+  EXPECT_EQ(encodeManifest(s.manifest), once);
+  EXPECT_THROW(write(s), PatchError);
+}
 
 // Behind an executable image and followed by a signature: found at its offset, the tail ignored.
 TEST(Container, ReadsAtAnOffsetWithBytesBehind) {
@@ -394,6 +414,19 @@ TEST(Container, HostileManifestsAreRefused) {
        PatchErrorCode::Malformed},
       {"source sizes overflow", [](Sample& s) { s.manifest.entries[5].oldStates[1].sources[1].size = UINT64_MAX; },
        PatchErrorCode::Malformed},
+      {"new source after the first file of its delta",
+       [](Sample& s) {
+         for (size_t k : {1, 6})
+           s.manifest.entries[k].oldStates[0].sources.push_back(newSource("data/moved.bin", "moved"));
+       },
+       PatchErrorCode::Malformed},
+      {"new hash shorter than allowed",
+       [](Sample& s) {
+         Entry& e = s.manifest.entries[2];
+         e.newHashBytes = 7;
+         std::fill(e.newHash.bytes.begin() + 7, e.newHash.bytes.end(), uint8_t(0));
+       },
+       PatchErrorCode::Malformed},
   };
   ASSERT_EQ(check(sealSample(sample())), std::nullopt);
   for (const Case& c : cases) {
@@ -556,8 +589,8 @@ TEST(Container, DecodedManifestIsHeldInMemoryBoundedByItsSize) {
 
 TEST(Container, PathPrefixesAreChecked) {
   Bytes manifest = encodeManifest(sample().manifest);
-  // The first entry follows the labels, the blob table and the entry count.
-  size_t firstEntryAt = 1 + (1 + 3) * 2 + (1 + 3) + 1 + 4 * (1 + 32) + 1;
+  // The first entry follows the labels, the blob table (sizes and two hashes) and the entry count.
+  size_t firstEntryAt = 1 + (1 + 3) * 2 + (1 + 3) + 1 + 4 * (1 + 32 + 32) + 1;
   ASSERT_EQ(manifest[firstEntryAt], 0u);
   manifest[firstEntryAt] = 1;
   EXPECT_EQ(check(seal(manifest, {})), PatchErrorCode::Malformed);

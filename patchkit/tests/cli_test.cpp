@@ -7,6 +7,7 @@
 #include "cli_runner.h"
 #include "packaging/product_file.h"
 #include "patchformat/manifest_codec.h"
+#include "patchformat/patch_reader.h"
 #include "patchformat/patch_writer.h"
 #include "patchformat/tests/sealed_patch.h"
 #include "temp_tree.h"
@@ -104,7 +105,7 @@ TEST(PatchkitCli, BuildThenInfo) {
   EXPECT_TRUE(contains(info.out, "every checksum matches")) << info.out;
   EXPECT_TRUE(contains(info.out, "new release v2: 2 files")) << info.out;
   EXPECT_TRUE(contains(info.out, "game.exe (file, 5007 bytes")) << info.out;
-  EXPECT_TRUE(contains(info.out, "from 1: changed, delta 1")) << info.out;
+  EXPECT_TRUE(contains(info.out, "from 1: changed, delta 0")) << info.out;  // one delta makes both files
   EXPECT_TRUE(contains(info.out, "reading game.exe\n")) << info.out;
 }
 
@@ -221,16 +222,23 @@ TEST(PatchkitCli, ApplyRefusalsChangeNothing) {
   auto strangeBefore = snapshot(dir / "strange");
   Outcome stopped = patchkit(dir, "apply " + (dir / "u.vxp").string() + " " + (dir / "strange").string());
   EXPECT_EQ(stopped.status, 4) << stopped.err;
-  EXPECT_TRUE(contains(stopped.err, "warning wpt0036: b.txt")) << stopped.err;
+  // a.txt and b.txt are made by one delta, which reads the old b.txt: the first warning is a.txt's.
+  EXPECT_TRUE(contains(stopped.err, "warning wpt0037: a.txt")) << stopped.err;
   EXPECT_EQ(snapshot(dir / "strange"), strangeBefore);
   Outcome verdict = patchkit(dir, "verify " + (dir / "u.vxp").string() + " " + (dir / "strange").string());
   EXPECT_EQ(verdict.status, 4);
   EXPECT_TRUE(contains(verdict.out, "none of the patch's releases")) << verdict.out;
   EXPECT_TRUE(contains(verdict.out, "  b.txt: unknown to the patch")) << verdict.out;
 
+  // The delta cannot be decoded without the old b.txt, so a.txt stays as it is too.
+  {
+    vxpatch::FileByteSource patch(dir / "u.vxp");
+    EXPECT_EQ(vxpatch::PatchReader(patch).manifest().blobs.size(), 1u);
+  }
   Outcome kept = patchkit(dir, "apply --keep-going " + (dir / "u.vxp").string() + " " + (dir / "strange").string());
   EXPECT_EQ(kept.status, 0) << kept.err;
-  EXPECT_EQ(readFile(dir / "strange/a.txt"), "two");
+  EXPECT_TRUE(contains(kept.err, "warning wpt0036: b.txt")) << kept.err;
+  EXPECT_EQ(readFile(dir / "strange/a.txt"), "one");
   EXPECT_EQ(readFile(dir / "strange/b.txt"), "a content no release had");
 
   dir.file("t1/a.txt", "one");
