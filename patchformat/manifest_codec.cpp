@@ -127,7 +127,6 @@ std::vector<uint8_t> encodeManifest(const Manifest& m) {
   for (const BlobInfo& b : m.blobs) {
     w.u64(b.size);
     w.hash(b.hash);
-    w.hash(b.outputHash);
   }
   w.u32(uint32_t(m.entries.size()));
   std::vector<bool> named(m.blobs.size());  // sources are written where a blob is first named
@@ -146,7 +145,9 @@ std::vector<uint8_t> encodeManifest(const Manifest& m) {
       w.u8(e.newHashBytes);
       hashes.hashPrefix(e.newHash, e.newHashBytes);
     }
-    w.u32(uint32_t(e.oldStates.size()));
+    // With one old release an entry has one state, that release's: neither is written.
+    const bool severalReleases = m.oldReleases.size() > 1;
+    if (severalReleases) w.u32(uint32_t(e.oldStates.size()));
     for (const OldState& s : e.oldStates) {
       // A file kept as it is costs one byte: its size and hash are the new file's.
       if (isNewFile(e, s) && !s.hasDelta && s.sources.empty() && s.blob == 0) {
@@ -174,8 +175,13 @@ std::vector<uint8_t> encodeManifest(const Manifest& m) {
         }
       }
     }
-    for (uint32_t r : e.releaseStates) w.u32(r);
+    if (severalReleases)
+      for (uint32_t r : e.releaseStates) w.u32(r);
   }
+  // A blob of one file has that file's full hash as its output hash.
+  std::vector<std::vector<size_t>> members = blobMembers(m);
+  for (size_t b = 0; b < m.blobs.size(); ++b)
+    if (members[b].size() > 1) hashes.hash(m.blobs[b].outputHash);
   w.append(hashes.take());
   return w.take();
 }
@@ -188,7 +194,7 @@ Manifest decodeManifest(const uint8_t* data, size_t size, uint64_t blobsBegin) {
   if (releases == 0) r.fail("no old release");
   for (uint32_t i = 0; i < releases; ++i) m.oldReleases.push_back(r.str(kMaxLabelBytes));
   m.newRelease = r.str(kMaxLabelBytes);
-  uint32_t blobs = r.count(1 + 32 + 32, UINT32_MAX, "blob count");
+  uint32_t blobs = r.count(1 + 32, UINT32_MAX, "blob count");
   // What the decoded manifest holds in memory is counted before it is allocated.
   const uint64_t budget =
       std::min<uint64_t>(layout::kMaxManifestSize, kManifestMemoryFactor * size + kManifestMemorySlack);
@@ -205,14 +211,13 @@ Manifest decodeManifest(const uint8_t* data, size_t size, uint64_t blobsBegin) {
   for (BlobInfo& b : m.blobs) {
     b.size = r.u64();
     b.hash = r.hash();
-    b.outputHash = r.hash();
     if (b.size > UINT64_MAX - at) r.fail("blob sizes that overflow");
     b.offset = at;
     at += b.size;
   }
-  // An entry is at least a prefix and a path length, a kind, a state count, one state and one
-  // release index.
-  uint32_t entries = r.count(1 + 1 + 1 + 1 + 1 + size_t(releases), UINT32_MAX, "entry count");
+  // An entry is at least a prefix and a path length, a kind and one state, and with several
+  // releases a state count and a release index each.
+  uint32_t entries = r.count(1 + 1 + 1 + 1 + (releases > 1 ? 1 + size_t(releases) : 0), UINT32_MAX, "entry count");
   hold(entries, sizeof(Entry) + 4 * uint64_t(releases));
   m.entries.resize(entries);
   std::vector<bool> keptAsNew;  // per old state, in order: written as "the new file"
@@ -234,7 +239,7 @@ Manifest decodeManifest(const uint8_t* data, size_t size, uint64_t blobsBegin) {
       e.newSize = r.u64();
       e.newHashBytes = r.hashLength();
     }
-    uint32_t states = r.count(1, releases, "old state count");
+    uint32_t states = releases == 1 ? 1 : r.count(1, releases, "old state count");
     if (states == 0) r.fail("an entry without old states");
     hold(states, sizeof(OldState));
     e.oldStates.resize(states);
@@ -281,7 +286,8 @@ Manifest decodeManifest(const uint8_t* data, size_t size, uint64_t blobsBegin) {
       }
     }
     e.releaseStates.resize(releases);
-    for (uint32_t& idx : e.releaseStates) idx = r.u32();
+    if (releases > 1)
+      for (uint32_t& idx : e.releaseStates) idx = r.u32();
   }
   size_t state = 0;
   for (Entry& e : m.entries) {
@@ -296,6 +302,17 @@ Manifest decodeManifest(const uint8_t* data, size_t size, uint64_t blobsBegin) {
       if (!s.hasDelta && isNewFile(e, s)) r.fail("an old state that is the new file, written out");
       if (s.hasDelta && namedBy[s.blob] != &s) continue;
       for (DeltaSource& src : s.sources) src.hash = r.hashPrefix(src.hashBytes);
+    }
+  }
+  std::vector<std::vector<size_t>> members = blobMembers(m);
+  for (size_t b = 0; b < blobs; ++b) {
+    if (members[b].size() > 1) {
+      m.blobs[b].outputHash = r.hash();
+    } else if (members[b].size() == 1) {
+      const Entry& only = m.entries[members[b][0]];
+      if (only.newHashBytes != kFullHashBytes)
+        r.fail("the one file of blob " + std::to_string(b) + " has a short hash");
+      m.blobs[b].outputHash = only.newHash;
     }
   }
   if (!r.atEnd()) r.fail("bytes after the last hash");

@@ -124,6 +124,11 @@ bool sameSources(const std::vector<DeltaSource>& a, const std::vector<DeltaSourc
 // the sum of theirs.
 void checkBlobMembers(const Manifest& m, const std::vector<std::vector<size_t>>& members) {
   for (size_t b = 0; b < members.size(); ++b) {
+    if (members[b].size() == 1) {
+      const Entry& only = m.entries[members[b][0]];
+      if (only.newHashBytes != kFullHashBytes || m.blobs[b].outputHash != only.newHash)
+        malformed("blob " + std::to_string(b) + " makes only '" + only.path + "' but its output hash is not its");
+    }
     const OldState* first = nullptr;
     uint64_t total = 0;
     for (size_t k : members[b]) {

@@ -128,7 +128,11 @@ void truncateHash(vxpatch::Hash256& hash, uint8_t bytes) {
 // the content the applier makes is proven by its blob's full output hash, and a file it finds
 // new or old only decides what it does there (docs/patch-format.md). Sources are checked the same
 // way, as what they decode to is proven too.
-void shortenHashes(vxpatch::Manifest& m) {
+void shortenHashes(vxpatch::Manifest& m, const std::vector<DeltaJob>& jobs) {
+  // The one file of a delta keeps its full hash: it is the delta's output hash too.
+  std::set<std::string> alone;
+  for (const DeltaJob& job : jobs)
+    if (job.outputs.size() == 1) alone.insert(job.outputs[0].path);
   for (vxpatch::Entry& e : m.entries) {
     std::vector<std::pair<vxpatch::Hash256, uint64_t>> files;  // distinct contents the path may hold
     if (e.newKind == NodeKind::File) files.push_back({e.newHash, e.newSize});
@@ -146,7 +150,7 @@ void shortenHashes(vxpatch::Manifest& m) {
       return bytes;
     };
     if (e.newKind == NodeKind::File) {
-      e.newHashBytes = tellApart(e.newHash, e.newSize);
+      e.newHashBytes = alone.count(e.path) ? vxpatch::kFullHashBytes : tellApart(e.newHash, e.newSize);
       truncateHash(e.newHash, e.newHashBytes);
     }
     for (size_t k = 0; k < e.oldStates.size(); ++k) {
@@ -216,7 +220,7 @@ PatchPlan planPatch(const std::vector<FolderScan>& olds, const std::vector<std::
   }
   plan.jobs = groupDeltas(plan.manifest, pending);
   plan.manifest.blobs.resize(plan.jobs.size());
-  shortenHashes(plan.manifest);
+  shortenHashes(plan.manifest, plan.jobs);
   return plan;
 }
 

@@ -102,9 +102,13 @@ Sample sample() {
       entry("zz.bin", NodeKind::File, "z2", {withDelta(fileState("z1"), 0, groupSources()), fileState("z2")}, {0, 1}),
   };
   // A made file's hash need only tell it apart: its blob's output hash proves it.
-  Entry& moved = m.entries[2];
-  moved.newHashBytes = 8;
-  std::fill(moved.newHash.bytes.begin() + 8, moved.newHash.bytes.end(), uint8_t(0));
+  // A file made alone has the blob's output hash.
+  Entry& a = m.entries[1];
+  a.newHashBytes = 8;
+  std::fill(a.newHash.bytes.begin() + 8, a.newHash.bytes.end(), uint8_t(0));
+  a.oldStates[1].hashBytes = 8;
+  a.oldStates[1].hash = a.newHash;
+  for (uint32_t b : {1, 2, 3}) m.blobs[b].outputHash = m.entries[b == 1 ? 2 : 5].newHash;
   return s;
 }
 
@@ -422,9 +426,18 @@ TEST(Container, HostileManifestsAreRefused) {
        PatchErrorCode::Malformed},
       {"new hash shorter than allowed",
        [](Sample& s) {
-         Entry& e = s.manifest.entries[2];
+         Entry& e = s.manifest.entries[6];
          e.newHashBytes = 7;
          std::fill(e.newHash.bytes.begin() + 7, e.newHash.bytes.end(), uint8_t(0));
+         e.oldStates[1] = shortened(e.oldStates[1], 7);
+       },
+       PatchErrorCode::Malformed},
+      {"short hash of a file made alone",
+       [](Sample& s) {
+         Entry& e = s.manifest.entries[2];
+         e.newHashBytes = 8;
+         std::fill(e.newHash.bytes.begin() + 8, e.newHash.bytes.end(), uint8_t(0));
+         s.manifest.entries[5].oldStates[1].sources[2] = shortened(newSource("data/moved.bin", "moved"), 8);
        },
        PatchErrorCode::Malformed},
   };
@@ -589,8 +602,8 @@ TEST(Container, DecodedManifestIsHeldInMemoryBoundedByItsSize) {
 
 TEST(Container, PathPrefixesAreChecked) {
   Bytes manifest = encodeManifest(sample().manifest);
-  // The first entry follows the labels, the blob table (sizes and two hashes) and the entry count.
-  size_t firstEntryAt = 1 + (1 + 3) * 2 + (1 + 3) + 1 + 4 * (1 + 32 + 32) + 1;
+  // The first entry follows the labels, the blob table (sizes and hashes) and the entry count.
+  size_t firstEntryAt = 1 + (1 + 3) * 2 + (1 + 3) + 1 + 4 * (1 + 32) + 1;
   ASSERT_EQ(manifest[firstEntryAt], 0u);
   manifest[firstEntryAt] = 1;
   EXPECT_EQ(check(seal(manifest, {})), PatchErrorCode::Malformed);
