@@ -55,7 +55,8 @@ vxpatch::Manifest buildPatch(const BuildOptions& options) {
   }
   FolderScan newer = scanFolder(options.newFolder, options.threads, options.progress);
   PatchPlan plan =
-      planPatch(olds, labels, newer, options.newLabel.empty() ? releaseLabel(options.newFolder) : options.newLabel);
+      planPatch(olds, labels, newer, options.newLabel.empty() ? releaseLabel(options.newFolder) : options.newLabel,
+                options.separateDeltas);
 
   fs::path out = fs::absolute(options.out);
   const std::vector<fs::path> scratch = scratchPathsOf(out);

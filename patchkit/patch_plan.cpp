@@ -68,9 +68,10 @@ bool sameSource(const vxpatch::DeltaSource& a, const vxpatch::DeltaSource& b) {
   return a.from == b.from && a.path == b.path && a.hash == b.hash;
 }
 
-// Groups the deltas of states that the same old releases are in, in path order: a group's sources
-// exist in each of those releases, and its new sources come before its first file.
-std::vector<DeltaJob> groupDeltas(vxpatch::Manifest& m, std::vector<PendingDelta>& pending) {
+// Groups the deltas of states that the same old releases are in, in path order, up to groupBytes
+// of new content a group (0: one file each): a group's sources exist in each of those releases,
+// and its new sources come before its first file.
+std::vector<DeltaJob> groupDeltas(vxpatch::Manifest& m, std::vector<PendingDelta>& pending, uint64_t groupBytes) {
   std::vector<DeltaJob> jobs;
   std::map<uint64_t, size_t> openJob;  // release set -> its job being filled
   std::map<uint64_t, size_t> firstOf;  // release set -> first entry of that job
@@ -79,7 +80,7 @@ std::vector<DeltaJob> groupDeltas(vxpatch::Manifest& m, std::vector<PendingDelta
     const vxpatch::Entry& e = m.entries[p.entry];
     auto it = openJob.find(p.releases);
     std::vector<vxpatch::DeltaSource> needed;
-    bool fits = it != openJob.end();
+    bool fits = groupBytes > 0 && it != openJob.end();
     for (const vxpatch::DeltaSource& s : p.sources) {
       bool isNew = s.from == vxpatch::SourceFrom::New;
       if (fits && isNew && membersOf[p.releases].count(s.path)) continue;  // made earlier in the group
@@ -91,7 +92,7 @@ std::vector<DeltaJob> groupDeltas(vxpatch::Manifest& m, std::vector<PendingDelta
       size_t more = 0;
       for (const vxpatch::DeltaSource& s : needed)
         if (std::none_of(job.sources.begin(), job.sources.end(), [&](auto& t) { return sameSource(s, t); })) ++more;
-      fits = job.outputSize + e.newSize <= kGroupBytes && job.sources.size() + more <= vxpatch::kMaxDeltaSources;
+      fits = job.outputSize + e.newSize <= groupBytes && job.sources.size() + more <= vxpatch::kMaxDeltaSources;
     }
     if (!fits) {
       needed = p.sources;
@@ -168,7 +169,7 @@ void shortenHashes(vxpatch::Manifest& m, const std::vector<DeltaJob>& jobs) {
 }  // namespace
 
 PatchPlan planPatch(const std::vector<FolderScan>& olds, const std::vector<std::string>& oldLabels,
-                    const FolderScan& newer, const std::string& newLabel) {
+                    const FolderScan& newer, const std::string& newLabel, bool separateDeltas) {
   if (olds.empty() || olds.size() > vxpatch::kMaxOldReleases)
     throw BuildError("a patch takes between 1 and " + std::to_string(vxpatch::kMaxOldReleases) + " old releases");
   std::vector<PathIndex> oldIndex;
@@ -218,7 +219,7 @@ PatchPlan planPatch(const std::vector<FolderScan>& olds, const std::vector<std::
     if (now && now->kind == NodeKind::File) picker.addNew(*now);
     plan.manifest.entries.push_back(std::move(e));
   }
-  plan.jobs = groupDeltas(plan.manifest, pending);
+  plan.jobs = groupDeltas(plan.manifest, pending, separateDeltas ? 0 : kGroupBytes);
   plan.manifest.blobs.resize(plan.jobs.size());
   shortenHashes(plan.manifest, plan.jobs);
   return plan;

@@ -33,6 +33,6 @@ struct PatchPlan {
 // Throws BuildError when the releases cannot share one patch (too many, or a path spelled in
 // another case in another release).
 PatchPlan planPatch(const std::vector<FolderScan>& olds, const std::vector<std::string>& oldLabels,
-                    const FolderScan& newer, const std::string& newLabel);
+                    const FolderScan& newer, const std::string& newLabel, bool separateDeltas = false);
 
 }  // namespace vxbuild

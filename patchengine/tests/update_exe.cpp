@@ -36,6 +36,9 @@ void makeUpdateExe(const std::vector<FolderTree>& oldReleases, const FolderTree&
   options.newFolder = work / L"new";
   writeTree(options.newFolder.wstring(), newRelease);
   options.out = work / L"update.vxpatch";
+  // The engine's partial-update cases (a file replaced by a link, say) expect every other file
+  // made: with files made together, one delta's unknown source holds back the others.
+  options.separateDeltas = true;
   vxbuild::buildPatch(options);
   vxpack::writeUpdateExe(image.empty() ? besideTestProgram(L"engine_carrier_stub.exe") : image, options.out, out);
 }

@@ -250,6 +250,15 @@ TEST(PatchkitCli, ApplyRefusalsChangeNothing) {
   Outcome noFolder = patchkit(dir, "apply " + (dir / "u.vxp").string() + " " + (dir / "nowhere").string());
   EXPECT_EQ(noFolder.status, 1);
   EXPECT_EQ(patchkit(dir, "apply " + (dir / "u.vxp").string()).status, 2);
+
+  // With one delta per file, a.txt is made on its own.
+  ASSERT_EQ(patchkit(dir, buildArgs(dir, {"v1"}, "v2") + " --separate-deltas --force").status, 0);
+  dir.file("apart/a.txt", "one");
+  dir.file("apart/b.txt", "a content no release had");
+  Outcome apart = patchkit(dir, "apply --keep-going " + (dir / "u.vxp").string() + " " + (dir / "apart").string());
+  EXPECT_EQ(apart.status, 0) << apart.err;
+  EXPECT_EQ(readFile(dir / "apart/a.txt"), "two");
+  EXPECT_EQ(readFile(dir / "apart/b.txt"), "a content no release had");
 }
 
 // Every command that reads a patch refuses the same hostile patches with the same reason, and an
