@@ -3,10 +3,9 @@
 #include <map>
 #include <optional>
 
-#include "patchapply/scratch_files.h"
+#include "patchapply/stage_blob.h"
 #include "patchapply/staged_writer.h"
 #include "patchapply/update_plan.h"
-#include "patchformat/concat_source.h"
 #include "patchformat/patch_reader.h"
 
 namespace vxapply {
@@ -61,36 +60,6 @@ ApplyResult resultOfFailure(ApplyObserver& observer) {
   }
 }
 
-// Where a delta source is read: an old file from the folder; a new file from where this run staged
-// it, or from the folder when it was already new there (the plan allows nothing else).
-std::unique_ptr<vxcodec::ByteSource> openSource(const vxpatch::DeltaSource& source,
-                                                const std::map<std::string, size_t>& stagedStepOf, FileSystem& fs) {
-  auto staged = source.from == vxpatch::SourceFrom::New ? stagedStepOf.find(source.path) : stagedStepOf.end();
-  std::unique_ptr<vxcodec::ByteSource> file =
-      fs.openRead(staged == stagedStepOf.end() ? source.path : stagedPath(staged->second));
-  if (file->size() != source.size) throw WrongContent(source.path + " is not the size the patch says");
-  return file;
-}
-
-void stageFile(FolderTransaction& transaction, const StagedFile& staged, const vxpatch::PatchReader& reader,
-               const std::map<std::string, size_t>& stagedStepOf, FileSystem& fs, ApplyObserver& observer) {
-  const vxpatch::Entry& entry = reader.manifest().entries[staged.entry];
-  const vxpatch::OldState& old = entry.oldStates[staged.oldState];
-  proceedOrStop(observer.fileBegin(entry.path));
-  std::vector<std::unique_ptr<vxcodec::ByteSource>> parts;
-  for (const vxpatch::DeltaSource& source : old.sources) parts.push_back(openSource(source, stagedStepOf, fs));
-  vxpatch::ConcatenatedSource oldContent(std::move(parts));
-  std::unique_ptr<vxcodec::InputStream> delta = reader.openBlob(old.blob);
-  std::unique_ptr<WritableFile> file = transaction.createStaged(staged.step);
-  StagedWriter out(*file, entry.path, entry.newSize, entry.newHash, observer);
-  ScratchFiles scratch(fs, scratchPath, reader.manifest().blobs[old.blob].scratch);
-  vxcodec::decodeContentDelta(oldContent, *delta, out, scratch);
-  out.finish();
-  file->flush();
-  file->close();
-  proceedOrStop(observer.fileDone());
-}
-
 // Undoes the transaction after a failure or a Stop and says how the run ended.
 ApplyResult undo(FolderTransaction& transaction, ApplyResult result) {
   try {
@@ -105,11 +74,24 @@ ApplyResult undo(FolderTransaction& transaction, ApplyResult result) {
 ApplyResult runTransaction(const vxpatch::PatchReader& reader, const UpdatePlan& plan, FileSystem& fs,
                            ApplyObserver& observer) {
   FolderTransaction transaction(fs, plan.steps, patchIdentity(reader.manifest()), plan.originals);
+  const vxpatch::Manifest& manifest = reader.manifest();
   std::map<std::string, size_t> stagedStepOf;  // path -> its PutFile step
-  for (const StagedFile& staged : plan.staged) stagedStepOf.emplace(plan.steps[staged.step].path, staged.step);
+  // Blobs in the order of their first staged file: a blob's new sources come before its first
+  // member, so they are staged by the time it is decoded.
+  std::vector<uint32_t> blobOrder;
+  std::map<uint32_t, std::vector<StagedFile>> madeFrom;
+  for (const StagedFile& staged : plan.staged) {
+    stagedStepOf.emplace(plan.steps[staged.step].path, staged.step);
+    uint32_t blob = manifest.entries[staged.entry].oldStates[staged.oldState].blob;
+    std::vector<StagedFile>& made = madeFrom[blob];
+    if (made.empty()) blobOrder.push_back(blob);
+    made.push_back(staged);
+  }
+  std::vector<std::vector<size_t>> members = vxpatch::blobMembers(manifest);
   try {
     transaction.begin();
-    for (const StagedFile& staged : plan.staged) stageFile(transaction, staged, reader, stagedStepOf, fs, observer);
+    for (uint32_t blob : blobOrder)
+      stageBlob(transaction, blob, members[blob], madeFrom[blob], reader, stagedStepOf, fs, observer);
     // A false result means the update stands and only the tidying is left to the next run.
     (void)transaction.commit();
     return {};

@@ -66,7 +66,7 @@ bool FolderSurvey::holds(const vxpatch::DeltaSource& source) {
 PathState FolderSurvey::identify(const vxpatch::Entry& entry) {
   PathState state;
   state.node = node(entry.path);
-  if (matches(state.node, entry.path, entry.newKind, entry.newSize, entry.newHash, vxpatch::kFullHashBytes)) {
+  if (matches(state.node, entry.path, entry.newKind, entry.newSize, entry.newHash, entry.newHashBytes)) {
     state.found = Found::New;
     return state;
   }

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "patchformat/manifest.h"
+
 namespace vxapply {
 namespace {
 constexpr size_t kBufferSize = 1 << 20;
@@ -9,8 +11,13 @@ constexpr unsigned kSteps = 256;
 }  // namespace
 
 StagedWriter::StagedWriter(WritableFile& file, const std::string& path, uint64_t expectedSize,
-                           const vxpatch::Hash256& expectedHash, ApplyObserver& observer)
-    : file_(file), path_(path), expectedSize_(expectedSize), expectedHash_(expectedHash), observer_(observer) {
+                           const vxpatch::Hash256& expectedHash, uint8_t hashBytes, ApplyObserver& observer)
+    : file_(file),
+      path_(path),
+      expectedSize_(expectedSize),
+      expectedHash_(expectedHash),
+      hashBytes_(hashBytes),
+      observer_(observer) {
   buffer_.reserve(kBufferSize);
 }
 
@@ -45,7 +52,8 @@ void StagedWriter::report() {
 void StagedWriter::finish() {
   drain();
   if (received_ != expectedSize_) throw WrongContent("the new " + path_ + " comes out shorter than the patch says");
-  if (sha_.finish() != expectedHash_) throw WrongContent("the new " + path_ + " does not match its hash");
+  if (!vxpatch::hashMatches(sha_.finish(), expectedHash_, hashBytes_))
+    throw WrongContent("the new " + path_ + " does not match its hash");
   proceedOrStop(observer_.fileProgress(1.0));
 }
 

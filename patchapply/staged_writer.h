@@ -1,6 +1,7 @@
 // Receives a new file from the decoder on its way into the work folder: writes it in large pieces,
 // hashes it as it goes, refuses anything beyond the expected size (a wrong result would otherwise
-// fill the disk) and reports progress in steps of 1/256 of the file.
+// fill the disk) and reports progress in steps of 1/256 of the file. The hash it checks may be
+// short: what proves the file is its blob's output hash (stage_blob.h).
 #pragma once
 #include <vector>
 
@@ -25,7 +26,7 @@ inline void proceedOrStop(Answer answer) {
 class StagedWriter : public vxcodec::OutputStream {
  public:
   StagedWriter(WritableFile& file, const std::string& path, uint64_t expectedSize, const vxpatch::Hash256& expectedHash,
-               ApplyObserver& observer);
+               uint8_t hashBytes, ApplyObserver& observer);
   void write(const uint8_t* data, size_t n) override;
   // Writes out the rest, checks size and hash, reports completion. Throws WrongContent.
   void finish();
@@ -37,6 +38,7 @@ class StagedWriter : public vxcodec::OutputStream {
   std::string path_;
   uint64_t expectedSize_;
   vxpatch::Hash256 expectedHash_;
+  uint8_t hashBytes_;
   ApplyObserver& observer_;
   vxpatch::Sha256 sha_;
   std::vector<uint8_t> buffer_;

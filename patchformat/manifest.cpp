@@ -10,8 +10,17 @@ const Entry* findEntry(const Manifest& manifest, const std::string& path) {
   return it != manifest.entries.end() && it->path == path ? &*it : nullptr;
 }
 
+std::vector<std::vector<size_t>> blobMembers(const Manifest& manifest) {
+  std::vector<std::vector<size_t>> members(manifest.blobs.size());
+  for (size_t k = 0; k < manifest.entries.size(); ++k)
+    for (const OldState& s : manifest.entries[k].oldStates)
+      if (s.hasDelta && s.blob < members.size() && (members[s.blob].empty() || members[s.blob].back() != k))
+        members[s.blob].push_back(k);
+  return members;
+}
+
 bool isNewFile(const Entry& entry, const OldState& old) {
-  return entry.newKind == NodeKind::File && old.kind == NodeKind::File && old.hashBytes == kFullHashBytes &&
+  return entry.newKind == NodeKind::File && old.kind == NodeKind::File && old.hashBytes == entry.newHashBytes &&
          old.hash == entry.newHash && old.size == entry.newSize;
 }
 

@@ -46,23 +46,29 @@ struct OldState {
   uint8_t hashBytes = kFullHashBytes;  // File only; short unless it is the new file
   // Set exactly when the new kind is File and this state is not already that content.
   bool hasDelta = false;
-  uint32_t blob = 0;                 // index into Manifest::blobs
-  std::vector<DeltaSource> sources;  // may be empty: the blob then holds the whole new file
+  uint32_t blob = 0;  // index into Manifest::blobs
+  // What the blob is decoded against; the same for every state that names the blob. May be empty:
+  // the blob then holds its new files whole.
+  std::vector<DeltaSource> sources;
 };
 
 struct Entry {
   std::string path;
   NodeKind newKind = NodeKind::Absent;
-  uint64_t newSize = 0;                 // File only
-  Hash256 newHash;                      // File only
-  std::vector<OldState> oldStates;      // distinct, in the order of the manifest
-  std::vector<uint32_t> releaseStates;  // per old release: its index into oldStates
+  uint64_t newSize = 0;                   // File only
+  Hash256 newHash;                        // File only
+  uint8_t newHashBytes = kFullHashBytes;  // File only; short: a made file is proven by its blob's output hash
+  std::vector<OldState> oldStates;        // distinct, in the order of the manifest
+  std::vector<uint32_t> releaseStates;    // per old release: its index into oldStates
 };
 
+// A blob decodes to the new files of its members, one after another: the entries with a state
+// that names it, in manifest order. Several files in one delta share what the codec learns.
 struct BlobInfo {
   uint64_t offset = 0;  // from the start of the patch
   uint64_t size = 0;
-  Hash256 hash;
+  Hash256 hash;        // of the stored bytes
+  Hash256 outputHash;  // the full SHA-256 of what it decodes to: proves every file it makes
   // Bytes of scratch files its decoding holds at most at once (the old content's inflated form),
   // as the builder measured: the applier counts them as disk it needs and allows no more.
   uint64_t scratch = 0;
@@ -89,7 +95,10 @@ enum class Change {
   DirToFile,  // remove the folder (once empty), decode the delta
 };
 
-// Whether an old state is exactly the new release's file (its full hash and size).
+// Per blob, the indices of its member entries in manifest order.
+std::vector<std::vector<size_t>> blobMembers(const Manifest& manifest);
+
+// Whether an old state is the new release's file, as the patch names it (hash and size).
 bool isNewFile(const Entry& entry, const OldState& old);
 Change changeFrom(const Entry& entry, const OldState& old);
 const char* changeName(Change change);

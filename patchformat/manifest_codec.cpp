@@ -130,6 +130,7 @@ std::vector<uint8_t> encodeManifest(const Manifest& m) {
     w.hash(b.hash);
   }
   w.u32(uint32_t(m.entries.size()));
+  std::vector<bool> named(m.blobs.size());  // sources are written where a blob is first named
   const std::string* previous = nullptr;
   for (const Entry& e : m.entries) {
     // Sorted paths share long prefixes with the one before: store the count and the rest.
@@ -142,9 +143,12 @@ std::vector<uint8_t> encodeManifest(const Manifest& m) {
     w.u8(uint8_t(e.newKind));
     if (e.newKind == NodeKind::File) {
       w.u64(e.newSize);
-      hashes.hash(e.newHash);
+      w.u8(e.newHashBytes);
+      hashes.hashPrefix(e.newHash, e.newHashBytes);
     }
-    w.u32(uint32_t(e.oldStates.size()));
+    // With one old release an entry has one state, that release's: neither is written.
+    const bool severalReleases = m.oldReleases.size() > 1;
+    if (severalReleases) w.u32(uint32_t(e.oldStates.size()));
     for (const OldState& s : e.oldStates) {
       // A file kept as it is costs one byte: its size and hash are the new file's.
       if (isNewFile(e, s) && !s.hasDelta && s.sources.empty() && s.blob == 0) {
@@ -160,6 +164,8 @@ std::vector<uint8_t> encodeManifest(const Manifest& m) {
       w.u8(s.hasDelta ? 1 : 0);
       if (s.hasDelta) {
         w.u32(s.blob);
+        if (s.blob < named.size() && named[s.blob]) continue;
+        if (s.blob < named.size()) named[s.blob] = true;
         w.u32(uint32_t(s.sources.size()));
         for (const DeltaSource& src : s.sources) {
           w.u8(uint8_t(src.from));
@@ -170,8 +176,13 @@ std::vector<uint8_t> encodeManifest(const Manifest& m) {
         }
       }
     }
-    for (uint32_t r : e.releaseStates) w.u32(r);
+    if (severalReleases)
+      for (uint32_t r : e.releaseStates) w.u32(r);
   }
+  // A blob of one file has that file's full hash as its output hash.
+  std::vector<std::vector<size_t>> members = blobMembers(m);
+  for (size_t b = 0; b < m.blobs.size(); ++b)
+    if (members[b].size() > 1) hashes.hash(m.blobs[b].outputHash);
   w.append(hashes.take());
   return w.take();
 }
@@ -206,12 +217,14 @@ Manifest decodeManifest(const uint8_t* data, size_t size, uint64_t blobsBegin) {
     b.offset = at;
     at += b.size;
   }
-  // An entry is at least a prefix and a path length, a kind, a state count, one state and one
-  // release index.
-  uint32_t entries = r.count(1 + 1 + 1 + 1 + 1 + size_t(releases), UINT32_MAX, "entry count");
+  // An entry is at least a prefix and a path length, a kind and one state, and with several
+  // releases a state count and a release index each.
+  uint32_t entries = r.count(1 + 1 + 1 + 1 + (releases > 1 ? 1 + size_t(releases) : 0), UINT32_MAX, "entry count");
   hold(entries, sizeof(Entry) + 4 * uint64_t(releases));
   m.entries.resize(entries);
   std::vector<bool> keptAsNew;  // per old state, in order: written as "the new file"
+  // Per blob, the state that first named it and holds its sources; later ones copy them.
+  std::vector<OldState*> namedBy(blobs, nullptr);
   for (size_t i = 0; i < m.entries.size(); ++i) {
     Entry& e = m.entries[i];
     uint32_t shared = r.u32();
@@ -226,8 +239,9 @@ Manifest decodeManifest(const uint8_t* data, size_t size, uint64_t blobsBegin) {
     e.newKind = r.kind();
     if (e.newKind == NodeKind::File) {
       e.newSize = r.u64();
+      e.newHashBytes = r.hashLength();
     }
-    uint32_t states = r.count(1, releases, "old state count");
+    uint32_t states = releases == 1 ? 1 : r.count(1, releases, "old state count");
     if (states == 0) r.fail("an entry without old states");
     hold(states, sizeof(OldState));
     e.oldStates.resize(states);
@@ -237,6 +251,7 @@ Manifest decodeManifest(const uint8_t* data, size_t size, uint64_t blobsBegin) {
         if (e.newKind != NodeKind::File) r.fail("an old state that is the new file, where there is none");
         s.kind = NodeKind::File;
         s.size = e.newSize;
+        s.hashBytes = e.newHashBytes;
         keptAsNew.push_back(true);
         continue;
       }
@@ -251,6 +266,13 @@ Manifest decodeManifest(const uint8_t* data, size_t size, uint64_t blobsBegin) {
       s.hasDelta = hasDelta == 1;
       if (s.hasDelta) {
         s.blob = r.u32();
+        if (s.blob >= blobs) r.fail("a blob that does not exist");
+        if (const OldState* first = namedBy[s.blob]) {
+          hold(first->sources.size(), sizeof(DeltaSource));
+          for (const DeltaSource& src : first->sources) hold(1, src.path.size());
+          continue;
+        }
+        namedBy[s.blob] = &s;
         uint32_t sources = r.count(1 + 1 + 1 + 1 + kMinHashBytes, kMaxDeltaSources, "source count");
         hold(sources, sizeof(DeltaSource));
         s.sources.resize(sources);
@@ -266,11 +288,12 @@ Manifest decodeManifest(const uint8_t* data, size_t size, uint64_t blobsBegin) {
       }
     }
     e.releaseStates.resize(releases);
-    for (uint32_t& idx : e.releaseStates) idx = r.u32();
+    if (releases > 1)
+      for (uint32_t& idx : e.releaseStates) idx = r.u32();
   }
   size_t state = 0;
   for (Entry& e : m.entries) {
-    if (e.newKind == NodeKind::File) e.newHash = r.hash();
+    if (e.newKind == NodeKind::File) e.newHash = r.hashPrefix(e.newHashBytes);
     for (OldState& s : e.oldStates) {
       if (keptAsNew[state++]) {
         s.hash = e.newHash;
@@ -279,10 +302,25 @@ Manifest decodeManifest(const uint8_t* data, size_t size, uint64_t blobsBegin) {
       if (s.kind == NodeKind::File) s.hash = r.hashPrefix(s.hashBytes);
       // Each manifest has one encoding: the new file kept as it is is written as such.
       if (!s.hasDelta && isNewFile(e, s)) r.fail("an old state that is the new file, written out");
+      if (s.hasDelta && namedBy[s.blob] != &s) continue;
       for (DeltaSource& src : s.sources) src.hash = r.hashPrefix(src.hashBytes);
     }
   }
+  std::vector<std::vector<size_t>> members = blobMembers(m);
+  for (size_t b = 0; b < blobs; ++b) {
+    if (members[b].size() > 1) {
+      m.blobs[b].outputHash = r.hash();
+    } else if (members[b].size() == 1) {
+      const Entry& only = m.entries[members[b][0]];
+      if (only.newHashBytes != kFullHashBytes)
+        r.fail("the one file of blob " + std::to_string(b) + " has a short hash");
+      m.blobs[b].outputHash = only.newHash;
+    }
+  }
   if (!r.atEnd()) r.fail("bytes after the last hash");
+  for (Entry& e : m.entries)
+    for (OldState& s : e.oldStates)
+      if (s.hasDelta && namedBy[s.blob] != &s) s.sources = namedBy[s.blob]->sources;
   return m;
 }
 

@@ -67,7 +67,7 @@ void refuseWorkFolder(const Entry& e) {
 // A delta's old sources must be there, as named, in every release whose state the delta starts
 // from; its new sources are new files of entries before its own, so they exist before it is
 // decoded and no two deltas can wait on each other.
-void checkSources(const Manifest& m, const Entry& e, uint32_t stateIndex) {
+void checkSources(const Manifest& m, const Entry& e, uint32_t stateIndex, const Entry& firstMember) {
   const OldState& s = e.oldStates[stateIndex];
   std::vector<size_t> releases;
   for (size_t r = 0; r < e.releaseStates.size(); ++r)
@@ -81,8 +81,8 @@ void checkSources(const Manifest& m, const Entry& e, uint32_t stateIndex) {
     total += src.size;
     const Entry* from = findEntry(m, src.path);
     if (src.from == SourceFrom::New) {
-      if (!from || !(from < &e))
-        malformed("new source '" + src.path + "' of '" + e.path + "' is not an entry before it");
+      if (!from || !(from < &firstMember))
+        malformed("new source '" + src.path + "' of '" + e.path + "' is not an entry before its delta's first file");
       if (from->newKind != NodeKind::File || !hashMatches(from->newHash, src.hash, src.hashBytes) ||
           from->newSize != src.size)
         malformed("new source '" + src.path + "' of '" + e.path + "' is not that file of the new release");
@@ -111,11 +111,48 @@ void checkParents(const Manifest& m, const Entry& e) {
   }
 }
 
-void checkEntry(const Manifest& m, const Entry& e, std::vector<bool>& blobUsed) {
+bool sameSources(const std::vector<DeltaSource>& a, const std::vector<DeltaSource>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i].from != b[i].from || a[i].path != b[i].path || a[i].size != b[i].size || a[i].hash != b[i].hash ||
+        a[i].hashBytes != b[i].hashBytes)
+      return false;
+  return true;
+}
+
+// A blob's members are decoded together: they read one list of sources, and its output's size is
+// the sum of theirs.
+void checkBlobMembers(const Manifest& m, const std::vector<std::vector<size_t>>& members) {
+  for (size_t b = 0; b < members.size(); ++b) {
+    if (members[b].size() == 1) {
+      const Entry& only = m.entries[members[b][0]];
+      if (only.newHashBytes != kFullHashBytes || m.blobs[b].outputHash != only.newHash)
+        malformed("blob " + std::to_string(b) + " makes only '" + only.path + "' but its output hash is not its");
+    }
+    const OldState* first = nullptr;
+    uint64_t total = 0;
+    for (size_t k : members[b]) {
+      const Entry& e = m.entries[k];
+      if (e.newSize > UINT64_MAX - total) malformed("the files of blob " + std::to_string(b) + " overflow");
+      total += e.newSize;
+      for (const OldState& s : e.oldStates) {
+        if (!s.hasDelta || s.blob != b) continue;
+        if (!first) first = &s;
+        if (!sameSources(first->sources, s.sources))
+          malformed("'" + e.path + "' reads other sources than blob " + std::to_string(b) + " does");
+      }
+    }
+  }
+}
+
+void checkEntry(const Manifest& m, const Entry& e, const std::vector<std::vector<size_t>>& members,
+                std::vector<bool>& blobUsed) {
   if (e.releaseStates.size() != m.oldReleases.size())
     malformed("'" + e.path + "' does not give a state for every old release");
-  if (e.newKind != NodeKind::File && (e.newSize != 0 || e.newHash != Hash256()))
+  if (e.newKind != NodeKind::File && (e.newSize != 0 || e.newHash != Hash256() || e.newHashBytes != kFullHashBytes))
     malformed("'" + e.path + "' has a size or hash but is no file");
+  if (e.newKind == NodeKind::File && !wellFormedHash(e.newHash, e.newHashBytes))
+    malformed("'" + e.path + "' has a new hash of a bad length");
   std::vector<bool> used(e.oldStates.size());
   for (uint32_t idx : e.releaseStates) {
     if (idx >= e.oldStates.size()) malformed("'" + e.path + "' names a state it does not have");
@@ -132,12 +169,12 @@ void checkEntry(const Manifest& m, const Entry& e, std::vector<bool>& blobUsed) 
       malformed("'" + e.path + "' has an old hash of a bad length");
     everPresent |= s.kind != NodeKind::Absent;
     bool alreadyNew = isNewFile(e, s);
-    if (e.newKind == NodeKind::File && s.kind == NodeKind::File && s.hashBytes == kFullHashBytes &&
+    if (e.newKind == NodeKind::File && s.kind == NodeKind::File && s.hashBytes == e.newHashBytes &&
         s.hash == e.newHash && s.size != e.newSize)
       malformed("'" + e.path + "' has one hash for two sizes");
     // Else a file found new could also be taken for this old state.
     if (e.newKind == NodeKind::File && s.kind == NodeKind::File && !alreadyNew && s.size == e.newSize &&
-        hashMatches(e.newHash, s.hash, s.hashBytes))
+        hashMatches(e.newHash, s.hash, std::min(s.hashBytes, e.newHashBytes)))
       malformed("'" + e.path + "' has an old state that cannot be told from the new file");
     bool needsDelta = e.newKind == NodeKind::File && !alreadyNew;
     if (s.hasDelta != needsDelta)
@@ -148,7 +185,7 @@ void checkEntry(const Manifest& m, const Entry& e, std::vector<bool>& blobUsed) 
     }
     if (s.blob >= m.blobs.size()) malformed("'" + e.path + "' names a blob that does not exist");
     blobUsed[s.blob] = true;
-    checkSources(m, e, i);
+    checkSources(m, e, i, m.entries[members[s.blob].front()]);
   }
   if (!everPresent) malformed("'" + e.path + "' exists in no release");
   checkParents(m, e);
@@ -174,8 +211,10 @@ void validateManifest(const Manifest& m, uint64_t blobsBegin, uint64_t blobsEnd)
   for (size_t i = 1; i < paths.size(); ++i)
     if (!(paths[i - 1] < paths[i]))
       malformed("entries are not sorted by path, or one is there twice: '" + std::string(paths[i]) + "'");
+  std::vector<std::vector<size_t>> members = blobMembers(m);
   std::vector<bool> blobUsed(m.blobs.size());
-  for (const Entry& e : m.entries) checkEntry(m, e, blobUsed);
+  for (const Entry& e : m.entries) checkEntry(m, e, members, blobUsed);
+  checkBlobMembers(m, members);
   for (size_t i = 0; i < blobUsed.size(); ++i)
     if (!blobUsed[i]) malformed("blob " + std::to_string(i) + " is used by no entry");
 }

@@ -42,7 +42,8 @@ vxpatch::Manifest buildPatch(const BuildOptions& options) {
   }
   FolderScan newer = scanFolder(options.newFolder, options.threads, options.progress);
   PatchPlan plan =
-      planPatch(olds, labels, newer, options.newLabel.empty() ? releaseLabel(options.newFolder) : options.newLabel);
+      planPatch(olds, labels, newer, options.newLabel.empty() ? releaseLabel(options.newFolder) : options.newLabel,
+                options.separateDeltas);
 
   fs::path out = fs::absolute(options.out);
   const std::vector<fs::path> scratch = scratchPathsOf(out);
@@ -55,9 +56,10 @@ vxpatch::Manifest buildPatch(const BuildOptions& options) {
   settings.spoolFolder = spool.path();
   auto blobs = encodeDeltas(plan, olds, newer, settings, options.progress);
   for (size_t i = 0; i < blobs.size(); ++i) {
-    plan.manifest.blobs[i].size = blobs[i]->size();
-    plan.manifest.blobs[i].hash = blobs[i]->hash();
-    plan.manifest.blobs[i].scratch = blobs[i]->scratch();
+    plan.manifest.blobs[i].size = blobs[i].spool->size();
+    plan.manifest.blobs[i].hash = blobs[i].spool->hash();
+    plan.manifest.blobs[i].outputHash = blobs[i].outputHash;
+    plan.manifest.blobs[i].scratch = blobs[i].spool->scratch();
   }
 
   TemporaryPath partial(scratch[1]);
@@ -66,7 +68,7 @@ vxpatch::Manifest buildPatch(const BuildOptions& options) {
     if (!file) throw BuildError("cannot write '" + partial.path().u8string() + "'");
     try {
       vxpatch::writePatch(
-          plan.manifest, [&](uint32_t i, vxcodec::OutputStream& o) { copyStream(*blobs[i]->read(), o); }, file);
+          plan.manifest, [&](uint32_t i, vxcodec::OutputStream& o) { copyStream(*blobs[i].spool->read(), o); }, file);
     } catch (const std::runtime_error& e) {
       throw BuildError(std::string("writing the patch: ") + e.what());
     }

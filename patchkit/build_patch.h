@@ -15,6 +15,9 @@ struct BuildOptions {
   std::vector<std::string> oldLabels;  // one per old folder; empty: each folder's name
   std::string newLabel;                // empty: the new folder's name
   unsigned threads = 0;                // 0: all cores; the bytes written do not depend on it
+  // One delta per file: larger, but in a partial update a file not as the patch knows then
+  // holds back no file but itself (docs/patch-format.md).
+  bool separateDeltas = false;
   Progress progress;
 };
 

@@ -67,6 +67,27 @@ class OldContent {
   std::vector<uint8_t> joined_;
 };
 
+// The new content of a delta: its one file as it is, several one after another in one buffer.
+class NewContent {
+ public:
+  NewContent(const std::filesystem::path& newRoot, const std::vector<DeltaOutput>& outputs) {
+    if (outputs.size() == 1) {
+      single_ = checkedFile(newRoot, outputs[0].path, outputs[0].size, outputs[0].hash);
+      return;
+    }
+    for (const DeltaOutput& o : outputs) {
+      auto part = checkedFile(newRoot, o.path, o.size, o.hash);
+      joined_.insert(joined_.end(), part->data(), part->data() + part->size());
+    }
+  }
+  const uint8_t* data() const { return single_ ? single_->data() : joined_.data(); }
+  uint64_t size() const { return single_ ? single_->size() : joined_.size(); }
+
+ private:
+  std::unique_ptr<FileBytes> single_;
+  std::vector<uint8_t> joined_;
+};
+
 class HashingSink : public vxcodec::OutputStream {
  public:
   void write(const uint8_t* data, size_t n) override {
@@ -117,13 +138,16 @@ class Scheduler {
 
 // The check decodes with its scratch files in the spool folder, as the applier will in the game
 // folder, and so measures the scratch the applier must find room for.
-void runJob(size_t index, const DeltaJob& job, const std::vector<FolderScan>& olds, const FolderScan& newer,
-            BlobSpool& spool, vxapply::FileSystem& spoolFolder, unsigned codecThreads) {
+vxpatch::Hash256 runJob(size_t index, const DeltaJob& job, const std::vector<FolderScan>& olds,
+                        const FolderScan& newer, BlobSpool& spool, vxapply::FileSystem& spoolFolder,
+                        unsigned codecThreads) {
   OldContent old(olds[job.sourceRelease].root, newer.root, job.sources);
-  auto now = checkedFile(newer.root, job.newPath, job.newSize, job.newHash);
+  NewContent now(newer.root, job.outputs);
+  vxpatch::Hash256 outputHash = vxpatch::sha256(now.data(), size_t(now.size()));
+  const std::string& name = job.outputs.front().path;
   vxcodec::EncodeOptions options;
   options.threads = codecThreads;
-  vxcodec::encodeContentDelta(old.data(), old.size(), now->data(), now->size(), spool, options);
+  vxcodec::encodeContentDelta(old.data(), old.size(), now.data(), now.size(), spool, options);
   spool.finish();
 
   vxcodec::MemoryView source(old.data(), old.size());
@@ -135,29 +159,30 @@ void runJob(size_t index, const DeltaJob& job, const std::vector<FolderScan>& ol
     vxcodec::decodeContentDelta(source, *delta, check, scratch);
     spool.setScratch(scratch.peak());
   } catch (const vxcodec::DecodeError& e) {
-    throw BuildError("internal error: the delta made for '" + job.newPath + "' does not decode: " + e.what());
+    throw BuildError("internal error: the delta made for '" + name + "' does not decode: " + e.what());
   }
-  if (check.size != job.newSize || check.hash.finish() != job.newHash)
-    throw BuildError("internal error: the delta made for '" + job.newPath + "' does not give the file back");
+  if (check.size != job.outputSize || check.hash.finish() != outputHash)
+    throw BuildError("internal error: the delta made for '" + name + "' does not give the files back");
+  return outputHash;
 }
 
 }  // namespace
 
-std::vector<std::unique_ptr<BlobSpool>> encodeDeltas(const PatchPlan& plan, const std::vector<FolderScan>& olds,
-                                                     const FolderScan& newer, const EncodeSettings& settings,
-                                                     const Progress& progress) {
+std::vector<EncodedDelta> encodeDeltas(const PatchPlan& plan, const std::vector<FolderScan>& olds,
+                                       const FolderScan& newer, const EncodeSettings& settings,
+                                       const Progress& progress) {
   size_t count = plan.jobs.size();
-  std::vector<std::unique_ptr<BlobSpool>> blobs(count);
+  std::vector<EncodedDelta> blobs(count);
   std::vector<uint64_t> cost(count), inputs(count);
   uint64_t totalBytes = 0;
   for (size_t i = 0; i < count; ++i) {
     const DeltaJob& job = plan.jobs[i];
     uint64_t oldBytes = 0;
     for (const vxpatch::DeltaSource& s : job.sources) oldBytes += s.size;
-    inputs[i] = oldBytes + job.newSize;
-    cost[i] = memoryOf(oldBytes, job.newSize);
-    totalBytes += job.newSize;
-    blobs[i] = std::make_unique<BlobSpool>(settings.spoolFolder / ("blob-" + std::to_string(i)));
+    inputs[i] = oldBytes + job.outputSize;
+    cost[i] = memoryOf(oldBytes, job.outputSize);
+    totalBytes += job.outputSize;
+    blobs[i].spool = std::make_unique<BlobSpool>(settings.spoolFolder / ("blob-" + std::to_string(i)));
   }
   std::vector<size_t> order(count);
   std::iota(order.begin(), order.end(), 0);
@@ -172,7 +197,8 @@ std::vector<std::unique_ptr<BlobSpool>> encodeDeltas(const PatchPlan& plan, cons
     size_t i;
     while (scheduler.next(i)) {
       try {
-        runJob(i, plan.jobs[i], olds, newer, *blobs[i], *spoolFolder, inputs[i] >= kLargeJob ? settings.threads : 1);
+        blobs[i].outputHash = runJob(i, plan.jobs[i], olds, newer, *blobs[i].spool, *spoolFolder,
+                                     inputs[i] >= kLargeJob ? settings.threads : 1);
       } catch (...) {
         scheduler.stop();
         throw;
@@ -180,7 +206,7 @@ std::vector<std::unique_ptr<BlobSpool>> encodeDeltas(const PatchPlan& plan, cons
       scheduler.done(i);
       if (progress) {
         std::lock_guard<std::mutex> hold(progressLock);
-        doneBytes += plan.jobs[i].newSize;
+        doneBytes += plan.jobs[i].outputSize;
         progress("encoding", doneBytes, totalBytes);
       }
     }

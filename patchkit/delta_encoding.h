@@ -19,9 +19,14 @@ struct EncodeSettings {
   std::filesystem::path spoolFolder;  // where large deltas wait; must exist
 };
 
+struct EncodedDelta {
+  std::unique_ptr<BlobSpool> spool;
+  vxpatch::Hash256 outputHash;  // of the new files it makes, one after another
+};
+
 // Blob i of the result is the output of plan.jobs[i]. Throws BuildError.
-std::vector<std::unique_ptr<BlobSpool>> encodeDeltas(const PatchPlan& plan, const std::vector<FolderScan>& olds,
-                                                     const FolderScan& newer, const EncodeSettings& settings,
-                                                     const Progress& progress);
+std::vector<EncodedDelta> encodeDeltas(const PatchPlan& plan, const std::vector<FolderScan>& olds,
+                                       const FolderScan& newer, const EncodeSettings& settings,
+                                       const Progress& progress);
 
 }  // namespace vxbuild

@@ -8,7 +8,9 @@
 #include "patchapply/folder_transaction.h"
 #include "patchformat/manifest_codec.h"
 #include "patchformat/patch_path.h"
+#include "codec/content/regions.h"
 #include "patchkit/build_error.h"
+#include "patchkit/file_bytes.h"
 #include "patchkit/source_picker.h"
 
 namespace vxbuild {
@@ -51,44 +53,124 @@ void refuseReservedNames(const std::set<std::string>& paths) {
       throw BuildError("'" + p + "': the name " + vxapply::kWorkFolder + " is reserved for the updater");
 }
 
-std::string jobKey(const DeltaJob& job) {
-  std::string key(job.newHash.bytes.begin(), job.newHash.bytes.end());
-  for (const vxpatch::DeltaSource& s : job.sources) {
-    key += char(s.from) + s.path + '\0';
-    key.append(s.hash.bytes.begin(), s.hash.bytes.end());
+// Files whose delta is made together share what the codec learns (their kind of content, a change
+// they all carry) instead of each starting cold. A group stays within the decoder's reach back
+// into the new content, so a file can still copy from one made before it in the group.
+constexpr uint64_t kGroupBytes = uint64_t(16) << 20;
+
+// A delta a path's old state needs, before it is put in a group.
+struct PendingDelta {
+  size_t entry = 0;
+  uint32_t state = 0;
+  uint64_t releases = 0;  // the old releases in that state
+  std::vector<vxpatch::DeltaSource> sources;
+  bool alone = false;  // its delta is made in a blob of its own
+};
+
+// The content delta sees through a file's deflate streams only where the file starts its blob's
+// output, as its containers are found by their structure within the file: such a file gets a blob
+// of its own, and it holds content that shares little with its neighbours once inflated anyway.
+bool holdsDeflate(const FolderScan& scan, const ScannedNode& node) {
+  if (node.size == 0) return false;
+  FileBytes bytes(nativePath(scan.root, node.path), node.size);
+  return !vxcodec::content::findRegions(bytes.data(), bytes.size()).empty();
+}
+
+bool sameSource(const vxpatch::DeltaSource& a, const vxpatch::DeltaSource& b) {
+  return a.from == b.from && a.path == b.path && a.hash == b.hash;
+}
+
+// Groups the deltas of states that the same old releases are in, in path order, up to groupBytes
+// of new content a group (0: one file each): a group's sources exist in each of those releases,
+// and its new sources come before its first file.
+std::vector<DeltaJob> groupDeltas(vxpatch::Manifest& m, std::vector<PendingDelta>& pending, uint64_t groupBytes) {
+  std::vector<DeltaJob> jobs;
+  std::map<uint64_t, size_t> openJob;  // release set -> its job being filled
+  std::map<uint64_t, size_t> firstOf;  // release set -> first entry of that job
+  std::map<uint64_t, std::set<std::string>> membersOf;
+  std::set<size_t> aloneJobs;
+  for (PendingDelta& p : pending) {
+    const vxpatch::Entry& e = m.entries[p.entry];
+    auto it = openJob.find(p.releases);
+    std::vector<vxpatch::DeltaSource> needed;
+    bool fits = groupBytes > 0 && it != openJob.end() && !p.alone && !aloneJobs.count(it->second);
+    for (const vxpatch::DeltaSource& s : p.sources) {
+      bool isNew = s.from == vxpatch::SourceFrom::New;
+      if (fits && isNew && membersOf[p.releases].count(s.path)) continue;  // made earlier in the group
+      if (fits && isNew && m.entries[firstOf[p.releases]].path <= s.path) fits = false;
+      needed.push_back(s);
+    }
+    if (fits) {
+      const DeltaJob& job = jobs[it->second];
+      size_t more = 0;
+      for (const vxpatch::DeltaSource& s : needed)
+        if (std::none_of(job.sources.begin(), job.sources.end(), [&](auto& t) { return sameSource(s, t); })) ++more;
+      fits = job.outputSize + e.newSize <= groupBytes && job.sources.size() + more <= vxpatch::kMaxDeltaSources;
+    }
+    if (!fits) {
+      needed = p.sources;
+      DeltaJob job;
+      while (!(p.releases & (uint64_t(1) << job.sourceRelease))) ++job.sourceRelease;
+      if (p.alone) aloneJobs.insert(jobs.size());
+      openJob[p.releases] = jobs.size();
+      firstOf[p.releases] = p.entry;
+      membersOf[p.releases].clear();
+      jobs.push_back(std::move(job));
+    }
+    uint32_t blob = uint32_t(openJob[p.releases]);
+    DeltaJob& job = jobs[blob];
+    for (const vxpatch::DeltaSource& s : needed)
+      if (std::none_of(job.sources.begin(), job.sources.end(), [&](auto& t) { return sameSource(s, t); }))
+        job.sources.push_back(s);
+    job.outputs.push_back({e.path, e.newSize, e.newHash});
+    job.outputSize += e.newSize;
+    membersOf[p.releases].insert(e.path);
+    vxpatch::OldState& state = m.entries[p.entry].oldStates[p.state];
+    state.hasDelta = true;
+    state.blob = blob;
   }
-  return key;
+  for (vxpatch::Entry& e : m.entries)
+    for (vxpatch::OldState& s : e.oldStates)
+      if (s.hasDelta) s.sources = jobs[s.blob].sources;
+  return jobs;
 }
 
 void truncateHash(vxpatch::Hash256& hash, uint8_t bytes) {
   std::fill(hash.bytes.begin() + bytes, hash.bytes.end(), uint8_t(0));
 }
 
-// The shortest hash, from kMinHashBytes up, that no other file the path may hold (another old
-// state of that size, or the new file) shares.
-uint8_t bytesToTellApart(const vxpatch::Entry& e, const vxpatch::OldState& s) {
-  std::vector<const vxpatch::Hash256*> others;
-  if (e.newKind == NodeKind::File && e.newSize == s.size) others.push_back(&e.newHash);
-  for (const vxpatch::OldState& t : e.oldStates)
-    if (&t != &s && t.kind == NodeKind::File && t.size == s.size) others.push_back(&t.hash);
-  uint8_t bytes = vxpatch::kMinHashBytes;
-  for (const vxpatch::Hash256* other : others)
-    while (bytes < vxpatch::kFullHashBytes && vxpatch::hashMatches(*other, s.hash, bytes)) ++bytes;
-  return bytes;
-}
-
-// Old files are only told apart from the others the path may hold: the new content is proven by
-// its full hash when it is made or found (docs/patch-format.md). Delta sources are checked the
-// same way, as what they decode to is proven by the new file's full hash.
-void shortenOldHashes(vxpatch::Manifest& m) {
+// Hashes only tell apart the files a path may hold (the new one, and old states of its size):
+// the content the applier makes is proven by its blob's full output hash, and a file it finds
+// new or old only decides what it does there (docs/patch-format.md). Sources are checked the same
+// way, as what they decode to is proven too.
+void shortenHashes(vxpatch::Manifest& m, const std::vector<DeltaJob>& jobs) {
+  // The one file of a delta keeps its full hash: it is the delta's output hash too.
+  std::set<std::string> alone;
+  for (const DeltaJob& job : jobs)
+    if (job.outputs.size() == 1) alone.insert(job.outputs[0].path);
   for (vxpatch::Entry& e : m.entries) {
-    std::vector<uint8_t> lengths;
-    for (const vxpatch::OldState& s : e.oldStates)
-      lengths.push_back(s.kind != NodeKind::File || vxpatch::isNewFile(e, s) ? vxpatch::kFullHashBytes
-                                                                             : bytesToTellApart(e, s));
+    std::vector<std::pair<vxpatch::Hash256, uint64_t>> files;  // distinct contents the path may hold
+    if (e.newKind == NodeKind::File) files.push_back({e.newHash, e.newSize});
+    std::vector<bool> keptAsNew;
+    for (const vxpatch::OldState& s : e.oldStates) {
+      keptAsNew.push_back(vxpatch::isNewFile(e, s));
+      if (s.kind == NodeKind::File && !keptAsNew.back()) files.push_back({s.hash, s.size});
+    }
+    // The fewest bytes, from kMinHashBytes up, that no other content of that size starts with.
+    auto tellApart = [&](const vxpatch::Hash256& hash, uint64_t size) {
+      uint8_t bytes = vxpatch::kMinHashBytes;
+      for (const auto& [other, otherSize] : files)
+        if (otherSize == size && other != hash)
+          while (bytes < vxpatch::kFullHashBytes && vxpatch::hashMatches(other, hash, bytes)) ++bytes;
+      return bytes;
+    };
+    if (e.newKind == NodeKind::File) {
+      e.newHashBytes = alone.count(e.path) ? vxpatch::kFullHashBytes : tellApart(e.newHash, e.newSize);
+      truncateHash(e.newHash, e.newHashBytes);
+    }
     for (size_t k = 0; k < e.oldStates.size(); ++k) {
       vxpatch::OldState& s = e.oldStates[k];
-      s.hashBytes = lengths[k];
+      if (s.kind == NodeKind::File) s.hashBytes = keptAsNew[k] ? e.newHashBytes : tellApart(s.hash, s.size);
       truncateHash(s.hash, s.hashBytes);
       for (vxpatch::DeltaSource& src : s.sources) {
         src.hashBytes = vxpatch::kMinHashBytes;
@@ -101,7 +183,7 @@ void shortenOldHashes(vxpatch::Manifest& m) {
 }  // namespace
 
 PatchPlan planPatch(const std::vector<FolderScan>& olds, const std::vector<std::string>& oldLabels,
-                    const FolderScan& newer, const std::string& newLabel) {
+                    const FolderScan& newer, const std::string& newLabel, bool separateDeltas) {
   if (olds.empty() || olds.size() > vxpatch::kMaxOldReleases)
     throw BuildError("a patch takes between 1 and " + std::to_string(vxpatch::kMaxOldReleases) + " old releases");
   std::vector<PathIndex> oldIndex;
@@ -120,7 +202,7 @@ PatchPlan planPatch(const std::vector<FolderScan>& olds, const std::vector<std::
   PatchPlan plan;
   plan.manifest.oldReleases = oldLabels;
   plan.manifest.newRelease = newLabel;
-  std::map<std::string, uint32_t> blobOfJob;
+  std::vector<PendingDelta> pending;
   for (const std::string& path : paths) {
     vxpatch::Entry e;
     e.path = path;
@@ -144,24 +226,17 @@ PatchPlan planPatch(const std::vector<FolderScan>& olds, const std::vector<std::
       uint64_t mask = 0;
       for (size_t r = 0; r < olds.size(); ++r)
         if (e.releaseStates[r] == k) mask |= uint64_t(1) << r;
-      DeltaJob job;
-      job.sources = picker.pick(*now, s.kind == NodeKind::File ? &s.hash : nullptr, mask);
-      while (!(mask & (uint64_t(1) << job.sourceRelease))) ++job.sourceRelease;
-      job.newPath = path;
-      job.newSize = e.newSize;
-      job.newHash = e.newHash;
-      auto [it, fresh] = blobOfJob.emplace(jobKey(job), uint32_t(plan.jobs.size()));
-      if (fresh) plan.jobs.push_back(std::move(job));
-      s.hasDelta = true;
-      s.blob = it->second;
-      s.sources = plan.jobs[it->second].sources;
+      pending.push_back({plan.manifest.entries.size(), k, mask,
+                         picker.pick(*now, s.kind == NodeKind::File ? &s.hash : nullptr, mask),
+                         !separateDeltas && holdsDeflate(newer, *now)});
     }
     // Made before every path after it, so it may be read by their deltas.
     if (now && now->kind == NodeKind::File) picker.addNew(*now);
     plan.manifest.entries.push_back(std::move(e));
   }
+  plan.jobs = groupDeltas(plan.manifest, pending, separateDeltas ? 0 : kGroupBytes);
   plan.manifest.blobs.resize(plan.jobs.size());
-  shortenOldHashes(plan.manifest);
+  shortenHashes(plan.manifest, plan.jobs);
   return plan;
 }
 

@@ -9,13 +9,20 @@
 
 namespace vxbuild {
 
-// Encoding job i makes blob i of the plan's manifest.
+// One new file a delta makes.
+struct DeltaOutput {
+  std::string path;
+  uint64_t size = 0;
+  vxpatch::Hash256 hash;
+};
+
+// Encoding job i makes blob i of the plan's manifest: its outputs one after another, in manifest
+// order, from its sources one after another.
 struct DeltaJob {
   std::vector<vxpatch::DeltaSource> sources;
   size_t sourceRelease = 0;  // an old folder that holds every source as named
-  std::string newPath;
-  uint64_t newSize = 0;
-  vxpatch::Hash256 newHash;
+  std::vector<DeltaOutput> outputs;
+  uint64_t outputSize = 0;
 };
 
 struct PatchPlan {
@@ -26,6 +33,6 @@ struct PatchPlan {
 // Throws BuildError when the releases cannot share one patch (too many, or a path spelled in
 // another case in another release).
 PatchPlan planPatch(const std::vector<FolderScan>& olds, const std::vector<std::string>& oldLabels,
-                    const FolderScan& newer, const std::string& newLabel);
+                    const FolderScan& newer, const std::string& newLabel, bool separateDeltas = false);
 
 }  // namespace vxbuild

@@ -347,19 +347,22 @@ std::vector<uint8_t> withManifestChanged(const std::vector<uint8_t>& good,
 
 // Each new file is checked against the size and hash its entry gives before it is put in place.
 TEST_F(ApplyTest, NewFileUnlikeItsEntryIsNeverPutInPlace) {
+  enum class Lie { Longer, OtherHash };
   struct Case {
     const char* path;
-    bool longer;  // claims one byte more than the delta makes; else another hash
+    Lie lie;
   };
-  for (const Case& c : {Case{"game.exe", false}, Case{"game.exe", true}, Case{"added/sub/new.txt", false}}) {
-    SCOPED_TRACE(std::string(c.path) + (c.longer ? ", a byte longer" : ", another hash"));
+  for (const Case& c :
+       {Case{"game.exe", Lie::OtherHash}, Case{"game.exe", Lie::Longer}, Case{"added/sub/new.txt", Lie::OtherHash}}) {
+    SCOPED_TRACE(std::string(c.path) + " lie " + std::to_string(int(c.lie)));
     std::vector<uint8_t> lying = withManifestChanged(patch(), [&](vxpatch::Manifest& m) {
       for (vxpatch::Entry& entry : m.entries) {
         if (entry.path != c.path) continue;
-        if (c.longer)
-          ++entry.newSize;
-        else
-          entry.newHash.bytes[0] ^= 0x01;
+        if (c.lie == Lie::Longer) ++entry.newSize;
+        if (c.lie == Lie::OtherHash) entry.newHash.bytes[0] ^= 0x01;
+        // A file made alone has its blob's output hash: the two lie together.
+        for (const vxpatch::OldState& s : entry.oldStates)
+          if (s.hasDelta) m.blobs[s.blob].outputHash = entry.newHash;
       }
     });
     TempFolder folder;

@@ -109,7 +109,7 @@ PatchParts makeParts(const std::vector<Tree>& oldReleases, const Tree& newReleas
       state.hasDelta = true;
       state.blob = static_cast<uint32_t>(blobs.size());
       manifest.blobs.push_back({0, delta.bytes.size(), vxpatch::sha256(delta.bytes.data(), delta.bytes.size()),
-                                scratchOfDecoding(old, delta.bytes)});
+                                hashOf(fresh), scratchOfDecoding(old, delta.bytes)});
       blobs.push_back(std::move(delta.bytes));
     }
     manifest.entries.push_back(std::move(entry));

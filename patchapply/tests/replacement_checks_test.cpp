@@ -119,7 +119,7 @@ TEST(ReplacementChecks, SumsOfDeclaredSizesDoNotWrap) {
   TempFolder game;
   PosixFileSystem posix(game.path().string());
   vxpatch::Manifest manifest;
-  manifest.blobs.push_back({0, 1, {}, UINT64_MAX});  // and the scratch of their delta too
+  manifest.blobs.push_back({0, 1, {}, {}, UINT64_MAX});  // and the scratch of their delta too
   for (const char* path : {"a", "b"}) {
     vxpatch::Entry entry;
     entry.path = path;

@@ -38,6 +38,9 @@ void makeUpdateExe(const std::vector<vxtest::Tree>& oldReleases, const vxtest::T
   options.newFolder = work / L"new";
   vxtest::writeTree(options.newFolder, newRelease);
   options.out = work / L"update.vxpatch";
+  // The engine's partial-update cases (a file replaced by a link, say) expect every other file
+  // made: with files made together, one delta's unknown source holds back the others.
+  options.separateDeltas = true;
   vxbuild::buildPatch(options);
   vxpack::writeUpdateExe(image.empty() ? vxtest::besideTestProgram(L"engine_carrier_stub.exe").wstring() : image,
                          options.out, out);

@@ -63,6 +63,19 @@ Manifest sample(size_t releases) {
   return m;
 }
 
+// Two files made by one blob, which reads both their old versions.
+Manifest grouped() {
+  Manifest m = sample(1);
+  std::vector<DeltaSource> both = {m.entries[1].oldStates[0].sources[0], m.entries[3].oldStates[0].sources[0]};
+  m.entries[1].oldStates[0].sources = both;
+  m.entries[3].oldStates[0].sources = both;
+  m.entries[3].oldStates[0].blob = 0;
+  m.blobs.pop_back();
+  uint8_t made = 7;
+  m.blobs[0].outputHash = sha256(&made, 1);
+  return m;
+}
+
 // Folders whose long paths are stored as a few bytes after the prefix shared with the path
 // before: near the bound on what a decoded manifest may hold.
 Manifest longPrefixes() {
@@ -93,6 +106,7 @@ int main(int argc, char** argv) {
   }
   std::string out = argv[1];
   for (size_t releases : {1, 2, 5}) writeSeed(out + "/seed-" + std::to_string(releases), sample(releases));
+  writeSeed(out + "/seed-grouped", grouped());
   writeSeed(out + "/seed-long-prefixes", longPrefixes());
   return 0;
 }

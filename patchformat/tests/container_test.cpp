@@ -69,6 +69,9 @@ Entry entry(const std::string& path, NodeKind kind, const std::string& content, 
   return e;
 }
 
+// The sources of blob 0, which makes two files.
+std::vector<DeltaSource> groupSources() { return {source("data/a.bin", "a1"), source("zz.bin", "z1")}; }
+
 // Two old releases and every kind of change; blob contents are opaque to the container.
 struct Sample {
   Manifest manifest;
@@ -83,11 +86,12 @@ Sample sample() {
   m.oldReleases = {"1.0", "1.1"};
   m.newRelease = "2.0";
   // Scratch of one byte's varint each, so the manifest's layout stays simple to count in.
-  for (const Bytes& b : s.blobs) m.blobs.push_back({0, b.size(), sha256(b.data(), b.size()), 40 * m.blobs.size()});
+  for (const Bytes& b : s.blobs)
+    m.blobs.push_back({0, b.size(), sha256(b.data(), b.size()), hashOf("made"), 40 * m.blobs.size()});
   m.entries = {
       entry("data", NodeKind::Directory, "", {kindState(NodeKind::Directory)}, {0, 0}),
-      entry("data/a.bin", NodeKind::File, "a2",
-            {withDelta(fileState("a1"), 0, {source("data/a.bin", "a1")}), fileState("a2")}, {0, 1}),
+      entry("data/a.bin", NodeKind::File, "a2", {withDelta(fileState("a1"), 0, groupSources()), fileState("a2")},
+            {0, 1}),
       entry("data/moved.bin", NodeKind::File, "moved",
             {withDelta(kindState(NodeKind::Absent), 1, {shortened(source("old.bin", "o"), 8)})}, {0, 0}),
       entry("gone", NodeKind::Absent, "", {kindState(NodeKind::Directory), kindState(NodeKind::Absent)}, {0, 1}),
@@ -98,7 +102,17 @@ Sample sample() {
                        {shortened(source("readme.txt", "r1"), 8), shortened(source("old.bin", "o"), 12),
                         shortened(newSource("data/moved.bin", "moved"), 8)})},
             {0, 1}),
+      // Made by blob 0 too, after data/a.bin: one delta for both.
+      entry("zz.bin", NodeKind::File, "z2", {withDelta(fileState("z1"), 0, groupSources()), fileState("z2")}, {0, 1}),
   };
+  // A made file's hash need only tell it apart: its blob's output hash proves it.
+  // A file made alone has the blob's output hash.
+  Entry& a = m.entries[1];
+  a.newHashBytes = 8;
+  std::fill(a.newHash.bytes.begin() + 8, a.newHash.bytes.end(), uint8_t(0));
+  a.oldStates[1].hashBytes = 8;
+  a.oldStates[1].hash = a.newHash;
+  for (uint32_t b : {1, 2, 3}) m.blobs[b].outputHash = m.entries[b == 1 ? 2 : 5].newHash;
   return s;
 }
 
@@ -156,7 +170,7 @@ Bytes readBlob(const PatchReader& reader, uint32_t i) {
 TEST(Container, PinnedFormat4PatchStillReads) {
   std::ifstream file(VX_GOLDEN_DIR "/format4-sample.vxp", std::ios::binary);
   Bytes patch((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  ASSERT_EQ(patch.size(), 713u);
+  ASSERT_EQ(patch.size(), 808u);
   MemoryByteSource src(patch);
   PatchReader reader(src);
   reader.verifyAll();
@@ -167,6 +181,7 @@ TEST(Container, PinnedFormat4PatchStillReads) {
   for (uint32_t i = 0; i < m.blobs.size(); ++i) {
     EXPECT_EQ(readBlob(reader, i), s.blobs[i]);
     EXPECT_EQ(m.blobs[i].scratch, s.manifest.blobs[i].scratch);
+    EXPECT_EQ(m.blobs[i].outputHash, s.manifest.blobs[i].outputHash);
   }
   ASSERT_EQ(m.entries.size(), s.manifest.entries.size());
   for (size_t i = 0; i < m.entries.size(); ++i) {
@@ -192,6 +207,7 @@ TEST(Container, RoundTripsManifestAndBlobs) {
     EXPECT_EQ(got.path, want.path);
     EXPECT_EQ(got.newKind, want.newKind);
     EXPECT_EQ(got.newHash, want.newHash);
+    EXPECT_EQ(got.newHashBytes, want.newHashBytes);
     EXPECT_EQ(got.releaseStates, want.releaseStates);
     ASSERT_EQ(got.oldStates.size(), want.oldStates.size());
     for (size_t k = 0; k < got.oldStates.size(); ++k) {
@@ -213,6 +229,7 @@ TEST(Container, RoundTripsManifestAndBlobs) {
   EXPECT_EQ(changeFrom(m.entries[3], releaseState(m.entries[3], 0)), Change::RemoveDir);
   EXPECT_EQ(changeFrom(m.entries[4], releaseState(m.entries[4], 0)), Change::Remove);
   EXPECT_EQ(changeFrom(m.entries[5], releaseState(m.entries[5], 0)), Change::Add);
+  EXPECT_EQ(blobMembers(m)[0], (std::vector<size_t>{1, 6}));
 
   uint64_t last = 0;
   reader.verifyAll([&](uint64_t done, uint64_t total) {
@@ -224,10 +241,20 @@ TEST(Container, RoundTripsManifestAndBlobs) {
   for (uint32_t i = 0; i < s.blobs.size(); ++i) {
     EXPECT_EQ(readBlob(reader, i), s.blobs[i]);
     EXPECT_EQ(m.blobs[i].scratch, s.manifest.blobs[i].scratch);
+    EXPECT_EQ(m.blobs[i].outputHash, s.manifest.blobs[i].outputHash);
   }
 }
 
 TEST(Container, SameInputsGiveSameBytes) { EXPECT_EQ(write(sample()), write(sample())); }
+
+// The files of one blob are decoded together: they read one list of sources, written once.
+TEST(Container, FilesOfOneBlobReadOneListOfSources) {
+  Sample s = sample();
+  Bytes once = encodeManifest(s.manifest);
+  s.manifest.entries[6].oldStates[0].sources.pop_back();
+  EXPECT_EQ(encodeManifest(s.manifest), once);
+  EXPECT_THROW(write(s), PatchError);
+}
 
 // Behind an executable image and followed by a signature: found at its offset, the tail ignored.
 TEST(Container, ReadsAtAnOffsetWithBytesBehind) {
@@ -424,6 +451,28 @@ TEST(Container, HostileManifestsAreRefused) {
        },
        PatchErrorCode::Malformed},
       {"source sizes overflow", [](Sample& s) { s.manifest.entries[5].oldStates[1].sources[1].size = UINT64_MAX; },
+       PatchErrorCode::Malformed},
+      {"new source after the first file of its delta",
+       [](Sample& s) {
+         for (size_t k : {1, 6})
+           s.manifest.entries[k].oldStates[0].sources.push_back(newSource("data/moved.bin", "moved"));
+       },
+       PatchErrorCode::Malformed},
+      {"new hash shorter than allowed",
+       [](Sample& s) {
+         Entry& e = s.manifest.entries[6];
+         e.newHashBytes = 7;
+         std::fill(e.newHash.bytes.begin() + 7, e.newHash.bytes.end(), uint8_t(0));
+         e.oldStates[1] = shortened(e.oldStates[1], 7);
+       },
+       PatchErrorCode::Malformed},
+      {"short hash of a file made alone",
+       [](Sample& s) {
+         Entry& e = s.manifest.entries[2];
+         e.newHashBytes = 8;
+         std::fill(e.newHash.bytes.begin() + 8, e.newHash.bytes.end(), uint8_t(0));
+         s.manifest.entries[5].oldStates[1].sources[2] = shortened(newSource("data/moved.bin", "moved"), 8);
+       },
        PatchErrorCode::Malformed},
   };
   ASSERT_EQ(check(sealSample(sample())), std::nullopt);

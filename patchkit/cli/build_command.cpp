@@ -83,7 +83,7 @@ void printJsonBuild(const vxpatch::Manifest& manifest, uint64_t patchBytes, cons
 int runBuild(const Args& args) {
   CommandLine line(
       args, {"--old", "--new", "--out", "--threads", "--launcher", "--exe", "--label", "--new-label", "--product"},
-      {"--help", "--json", "--force"});
+      {"--help", "--json", "--force", "--separate-deltas"});
   if (printedHelp(line, "build")) return kExitOk;
   if (!line.operands().empty()) throw UsageError("build takes no operand '" + line.operands()[0] + "'");
   vxbuild::BuildOptions options;
@@ -106,6 +106,7 @@ int runBuild(const Args& args) {
   const bool keepPatch = line.has("--out");
   options.out = keepPatch ? pathArgument(line.one("--out")) : fs::path(exe.string() + ".patch");
   options.threads = parseThreads(line);
+  options.separateDeltas = line.has("--separate-deltas");
 
   refuseRepeatedFolders(options.oldFolders, options.newFolder);
   std::vector<fs::path> inputs = options.oldFolders;

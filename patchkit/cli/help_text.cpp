@@ -66,6 +66,8 @@ const char kBuild[] =
     "                 optional (without it the patch is kept only inside the .exe)\n"
     "  --product FILE with --exe: the game the update .exe is for, as 'patchkit package' takes it\n"
     "  --threads N    threads to use (default: all cores); the output does not depend on it\n"
+    "  --separate-deltas  one delta per file (default: files made together, a smaller patch);\n"
+    "                 then a file not as the patch knows holds back no other file\n"
     "  --force        replace outputs that exist already\n"
     "  --json         print the result as one JSON object\n"
     "  -h, --help     show this help\n";

@@ -1,4 +1,6 @@
 #include <cstdio>
+#include <set>
+#include <string>
 
 #include "patchformat/patch_reader.h"
 #include "patchkit/change_summary.h"
@@ -13,14 +15,20 @@
 namespace vxcli {
 namespace {
 
+// A blob that makes several files of the release counts once.
 uint64_t deltaBytesOf(const vxpatch::Manifest& m, size_t r) {
-  uint64_t bytes = 0;
+  std::set<uint32_t> used;
   for (const vxpatch::Entry& e : m.entries) {
     const vxpatch::OldState& s = vxpatch::releaseState(e, r);
-    if (s.hasDelta) bytes += m.blobs[s.blob].size;
+    if (s.hasDelta) used.insert(s.blob);
   }
+  uint64_t bytes = 0;
+  for (uint32_t blob : used) bytes += m.blobs[blob].size;
   return bytes;
 }
+
+// The bytes of the new file's SHA-256 that the patch holds.
+std::string storedHash(const vxpatch::Entry& e) { return e.newHash.hex().substr(0, 2 * size_t(e.newHashBytes)); }
 
 struct Totals {
   size_t files = 0, folders = 0;
@@ -43,7 +51,7 @@ void printFiles(const vxpatch::Manifest& m) {
   for (const vxpatch::Entry& e : m.entries) {
     std::printf("  %s (%s", e.path.c_str(), kindName(e.newKind));
     if (e.newKind == vxpatch::NodeKind::File)
-      std::printf(", %llu bytes, sha256 %s", static_cast<unsigned long long>(e.newSize), e.newHash.hex().c_str());
+      std::printf(", %llu bytes, sha256 %s", static_cast<unsigned long long>(e.newSize), storedHash(e).c_str());
     std::printf(")\n");
     for (size_t r = 0; r < m.oldReleases.size(); ++r) {
       const vxpatch::OldState& s = vxpatch::releaseState(e, r);
@@ -82,7 +90,7 @@ void writeJsonPaths(JsonWriter& json, const vxpatch::Manifest& m) {
   json.key("paths").beginArray();
   for (const vxpatch::Entry& e : m.entries) {
     json.beginObject().key("path").string(e.path).key("kind").string(kindName(e.newKind));
-    if (e.newKind == vxpatch::NodeKind::File) json.key("bytes").number(e.newSize).key("sha256").string(e.newHash.hex());
+    if (e.newKind == vxpatch::NodeKind::File) json.key("bytes").number(e.newSize).key("sha256").string(storedHash(e));
     json.key("from").beginArray();
     for (size_t r = 0; r < m.oldReleases.size(); ++r) {
       const vxpatch::OldState& s = vxpatch::releaseState(e, r);

@@ -28,9 +28,11 @@ TEST(AssetRoundTrip, CompressedAssetsCostAFractionOfPlainDeltas) {
     EXPECT_LE(double(sizes.blob), c.atMost * double(sizes.plain))
         << c.path << ": blob " << sizes.blob << ", plain delta " << sizes.plain;
   }
-  // Nothing to see through: the plain delta itself.
-  for (const char* path : {"bin/engine.bin", "config.ini"})
-    EXPECT_EQ(trip.changed.at(path).blob, trip.changed.at(path).plain) << path;
+  // Nothing to see through: plain deltas, made together in one blob that costs no more than apart.
+  const AssetSizes& engine = trip.changed.at("bin/engine.bin");
+  const AssetSizes& config = trip.changed.at("config.ini");
+  EXPECT_LE(engine.blob, engine.plain + config.plain);
+  EXPECT_EQ(engine.blob, config.blob);
 }
 
 }  // namespace

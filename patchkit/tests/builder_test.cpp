@@ -146,38 +146,40 @@ TEST(Builder, IdenticalTreesNeedNoDelta) {
     EXPECT_EQ(vxpatch::changeFrom(e, vxpatch::releaseState(e, 0)), vxpatch::Change::Keep) << e.path;
 }
 
+bool reads(const vxpatch::OldState& state, const std::string& path) {
+  for (const vxpatch::DeltaSource& s : state.sources)
+    if (s.path == path) return true;
+  return false;
+}
+
 // A moved file's delta reads the old file wherever it was, so the patch stays small.
 TEST(Builder, MovedAndMergedFilesReadTheirOldContent) {
   std::vector<Scenario> all = scenarios();
   auto moved = build(all[5].olds, all[5].newer);
   vxpatch::FileByteSource movedSource(moved->patch());
   vxpatch::PatchReader movedReader(movedSource);
-  const vxpatch::OldState& pak = entryAt(movedReader.manifest(), "assets/big.pak").oldStates[0];
-  ASSERT_EQ(pak.sources.size(), 1u);
-  EXPECT_EQ(pak.sources[0].path, "data/big.pak");
-  EXPECT_EQ(entryAt(movedReader.manifest(), "name2.txt").oldStates[0].sources[0].path, "old/name.txt");
+  EXPECT_TRUE(reads(entryAt(movedReader.manifest(), "assets/big.pak").oldStates[0], "data/big.pak"));
+  EXPECT_TRUE(reads(entryAt(movedReader.manifest(), "name2.txt").oldStates[0], "old/name.txt"));
   EXPECT_LT(movedReader.totalLength(), 20000u);  // the moved file alone is 200000 random bytes
 
   auto merged = build(all[6].olds, all[6].newer);
   vxpatch::FileByteSource mergedSource(merged->patch());
   vxpatch::PatchReader mergedReader(mergedSource);
-  EXPECT_EQ(entryAt(mergedReader.manifest(), "xy.bin").oldStates[0].sources.size(), 2u);
-  EXPECT_EQ(entryAt(mergedReader.manifest(), "part1.bin").oldStates[0].sources[0].path, "whole.bin");
+  EXPECT_GE(entryAt(mergedReader.manifest(), "xy.bin").oldStates[0].sources.size(), 2u);
+  EXPECT_TRUE(reads(entryAt(mergedReader.manifest(), "part1.bin").oldStates[0], "whole.bin"));
   EXPECT_LT(mergedReader.totalLength(), 30000u);  // 220000 random bytes of new files, all in old ones
 }
 
-// The second file with the same new content reads it from the first, made earlier in the run.
+// Two files with the same new content are made by one delta, the second copied from the first.
 TEST(Builder, ContentNewInSeveralFilesIsCarriedOnce) {
   auto b = build(scenarios()[10].olds, scenarios()[10].newer);
   vxpatch::FileByteSource source(b->patch());
   vxpatch::PatchReader reader(source);
-  EXPECT_EQ(entryAt(reader.manifest(), "lib.cjs").oldStates[0].sources.size(), 1u);
-  const std::vector<vxpatch::DeltaSource>& mjs = entryAt(reader.manifest(), "lib.mjs").oldStates[0].sources;
-  ASSERT_EQ(mjs.size(), 2u);
-  EXPECT_EQ(mjs[0].path, "lib.mjs");
-  EXPECT_EQ(mjs[0].from, vxpatch::SourceFrom::Old);
-  EXPECT_EQ(mjs[1].path, "lib.cjs");
-  EXPECT_EQ(mjs[1].from, vxpatch::SourceFrom::New);
+  const vxpatch::OldState& cjs = entryAt(reader.manifest(), "lib.cjs").oldStates[0];
+  const vxpatch::OldState& mjs = entryAt(reader.manifest(), "lib.mjs").oldStates[0];
+  EXPECT_EQ(cjs.blob, mjs.blob);
+  EXPECT_TRUE(reads(mjs, "lib.mjs"));
+  EXPECT_TRUE(reads(cjs, "lib.cjs"));
   EXPECT_LT(reader.totalLength(), 50000u + 10000u);  // 50000 new random bytes in each of two files
 }
 

@@ -29,7 +29,7 @@ TEST(PatchkitJson, BuildVerifyAndInfoWithAwkwardNames) {
   ASSERT_EQ(built.status, 0) << built.err;
   EXPECT_EQ(built.out, "{\"patch\":\"" + temp.path().string() + "/" + escaped +
                            "\",\"patchBytes\":" + std::to_string(fs::file_size(out)) +
-                           ",\"exe\":null,\"exeBytes\":null,\"deltas\":2,\"paths\":4,\"newRelease\":\"2.0\","
+                           ",\"exe\":null,\"exeBytes\":null,\"deltas\":1,\"paths\":4,\"newRelease\":\"2.0\","
                            "\"oldReleases\":[{\"index\":1,\"label\":\"" +
                            labelJson +
                            "\",\"changes\":{\"keep\":0,\"patch\":1,\"add\":1,\"remove\":1,\"makeFolder\":1,"
@@ -60,7 +60,7 @@ TEST(PatchkitJson, BuildVerifyAndInfoWithAwkwardNames) {
   EXPECT_TRUE(contains(info.out, "{\"format\":" + std::to_string(vxpatch::layout::kFormatVersion) +
                                      ",\"bytes\":" + std::to_string(fs::file_size(out)) +
                                      ",\"offset\":0,\"newRelease\":{\"label\":\"2.0\",\"files\":2,\"bytes\":6,"
-                                     "\"folders\":1},\"deltas\":{\"count\":2,\"bytes\":"))
+                                     "\"folders\":1},\"deltas\":{\"count\":1,\"bytes\":"))
       << info.out;
   EXPECT_TRUE(contains(info.out, "\"oldReleases\":[{\"index\":1,\"label\":\"" + labelJson + "\",\"changes\":{"))
       << info.out;

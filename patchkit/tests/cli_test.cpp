@@ -7,6 +7,7 @@
 #include "cli_runner.h"
 #include "packaging/product_file.h"
 #include "patchformat/manifest_codec.h"
+#include "patchformat/patch_reader.h"
 #include "patchformat/patch_writer.h"
 #include "patchformat/tests/sealed_patch.h"
 #include "tests/support/folder_tree.h"
@@ -107,7 +108,7 @@ TEST(PatchkitCli, BuildThenInfo) {
   EXPECT_TRUE(contains(info.out, "every checksum matches")) << info.out;
   EXPECT_TRUE(contains(info.out, "new release v2: 2 files")) << info.out;
   EXPECT_TRUE(contains(info.out, "game.exe (file, 5007 bytes")) << info.out;
-  EXPECT_TRUE(contains(info.out, "from 1: changed, delta 1")) << info.out;
+  EXPECT_TRUE(contains(info.out, "from 1: changed, delta 0")) << info.out;  // one delta makes both files
   EXPECT_TRUE(contains(info.out, "reading game.exe\n")) << info.out;
 }
 
@@ -224,16 +225,23 @@ TEST(PatchkitCli, ApplyRefusalsChangeNothing) {
   auto strangeBefore = readTree(temp / "strange");
   Outcome stopped = patchkit(temp, "apply " + (temp / "u.vxp").string() + " " + (temp / "strange").string());
   EXPECT_EQ(stopped.status, 4) << stopped.err;
-  EXPECT_TRUE(contains(stopped.err, "warning wpt0036: b.txt")) << stopped.err;
+  // a.txt and b.txt are made by one delta, which reads the old b.txt: the first warning is a.txt's.
+  EXPECT_TRUE(contains(stopped.err, "warning wpt0037: a.txt")) << stopped.err;
   EXPECT_EQ(readTree(temp / "strange"), strangeBefore);
   Outcome verdict = patchkit(temp, "verify " + (temp / "u.vxp").string() + " " + (temp / "strange").string());
   EXPECT_EQ(verdict.status, 4);
   EXPECT_TRUE(contains(verdict.out, "none of the patch's releases")) << verdict.out;
   EXPECT_TRUE(contains(verdict.out, "  b.txt: unknown to the patch")) << verdict.out;
 
+  // The delta cannot be decoded without the old b.txt, so a.txt stays as it is too.
+  {
+    vxpatch::FileByteSource patch(temp / "u.vxp");
+    EXPECT_EQ(vxpatch::PatchReader(patch).manifest().blobs.size(), 1u);
+  }
   Outcome kept = patchkit(temp, "apply --keep-going " + (temp / "u.vxp").string() + " " + (temp / "strange").string());
   EXPECT_EQ(kept.status, 0) << kept.err;
-  EXPECT_EQ(readFile(temp / "strange/a.txt"), "two");
+  EXPECT_TRUE(contains(kept.err, "warning wpt0036: b.txt")) << kept.err;
+  EXPECT_EQ(readFile(temp / "strange/a.txt"), "one");
   EXPECT_EQ(readFile(temp / "strange/b.txt"), "a content no release had");
 
   writeFile(temp / "t1/a.txt", "one");
@@ -245,6 +253,15 @@ TEST(PatchkitCli, ApplyRefusalsChangeNothing) {
   Outcome noFolder = patchkit(temp, "apply " + (temp / "u.vxp").string() + " " + (temp / "nowhere").string());
   EXPECT_EQ(noFolder.status, 1);
   EXPECT_EQ(patchkit(temp, "apply " + (temp / "u.vxp").string()).status, 2);
+
+  // With one delta per file, a.txt is made on its own.
+  ASSERT_EQ(patchkit(temp, buildArgs(temp, {"v1"}, "v2") + " --separate-deltas --force").status, 0);
+  writeFile(temp / "apart/a.txt", "one");
+  writeFile(temp / "apart/b.txt", "a content no release had");
+  Outcome apart = patchkit(temp, "apply --keep-going " + (temp / "u.vxp").string() + " " + (temp / "apart").string());
+  EXPECT_EQ(apart.status, 0) << apart.err;
+  EXPECT_EQ(readFile(temp / "apart/a.txt"), "two");
+  EXPECT_EQ(readFile(temp / "apart/b.txt"), "a content no release had");
 }
 
 // Every command that reads a patch refuses the same hostile patches with the same reason, and an

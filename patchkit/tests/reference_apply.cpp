@@ -49,7 +49,9 @@ void expectState(const fs::path& oldFolder, const vxpatch::Entry& e, const vxpat
 
 Tree applyByHand(const vxpatch::PatchReader& reader, const fs::path& oldFolder, size_t release) {
   Tree tree;
-  for (const vxpatch::Entry& e : reader.manifest().entries) {
+  const vxpatch::Manifest& m = reader.manifest();
+  std::vector<std::vector<size_t>> members = vxpatch::blobMembers(m);
+  for (const vxpatch::Entry& e : m.entries) {
     const vxpatch::OldState& s = vxpatch::releaseState(e, release);
     expectState(oldFolder, e, s);
     if (e.newKind == vxpatch::NodeKind::Directory) tree[e.path] = folderNode();
@@ -69,12 +71,21 @@ Tree applyByHand(const vxpatch::PatchReader& reader, const fs::path& oldFolder, 
     // Within the scratch the patch declares, as the applier allows no more.
     TempFolder scratchFolder("vxscratch");
     std::unique_ptr<vxapply::FileSystem> fs = vxbuild::openFolder(scratchFolder.path());
-    vxapply::ScratchFiles scratch(
-        *fs, [](size_t n) { return std::to_string(n); }, reader.manifest().blobs[s.blob].scratch);
+    vxapply::ScratchFiles scratch(*fs, [](size_t n) { return std::to_string(n); }, m.blobs[s.blob].scratch);
     vxcodec::decodeContentDelta(old, *reader.openBlob(s.blob), out, scratch);
-    if (vxpatch::sha256(out.bytes.data(), out.bytes.size()) != e.newHash)
+    if (vxpatch::sha256(out.bytes.data(), out.bytes.size()) != m.blobs[s.blob].outputHash)
+      throw std::runtime_error("the delta for '" + e.path + "' does not give its files");
+    // The blob holds its members' new files one after another.
+    uint64_t at = 0;
+    for (size_t k : members[s.blob]) {
+      if (&m.entries[k] == &e) break;
+      at += m.entries[k].newSize;
+    }
+    std::string made = out.bytes.substr(at, e.newSize);
+    if (made.size() != e.newSize ||
+        !vxpatch::hashMatches(vxpatch::sha256(made.data(), made.size()), e.newHash, e.newHashBytes))
       throw std::runtime_error("the delta for '" + e.path + "' does not give the new file");
-    tree[e.path] = out.bytes;
+    tree[e.path] = made;
   }
   return tree;
 }
