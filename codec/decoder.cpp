@@ -13,6 +13,7 @@
 #include "codec/range_coder.h"
 #include "codec/reference_table.h"
 #include "codec/symbol_model.h"
+#include "codec/varint.h"
 #include "codec/x86_filter.h"
 
 namespace vxcodec {
@@ -42,13 +43,7 @@ class DeltaReader {
     return b;
   }
   uint64_t varint() {
-    uint64_t v = 0;
-    for (unsigned shift = 0; shift < 64; shift += 7) {
-      uint8_t b = byte();
-      if (shift == 63 && b > 1) break;
-      v |= uint64_t(b & 0x7f) << shift;
-      if (!(b & 0x80)) return v;
-    }
+    if (std::optional<uint64_t> v = getVarint([this] { return byte(); })) return *v;
     throw DecodeError("delta has a malformed number");
   }
 

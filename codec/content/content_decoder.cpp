@@ -11,6 +11,7 @@
 #include "codec/content/new_rebuild.h"
 #include "codec/content/old_expansion.h"
 #include "codec/memory_streams.h"
+#include "codec/varint.h"
 
 namespace vxcodec {
 
@@ -25,13 +26,7 @@ class EnvelopeReader {
     return b;
   }
   uint64_t varint() {
-    uint64_t v = 0;
-    for (unsigned shift = 0; shift < 64; shift += 7) {
-      uint8_t b = byte();
-      if (shift == 63 && b > 1) break;
-      v |= uint64_t(b & 0x7f) << shift;
-      if (!(b & 0x80)) return v;
-    }
+    if (std::optional<uint64_t> v = getVarint([this] { return byte(); })) return *v;
     throw DecodeError("delta has a malformed number");
   }
 

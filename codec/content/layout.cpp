@@ -52,13 +52,7 @@ uint8_t SourceReader::byte() {
 }
 
 uint64_t SourceReader::varint() {
-  uint64_t v = 0;
-  for (unsigned shift = 0; shift < 64; shift += 7) {
-    uint8_t b = byte();
-    if (shift == 63 && b > 1) break;
-    v |= uint64_t(b & 0x7f) << shift;
-    if (!(b & 0x80)) return v;
-  }
+  if (std::optional<uint64_t> v = getVarint([this] { return byte(); })) return *v;
   throw DecodeError("content delta table has a malformed number");
 }
 

@@ -2,65 +2,13 @@
 // every allocation of this program is counted.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
 #include "codec/deflate/deflate_reproduction.h"
 #include "codec/deflate/tests/zlib_streams.h"
+#include "codec/tests/allocation_counter.h"
 #include "codec/tests/memory_streams.h"
-
-namespace {
-std::atomic<size_t> gLive{0}, gPeak{0};
-}
-
-void* operator new(size_t n) {
-  void* p = std::malloc(n + 16);
-  if (!p) throw std::bad_alloc();
-  *static_cast<size_t*>(p) = n;
-  size_t now = gLive += n;
-  for (size_t peak = gPeak; now > peak && !gPeak.compare_exchange_weak(peak, now);) {
-  }
-  return static_cast<char*>(p) + 16;
-}
-void operator delete(void* p) noexcept {
-  if (!p) return;
-  void* base = static_cast<char*>(p) - 16;
-  gLive -= *static_cast<size_t*>(base);
-  std::free(base);
-}
-void operator delete(void* p, size_t) noexcept { operator delete(p); }
-// The library's own sorts ask for memory without exceptions.
-void* operator new(size_t n, const std::nothrow_t&) noexcept {
-  try {
-    return operator new(n);
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept { operator delete(p); }
-void* operator new[](size_t n) { return operator new(n); }
-void operator delete[](void* p) noexcept { operator delete(p); }
-void operator delete[](void* p, size_t) noexcept { operator delete(p); }
 
 namespace vxcodec::deflate::test {
 namespace {
-
-// Compares with the expected stream without keeping what is written.
-class CheckingOutput : public OutputStream {
- public:
-  explicit CheckingOutput(const Bytes& expected) : expected_(expected) {}
-  void write(const uint8_t* data, size_t n) override {
-    mismatch_ = mismatch_ || pos_ + n > expected_.size() || std::memcmp(data, expected_.data() + pos_, n) != 0;
-    pos_ += n;
-  }
-  bool matches() const { return !mismatch_ && pos_ == expected_.size(); }
-
- private:
-  const Bytes& expected_;
-  size_t pos_ = 0;
-  bool mismatch_ = false;
-};
 
 TEST(RebuilderMemory, StaysUnderItsBoundOnStreamsLargerThanTheBound) {
   Bytes raw = vxcodec::test::wordy(3 * kRebuilderMemoryBound, 8);
@@ -76,7 +24,7 @@ TEST(RebuilderMemory, StaysUnderItsBoundOnStreamsLargerThanTheBound) {
     ASSERT_TRUE(r);
     EXPECT_EQ(r->recipe.size() > 1, c.strategy != Z_DEFAULT_STRATEGY);
     vxcodec::test::MemoryInput in(r->recipe);
-    CheckingOutput out(stream);
+    vxcodec::test::CheckingOutput out(stream);
     size_t before = gLive;
     gPeak = before;
     {
