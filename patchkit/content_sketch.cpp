@@ -34,8 +34,8 @@ uint64_t mix(uint64_t h) {
 void SketchBuilder::offer(uint64_t value) {
   if (value >= threshold_) return;
   if (!smallest_.insert(value).second) return;
-  if (smallest_.size() > kSketchSize) smallest_.erase(std::prev(smallest_.end()));
-  if (smallest_.size() == kSketchSize) threshold_ = *smallest_.rbegin();
+  if (smallest_.size() > kSketchSize && *smallest_.rbegin() >= kDenseBelow) smallest_.erase(std::prev(smallest_.end()));
+  if (smallest_.size() >= kSketchSize) threshold_ = std::max(*smallest_.rbegin(), kDenseBelow);
 }
 
 void SketchBuilder::update(const uint8_t* data, size_t n) {
@@ -81,6 +81,10 @@ double sketchSimilarity(const ContentSketch& a, const ContentSketch& b) {
     ++taken;
   }
   return double(shared) / double(taken);
+}
+
+std::vector<uint64_t> denseValues(const ContentSketch& sketch) {
+  return {sketch.begin(), std::lower_bound(sketch.begin(), sketch.end(), kDenseBelow)};
 }
 
 }  // namespace vxbuild

@@ -57,6 +57,10 @@ void refuseReservedNames(const std::set<std::string>& paths) {
 // they all carry) instead of each starting cold. A group stays within the decoder's reach back
 // into the new content, so a file can still copy from one made before it in the group.
 constexpr uint64_t kGroupBytes = uint64_t(16) << 20;
+// Sources a group keeps free while its files are gathered, for the files it draws on as a whole.
+constexpr size_t kGroupSourceRoom = 4;
+// What a group may read beyond what its files picked: its own size twice and this much more.
+constexpr uint64_t kGroupSourceBytes = uint64_t(16) << 20;
 
 // A delta a path's old state needs, before it is put in a group.
 struct PendingDelta {
@@ -65,6 +69,7 @@ struct PendingDelta {
   uint64_t releases = 0;  // the old releases in that state
   std::vector<vxpatch::DeltaSource> sources;
   bool alone = false;  // its delta is made in a blob of its own
+  const ScannedNode* node = nullptr;  // the new file
 };
 
 // The content delta sees through a file's deflate streams only where the file starts its blob's
@@ -83,8 +88,11 @@ bool sameSource(const vxpatch::DeltaSource& a, const vxpatch::DeltaSource& b) {
 // Groups the deltas of states that the same old releases are in, in path order, up to groupBytes
 // of new content a group (0: one file each): a group's sources exist in each of those releases,
 // and its new sources come before its first file.
-std::vector<DeltaJob> groupDeltas(vxpatch::Manifest& m, std::vector<PendingDelta>& pending, uint64_t groupBytes) {
+std::vector<DeltaJob> groupDeltas(vxpatch::Manifest& m, std::vector<PendingDelta>& pending, uint64_t groupBytes,
+                                  const SourcePicker& picker) {
   std::vector<DeltaJob> jobs;
+  std::vector<std::vector<const ScannedNode*>> nodesOf;  // per job
+  std::vector<uint64_t> releasesOf;                      // per job
   std::map<uint64_t, size_t> openJob;  // release set -> its job being filled
   std::map<uint64_t, size_t> firstOf;  // release set -> first entry of that job
   std::map<uint64_t, std::set<std::string>> membersOf;
@@ -105,7 +113,8 @@ std::vector<DeltaJob> groupDeltas(vxpatch::Manifest& m, std::vector<PendingDelta
       size_t more = 0;
       for (const vxpatch::DeltaSource& s : needed)
         if (std::none_of(job.sources.begin(), job.sources.end(), [&](auto& t) { return sameSource(s, t); })) ++more;
-      fits = job.outputSize + e.newSize <= groupBytes && job.sources.size() + more <= vxpatch::kMaxDeltaSources;
+      fits = job.outputSize + e.newSize <= groupBytes &&
+             job.sources.size() + more + kGroupSourceRoom <= vxpatch::kMaxDeltaSources;
     }
     if (!fits) {
       needed = p.sources;
@@ -116,6 +125,8 @@ std::vector<DeltaJob> groupDeltas(vxpatch::Manifest& m, std::vector<PendingDelta
       firstOf[p.releases] = p.entry;
       membersOf[p.releases].clear();
       jobs.push_back(std::move(job));
+      nodesOf.emplace_back();
+      releasesOf.push_back(p.releases);
     }
     uint32_t blob = uint32_t(openJob[p.releases]);
     DeltaJob& job = jobs[blob];
@@ -125,9 +136,18 @@ std::vector<DeltaJob> groupDeltas(vxpatch::Manifest& m, std::vector<PendingDelta
     job.outputs.push_back({e.path, e.newSize, e.newHash});
     job.outputSize += e.newSize;
     membersOf[p.releases].insert(e.path);
+    nodesOf[blob].push_back(p.node);
     vxpatch::OldState& state = m.entries[p.entry].oldStates[p.state];
     state.hasDelta = true;
     state.blob = blob;
+  }
+  for (size_t i = 0; i < jobs.size(); ++i) {
+    DeltaJob& job = jobs[i];
+    if (groupBytes == 0 || aloneJobs.count(i)) continue;
+    std::vector<vxpatch::DeltaSource> more =
+        picker.moreForGroup(nodesOf[i], job.sources, releasesOf[i], job.outputs.front().path,
+                            vxpatch::kMaxDeltaSources - job.sources.size(), 2 * job.outputSize + kGroupSourceBytes);
+    job.sources.insert(job.sources.end(), more.begin(), more.end());
   }
   for (vxpatch::Entry& e : m.entries)
     for (vxpatch::OldState& s : e.oldStates)
@@ -228,13 +248,13 @@ PatchPlan planPatch(const std::vector<FolderScan>& olds, const std::vector<std::
         if (e.releaseStates[r] == k) mask |= uint64_t(1) << r;
       pending.push_back({plan.manifest.entries.size(), k, mask,
                          picker.pick(*now, s.kind == NodeKind::File ? &s.hash : nullptr, mask),
-                         !separateDeltas && holdsDeflate(newer, *now)});
+                         !separateDeltas && holdsDeflate(newer, *now), now});
     }
     // Made before every path after it, so it may be read by their deltas.
     if (now && now->kind == NodeKind::File) picker.addNew(*now);
     plan.manifest.entries.push_back(std::move(e));
   }
-  plan.jobs = groupDeltas(plan.manifest, pending, separateDeltas ? 0 : kGroupBytes);
+  plan.jobs = groupDeltas(plan.manifest, pending, separateDeltas ? 0 : kGroupBytes, picker);
   plan.manifest.blobs.resize(plan.jobs.size());
   shortenHashes(plan.manifest, plan.jobs);
   return plan;

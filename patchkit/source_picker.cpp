@@ -1,6 +1,8 @@
 #include "patchkit/source_picker.h"
 
 #include <algorithm>
+#include <map>
+#include <optional>
 #include <tuple>
 
 #include "patchformat/patch_path.h"
@@ -18,6 +20,8 @@ constexpr size_t kTinySketch = 8;        // fewer sampled windows than this: a f
 // Sampled windows of the new file that the old sources lack and a new file has, before that new
 // file is worth reading too.
 constexpr size_t kWorthNewSource = 2;
+// Dense windows of a group that a file must add before the whole file is worth reading for it.
+constexpr size_t kWorthGroupSource = 3;
 
 std::string foldedName(const std::string& path) {
   size_t slash = path.rfind('/');
@@ -114,7 +118,76 @@ std::vector<vxpatch::DeltaSource> SourcePicker::pick(const ScannedNode& newFile,
 
 void SourcePicker::addNew(const ScannedNode& newFile) {
   for (uint64_t v : newFile.sketch) newBySketchValue_[v].push_back(newFiles_.size());
+  newByPath_.emplace(newFile.path, newFiles_.size());
   newFiles_.push_back(&newFile);
+}
+
+// The files of a group are picked one by one, and a small file's sketch cannot tell that a large
+// file holds its content: what many modules of a library share with the bundle built from them is
+// seen only in the dense part of the sketches, and only over the group as a whole. Those are
+// looked for first, as the whole sketches of small files would fill the room with small files.
+std::vector<vxpatch::DeltaSource> SourcePicker::moreForGroup(const std::vector<const ScannedNode*>& members,
+                                                             const std::vector<vxpatch::DeltaSource>& sources,
+                                                             uint64_t releaseMask, const std::string& firstPath,
+                                                             size_t room, uint64_t byteRoom) const {
+  std::vector<vxpatch::DeltaSource> chosen;
+  std::vector<const ContentSketch*> held;
+  for (const vxpatch::DeltaSource& s : sources)
+    held.push_back(s.from == vxpatch::SourceFrom::New ? &newFiles_[newByPath_.at(s.path)]->sketch
+                                                      : &files_[byPathAndHash_.at({s.path, s.hash})].node->sketch);
+  auto taken = [&](const ScannedNode& n, vxpatch::SourceFrom from) {
+    auto same = [&](const vxpatch::DeltaSource& s) { return s.path == n.path && s.from == from; };
+    return std::any_of(sources.begin(), sources.end(), same) || std::any_of(chosen.begin(), chosen.end(), same);
+  };
+  for (bool denseOnly : {true, false}) {
+    std::vector<uint64_t> lacking;
+    for (const ScannedNode* n : members)
+      for (uint64_t v : denseOnly ? denseValues(n->sketch) : n->sketch)
+        if (std::none_of(held.begin(), held.end(),
+                         [&](const ContentSketch* h) { return std::binary_search(h->begin(), h->end(), v); }))
+          lacking.push_back(v);
+    std::sort(lacking.begin(), lacking.end());
+    lacking.erase(std::unique(lacking.begin(), lacking.end()), lacking.end());
+    while (chosen.size() < room && !lacking.empty()) {
+      // (file, from new) -> lacking windows it holds
+      std::map<std::pair<const ScannedNode*, bool>, size_t> count;
+      for (uint64_t v : lacking) {
+        auto it = bySketchValue_.find(v);
+        if (it != bySketchValue_.end() && it->second.size() <= kCommonValue)
+          for (size_t id : it->second)
+            if ((files_[id].releases & releaseMask) == releaseMask) ++count[{files_[id].node, false}];
+        auto nit = newBySketchValue_.find(v);
+        if (nit != newBySketchValue_.end() && nit->second.size() <= kCommonValue)
+          for (size_t id : nit->second)
+            if (newFiles_[id]->path < firstPath) ++count[{newFiles_[id], true}];
+      }
+      // Most windows first, then the smaller file, then by path, old before new.
+      using Key = std::tuple<size_t, int64_t, bool, std::string>;
+      std::optional<std::pair<Key, std::pair<const ScannedNode*, bool>>> best;
+      for (const auto& [file, n] : count) {
+        const ScannedNode& node = *file.first;
+        auto from = file.second ? vxpatch::SourceFrom::New : vxpatch::SourceFrom::Old;
+        if (n < kWorthGroupSource || node.size > byteRoom || taken(node, from)) continue;
+        Key key{n, -int64_t(node.size), !file.second, node.path};
+        if (!best || std::tie(std::get<0>(key), std::get<1>(key), std::get<2>(key)) >
+                         std::tie(std::get<0>(best->first), std::get<1>(best->first), std::get<2>(best->first)) ||
+            (std::tie(std::get<0>(key), std::get<1>(key), std::get<2>(key)) ==
+                 std::tie(std::get<0>(best->first), std::get<1>(best->first), std::get<2>(best->first)) &&
+             node.path < std::get<3>(best->first)))
+          best = {{key, file}};
+      }
+      if (!best) break;
+      const ScannedNode& node = *best->second.first;
+      chosen.push_back({node.path, node.size, node.hash,
+                        best->second.second ? vxpatch::SourceFrom::New : vxpatch::SourceFrom::Old});
+      byteRoom -= node.size;
+      held.push_back(&node.sketch);
+      lacking.erase(std::remove_if(lacking.begin(), lacking.end(),
+                                   [&](uint64_t v) { return std::binary_search(node.sketch.begin(), node.sketch.end(), v); }),
+                    lacking.end());
+    }
+  }
+  return chosen;
 }
 
 // Several new files often carry one change (builds of one source in several module formats): the
