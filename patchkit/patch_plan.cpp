@@ -58,7 +58,7 @@ void refuseReservedNames(const std::set<std::string>& paths) {
 // into the new content, so a file can still copy from one made before it in the group.
 constexpr uint64_t kGroupBytes = uint64_t(16) << 20;
 // Sources a group keeps free while its files are gathered, for the files it draws on as a whole.
-constexpr size_t kGroupSourceRoom = 4;
+constexpr size_t kGroupSourceRoom = 8;
 // What a group may read beyond what its files picked: its own size twice and this much more.
 constexpr uint64_t kGroupSourceBytes = uint64_t(16) << 20;
 
@@ -68,7 +68,7 @@ struct PendingDelta {
   uint32_t state = 0;
   uint64_t releases = 0;  // the old releases in that state
   std::vector<vxpatch::DeltaSource> sources;
-  bool alone = false;  // its delta is made in a blob of its own
+  bool alone = false;                 // its delta is made in a blob of its own
   const ScannedNode* node = nullptr;  // the new file
 };
 
@@ -93,8 +93,8 @@ std::vector<DeltaJob> groupDeltas(vxpatch::Manifest& m, std::vector<PendingDelta
   std::vector<DeltaJob> jobs;
   std::vector<std::vector<const ScannedNode*>> nodesOf;  // per job
   std::vector<uint64_t> releasesOf;                      // per job
-  std::map<uint64_t, size_t> openJob;  // release set -> its job being filled
-  std::map<uint64_t, size_t> firstOf;  // release set -> first entry of that job
+  std::map<uint64_t, size_t> openJob;                    // release set -> its job being filled
+  std::map<uint64_t, size_t> firstOf;                    // release set -> first entry of that job
   std::map<uint64_t, std::set<std::string>> membersOf;
   std::set<size_t> aloneJobs;
   for (PendingDelta& p : pending) {

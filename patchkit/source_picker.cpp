@@ -22,6 +22,9 @@ constexpr size_t kTinySketch = 8;        // fewer sampled windows than this: a f
 constexpr size_t kWorthNewSource = 2;
 // Dense windows of a group that a file must add before the whole file is worth reading for it.
 constexpr size_t kWorthGroupSource = 3;
+// A large file found by the dense sample must hold this share of what the group lacks: the dense
+// sample of a group that lacks much is spread over content that one file cannot give.
+constexpr size_t kDenseShare = 8;
 
 std::string foldedName(const std::string& path) {
   size_t slash = path.rfind('/');
@@ -125,7 +128,8 @@ void SourcePicker::addNew(const ScannedNode& newFile) {
 // The files of a group are picked one by one, and a small file's sketch cannot tell that a large
 // file holds its content: what many modules of a library share with the bundle built from them is
 // seen only in the dense part of the sketches, and only over the group as a whole. Those are
-// looked for first, as the whole sketches of small files would fill the room with small files.
+// looked for first, then the files that hold what the rest of the sketches sample, which are small
+// files like the group's.
 std::vector<vxpatch::DeltaSource> SourcePicker::moreForGroup(const std::vector<const ScannedNode*>& members,
                                                              const std::vector<vxpatch::DeltaSource>& sources,
                                                              uint64_t releaseMask, const std::string& firstPath,
@@ -139,12 +143,13 @@ std::vector<vxpatch::DeltaSource> SourcePicker::moreForGroup(const std::vector<c
     auto same = [&](const vxpatch::DeltaSource& s) { return s.path == n.path && s.from == from; };
     return std::any_of(sources.begin(), sources.end(), same) || std::any_of(chosen.begin(), chosen.end(), same);
   };
-  for (bool denseOnly : {true, false}) {
+  for (bool dense : {true, false}) {
     std::vector<uint64_t> lacking;
     for (const ScannedNode* n : members)
-      for (uint64_t v : denseOnly ? denseValues(n->sketch) : n->sketch)
-        if (std::none_of(held.begin(), held.end(),
-                         [&](const ContentSketch* h) { return std::binary_search(h->begin(), h->end(), v); }))
+      for (uint64_t v : n->sketch)
+        if ((v < kDenseBelow) == dense && std::none_of(held.begin(), held.end(), [&](const ContentSketch* h) {
+              return std::binary_search(h->begin(), h->end(), v);
+            }))
           lacking.push_back(v);
     std::sort(lacking.begin(), lacking.end());
     lacking.erase(std::unique(lacking.begin(), lacking.end()), lacking.end());
@@ -167,10 +172,13 @@ std::vector<vxpatch::DeltaSource> SourcePicker::moreForGroup(const std::vector<c
       for (const auto& [file, n] : count) {
         const ScannedNode& node = *file.first;
         auto from = file.second ? vxpatch::SourceFrom::New : vxpatch::SourceFrom::Old;
-        if (n < kWorthGroupSource || node.size > byteRoom || taken(node, from)) continue;
+        if (n < kWorthGroupSource || (dense && n * kDenseShare < lacking.size()) || node.size > byteRoom ||
+            taken(node, from))
+          continue;
         Key key{n, -int64_t(node.size), !file.second, node.path};
-        if (!best || std::tie(std::get<0>(key), std::get<1>(key), std::get<2>(key)) >
-                         std::tie(std::get<0>(best->first), std::get<1>(best->first), std::get<2>(best->first)) ||
+        if (!best ||
+            std::tie(std::get<0>(key), std::get<1>(key), std::get<2>(key)) >
+                std::tie(std::get<0>(best->first), std::get<1>(best->first), std::get<2>(best->first)) ||
             (std::tie(std::get<0>(key), std::get<1>(key), std::get<2>(key)) ==
                  std::tie(std::get<0>(best->first), std::get<1>(best->first), std::get<2>(best->first)) &&
              node.path < std::get<3>(best->first)))
@@ -178,13 +186,14 @@ std::vector<vxpatch::DeltaSource> SourcePicker::moreForGroup(const std::vector<c
       }
       if (!best) break;
       const ScannedNode& node = *best->second.first;
-      chosen.push_back({node.path, node.size, node.hash,
-                        best->second.second ? vxpatch::SourceFrom::New : vxpatch::SourceFrom::Old});
+      chosen.push_back(
+          {node.path, node.size, node.hash, best->second.second ? vxpatch::SourceFrom::New : vxpatch::SourceFrom::Old});
       byteRoom -= node.size;
       held.push_back(&node.sketch);
-      lacking.erase(std::remove_if(lacking.begin(), lacking.end(),
-                                   [&](uint64_t v) { return std::binary_search(node.sketch.begin(), node.sketch.end(), v); }),
-                    lacking.end());
+      lacking.erase(
+          std::remove_if(lacking.begin(), lacking.end(),
+                         [&](uint64_t v) { return std::binary_search(node.sketch.begin(), node.sketch.end(), v); }),
+          lacking.end());
     }
   }
   return chosen;

@@ -28,9 +28,8 @@ class SourcePicker {
   // `room` of them and `byteRoom` bytes in all: the old files (in every release of releaseMask) and
   // the new files made before firstPath that hold most of the group's windows its sources lack.
   std::vector<vxpatch::DeltaSource> moreForGroup(const std::vector<const ScannedNode*>& members,
-                                                 const std::vector<vxpatch::DeltaSource>& sources,
-                                                 uint64_t releaseMask, const std::string& firstPath, size_t room,
-                                                 uint64_t byteRoom) const;
+                                                 const std::vector<vxpatch::DeltaSource>& sources, uint64_t releaseMask,
+                                                 const std::string& firstPath, size_t room, uint64_t byteRoom) const;
 
  private:
   struct OldFile {
@@ -43,7 +42,7 @@ class SourcePicker {
   std::unordered_map<std::string, std::vector<size_t>> byName_;  // case-folded last component
   std::vector<const ScannedNode*> newFiles_;
   std::unordered_map<uint64_t, std::vector<size_t>> newBySketchValue_;  // into newFiles_
-  std::unordered_map<std::string, size_t> newByPath_;                    // into newFiles_
+  std::unordered_map<std::string, size_t> newByPath_;                   // into newFiles_
 
   void addNewSource(const ScannedNode& newFile, std::vector<vxpatch::DeltaSource>& sources) const;
 };
