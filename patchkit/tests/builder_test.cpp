@@ -64,6 +64,21 @@ Tree manySmall(int variant) {
   return t;
 }
 
+// A library's modules, new, and the bundle built from them, kept: each module is too small beside
+// the bundle for its own delta to read it.
+Tree bundleOfModules() {
+  std::string bundle;
+  for (int m = 0; m < 80; ++m) bundle += noise(16384, 100 + m);
+  return {{"bundle.js", bundle}};
+}
+
+Tree modulesBesideTheirBundle() {
+  Tree t = bundleOfModules();
+  t["lib"] = kFolder;
+  for (int m = 0; m < 80; ++m) t["lib/m" + std::to_string(m) + ".js"] = noise(16384, 100 + m);
+  return t;
+}
+
 struct Scenario {
   const char* name;
   std::vector<Tree> olds;
@@ -118,6 +133,7 @@ std::vector<Scenario> scenarios() {
       {"one change in two files",
        {{{"lib.cjs", "cjs" + a}, {"lib.mjs", "mjs" + a}}},
        {{"lib.cjs", "cjs" + a + c}, {"lib.mjs", "mjs" + a + c}}},
+      {"modules beside their bundle", {bundleOfModules()}, modulesBesideTheirBundle()},
   };
 }
 
@@ -183,8 +199,20 @@ TEST(Builder, ContentNewInSeveralFilesIsCarriedOnce) {
   EXPECT_LT(reader.totalLength(), 50000u + 10000u);  // 50000 new random bytes in each of two files
 }
 
+// The modules' blob reads the bundle, though none of them alone would.
+TEST(Builder, FilesMadeTogetherReadWhatHoldsThemAsAWhole) {
+  auto b = build(scenarios()[11].olds, scenarios()[11].newer);
+  vxpatch::FileByteSource source(b->patch());
+  vxpatch::PatchReader reader(source);
+  for (const char* path : {"lib/m0.js", "lib/m79.js"}) {
+    const vxpatch::OldState& state = entryAt(reader.manifest(), path).oldStates[0];
+    EXPECT_TRUE(reads(state, "bundle.js")) << path;
+  }
+  EXPECT_LT(reader.totalLength(), 80u * 16384u / 10);  // the modules are 80 x 16384 random bytes
+}
+
 TEST(Builder, SameInputsGiveSameBytesWhateverTheThreads) {
-  for (const Scenario& s : {scenarios()[3], scenarios()[7], scenarios()[10]}) {
+  for (const Scenario& s : {scenarios()[3], scenarios()[7], scenarios()[10], scenarios()[11]}) {
     SCOPED_TRACE(s.name);
     auto one = build(s.olds, s.newer, 1);
     auto many = build(s.olds, s.newer, 8);
