@@ -26,6 +26,13 @@ constexpr size_t kWorthGroupSource = 3;
 // sample of a group that lacks much is spread over content that one file cannot give.
 constexpr size_t kDenseShare = 8;
 
+struct Candidate {
+  const ScannedNode* node;
+  bool isNew;
+  size_t windows;  // of those a group lacks
+  vxpatch::SourceFrom from() const { return isNew ? vxpatch::SourceFrom::New : vxpatch::SourceFrom::Old; }
+};
+
 std::string foldedName(const std::string& path) {
   size_t slash = path.rfind('/');
   return vxpatch::caseFoldKey(slash == std::string::npos ? path : path.substr(slash + 1));
@@ -154,8 +161,7 @@ std::vector<vxpatch::DeltaSource> SourcePicker::moreForGroup(const std::vector<c
     std::sort(lacking.begin(), lacking.end());
     lacking.erase(std::unique(lacking.begin(), lacking.end()), lacking.end());
     while (chosen.size() < room && !lacking.empty()) {
-      // (file, from new) -> lacking windows it holds
-      std::map<std::pair<const ScannedNode*, bool>, size_t> count;
+      std::map<std::pair<const ScannedNode*, bool>, size_t> count;  // (file, is new) -> lacking windows it holds
       for (uint64_t v : lacking) {
         auto it = bySketchValue_.find(v);
         if (it != bySketchValue_.end() && it->second.size() <= kCommonValue)
@@ -166,28 +172,24 @@ std::vector<vxpatch::DeltaSource> SourcePicker::moreForGroup(const std::vector<c
           for (size_t id : nit->second)
             if (newFiles_[id]->path < firstPath) ++count[{newFiles_[id], true}];
       }
-      // Most windows first, then the smaller file, then by path, old before new.
-      using Key = std::tuple<size_t, int64_t, bool, std::string>;
-      std::optional<std::pair<Key, std::pair<const ScannedNode*, bool>>> best;
-      for (const auto& [file, n] : count) {
-        const ScannedNode& node = *file.first;
-        auto from = file.second ? vxpatch::SourceFrom::New : vxpatch::SourceFrom::Old;
-        if (n < kWorthGroupSource || (dense && n * kDenseShare < lacking.size()) || node.size > byteRoom ||
-            taken(node, from))
+      // Most windows first, then the smaller file, old before new, then by path.
+      auto better = [](const Candidate& a, const Candidate& b) {
+        if (a.windows != b.windows) return a.windows > b.windows;
+        if (a.node->size != b.node->size) return a.node->size < b.node->size;
+        if (a.isNew != b.isNew) return !a.isNew;
+        return a.node->path < b.node->path;
+      };
+      std::optional<Candidate> best;
+      for (const auto& [file, windows] : count) {
+        Candidate c{file.first, file.second, windows};
+        if (windows < kWorthGroupSource || (dense && windows * kDenseShare < lacking.size()) ||
+            c.node->size > byteRoom || taken(*c.node, c.from()))
           continue;
-        Key key{n, -int64_t(node.size), !file.second, node.path};
-        if (!best ||
-            std::tie(std::get<0>(key), std::get<1>(key), std::get<2>(key)) >
-                std::tie(std::get<0>(best->first), std::get<1>(best->first), std::get<2>(best->first)) ||
-            (std::tie(std::get<0>(key), std::get<1>(key), std::get<2>(key)) ==
-                 std::tie(std::get<0>(best->first), std::get<1>(best->first), std::get<2>(best->first)) &&
-             node.path < std::get<3>(best->first)))
-          best = {{key, file}};
+        if (!best || better(c, *best)) best = c;
       }
       if (!best) break;
-      const ScannedNode& node = *best->second.first;
-      chosen.push_back(
-          {node.path, node.size, node.hash, best->second.second ? vxpatch::SourceFrom::New : vxpatch::SourceFrom::Old});
+      const ScannedNode& node = *best->node;
+      chosen.push_back({node.path, node.size, node.hash, best->from()});
       byteRoom -= node.size;
       held.push_back(&node.sketch);
       lacking.erase(
