@@ -99,9 +99,7 @@ bool rebuildsWith(Rebuilder::Engine engine, const std::vector<uint8_t>& raw, con
 bool rebuildsTo(const std::vector<uint8_t>& raw, const std::vector<uint8_t>& recipe, const uint8_t* data,
                 uint64_t size) {
   if (!rebuildsWith(Rebuilder::Engine::kOwn, raw, recipe, data, size)) return false;
-  bool pure = !(recipe[0] & kCorrected);
-  return !pure || !linkedZlibAgrees(paramsOf(recipe[0])) ||
-         rebuildsWith(Rebuilder::Engine::kFastest, raw, recipe, data, size);
+  return !zlibRecipe(recipe.data(), recipe.size()) || rebuildsWith(Rebuilder::Engine::kFastest, raw, recipe, data, size);
 }
 
 std::vector<uint8_t> correctedRecipe(const ParsedStream& s, const Params& p, size_t* corrections = nullptr) {
@@ -204,11 +202,18 @@ std::optional<Reproduction> reproduce(const uint8_t* data, size_t size, size_t m
   return best;
 }
 
+std::optional<Params> zlibRecipe(const uint8_t* recipe, size_t size) {
+  if (size != 1 || recipe[0] & kCorrected) return std::nullopt;
+  Params p = paramsOf(recipe[0]);
+  if (!linkedZlibAgrees(p)) return std::nullopt;
+  return p;
+}
+
 struct Rebuilder::State {
   State(InputStream& recipe, OutputStream& out, Engine engine) {
     uint8_t head = readByte(recipe);
     Params p = paramsOf(head & ~kCorrected);
-    if (!(head & kCorrected) && engine == Engine::kFastest && linkedZlibAgrees(p)) {
+    if (engine == Engine::kFastest && zlibRecipe(&head, 1)) {
       zlib.reset(new ZlibDeflater(p, out));
       return;
     }

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "codec/deflate/zlib_predictor.h"
 #include "codec/delta.h"
 
 namespace vxcodec::deflate {
@@ -50,6 +51,9 @@ class Rebuilder {
   struct State;
   State* state_;
 };
+
+// The parameters of a recipe that a Rebuilder hands to the linked zlib, or none.
+std::optional<Params> zlibRecipe(const uint8_t* recipe, size_t size);
 
 // Upper bound of one Rebuilder's memory (about 2.5 MiB): window, hash chains, one block's tokens,
 // and the first time in a process, the probe of the linked zlib.
