@@ -173,8 +173,8 @@ void NewRebuild::nextRegion() {
   left_ = entry_.gap;
 }
 
-// A small zip-like region whose stream zlib makes joins the batch, which first writes what it
-// holds when the region does not fit; any other region writes it first too, to keep the order.
+// A small region whose stream zlib makes joins the batch; any other region has what the batch
+// holds written first, to keep the order.
 bool NewRebuild::joinBatch() {
   std::optional<deflate::Params> params;
   if (entry_.wrapping == Wrapping::kRawDeflate && extras_entry_.recipeSize == 1 &&
@@ -183,8 +183,10 @@ bool NewRebuild::joinBatch() {
     recipes_.readAt(recipeAt_, &recipe, 1);
     params = deflate::zlibRecipe(&recipe, 1);
   }
-  if (!params || !batch_.fits(entry_.gap, entry_.rawSize, entry_.size)) batch_.flush();
-  if (!params) return false;
+  if (!params) {
+    batch_.flush();
+    return false;
+  }
   batch_.add(*params, entry_.gap, entry_.rawSize, entry_.size);
   return true;
 }

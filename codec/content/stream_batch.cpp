@@ -2,67 +2,72 @@
 
 #include <algorithm>
 
+#include "codec/content/bounded_output.h"
 #include "codec/deflate/zlib_rebuild.h"
 #include "codec/parallel_for.h"
 
 namespace vxcodec::content {
 
-namespace {
-
-// A stream's bytes, refused past its region's size.
-class Bounded : public OutputStream {
- public:
-  Bounded(std::vector<uint8_t>& bytes, uint64_t size) : bytes_(bytes), size_(size) { bytes_.reserve(size_t(size)); }
-  void write(const uint8_t* data, size_t n) override {
-    if (n > size_ - bytes_.size()) throw DecodeError("rebuilt stream runs past its region");
-    bytes_.insert(bytes_.end(), data, data + n);
-  }
-
- private:
-  std::vector<uint8_t>& bytes_;
-  uint64_t size_;
-};
-
-}  // namespace
-
-void StreamBatch::add(const deflate::Params& params, uint64_t gap, uint64_t rawSize, uint64_t size) {
-  if (regions_.empty()) {
-    regions_.reserve(kRegions);
-    bytes_.reserve(size_t(kBytes));
-  }
-  regions_.push_back(Region{params, bytes_.size(), gap, rawSize, size});
-  held_ += gap + rawSize + size;
+StreamBatch::~StreamBatch() {
+  if (writer_.joinable()) writer_.join();
 }
 
-void StreamBatch::append(const uint8_t* data, size_t n) { bytes_.insert(bytes_.end(), data, data + n); }
+void StreamBatch::add(const deflate::Params& params, uint64_t gap, uint64_t rawSize, uint64_t size) {
+  if (filling_.regions.size() == kRegions || filling_.total + gap + rawSize + size > kBytes) {
+    wait();
+    std::swap(filling_, background_);
+    writer_ = std::thread([this] {
+      try {
+        make(background_);
+      } catch (...) {
+        failure_ = std::current_exception();
+      }
+    });
+  }
+  if (filling_.regions.empty()) {
+    filling_.regions.reserve(kRegions);
+    filling_.bytes.reserve(size_t(kBytes));
+  }
+  filling_.regions.push_back(Region{params, filling_.bytes.size(), gap, rawSize, size});
+  filling_.total += gap + rawSize + size;
+}
 
 void StreamBatch::flush() {
-  if (regions_.empty()) return;
-  std::vector<std::vector<uint8_t>> made(regions_.size());
-  parallelFor(regions_.size(), std::min(kThreads, resolveThreads(0)), [&](size_t i) {
-    const Region& r = regions_[i];
-    Bounded out(made[i], r.size);
+  wait();
+  make(filling_);
+}
+
+void StreamBatch::wait() {
+  if (writer_.joinable()) writer_.join();
+  if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+}
+
+void StreamBatch::make(Held& batch) {
+  std::vector<std::vector<uint8_t>> made(batch.regions.size());
+  parallelFor(batch.regions.size(), std::min(kThreads, resolveThreads(0)), [&](size_t i) {
+    const Region& r = batch.regions[i];
+    BoundedOutput out(made[i], r.size, "rebuilt stream runs past its region");
     deflate::ZlibDeflater zlib(r.params, out);
-    zlib.write(bytes_.data() + r.at + r.gap, size_t(r.rawSize));
+    zlib.write(batch.bytes.data() + r.at + r.gap, size_t(r.rawSize));
     zlib.finish();
   });
-  for (size_t i = 0; i < regions_.size(); ++i) {
-    const Region& r = regions_[i];
+  for (size_t i = 0; i < batch.regions.size(); ++i) {
+    const Region& r = batch.regions[i];
     if (made[i].size() != r.size) throw DecodeError("rebuilt stream does not fill its region");
-    out_.write(bytes_.data() + r.at, size_t(r.gap));
+    out_.write(batch.bytes.data() + r.at, size_t(r.gap));
     out_.write(made[i].data(), made[i].size());
     made[i] = std::vector<uint8_t>();
   }
-  regions_.clear();
-  bytes_.clear();
-  held_ = 0;
+  batch.regions.clear();
+  batch.bytes.clear();
+  batch.total = 0;
 }
 
 size_t StreamBatch::memoryBound() {
-  // The gaps and raw bytes, the streams made of them, the regions' list and their streams'
-  // vectors, and zlib on every thread.
-  return 2 * size_t(kBytes) + kRegions * (sizeof(Region) + sizeof(std::vector<uint8_t>)) +
-         kThreads * deflate::kZlibDeflaterMemory + (64u << 10);
+  // Per batch its gaps and raw bytes, the streams made of them, the regions' list and their
+  // streams' vectors; zlib on every thread of the one being made.
+  size_t batch = 2 * size_t(kBytes) + kRegions * (sizeof(Region) + sizeof(std::vector<uint8_t>));
+  return 2 * batch + kThreads * deflate::kZlibDeflaterMemory + (64u << 10);
 }
 
 }  // namespace vxcodec::content

@@ -1,8 +1,12 @@
 // Small regions that the linked zlib makes (see deflate::Rebuilder), gathered with the gaps before
-// them and made on several threads at once: zip entries are independent streams. Written in file
-// order, byte for byte what making them one at a time writes.
+// them and made on several threads at once, zip entries being independent streams; one batch is
+// made in the background while the next one fills. Written in file order, byte for byte what
+// making them one at a time writes.
 #pragma once
 #include <cstdint>
+#include <exception>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "codec/deflate/zlib_predictor.h"
@@ -12,24 +16,23 @@ namespace vxcodec::content {
 
 class StreamBatch {
  public:
-  // Gaps, raw bytes and rebuilt streams held at once; regions at once.
-  static constexpr uint64_t kBytes = 2 << 20;
+  // Gaps, raw bytes and rebuilt streams one batch holds; regions it holds.
+  static constexpr uint64_t kBytes = 1 << 20;
   static constexpr size_t kRegions = 4096;
   static constexpr unsigned kThreads = 8;
 
   explicit StreamBatch(OutputStream& out) : out_(out) {}
+  ~StreamBatch();
+  StreamBatch(const StreamBatch&) = delete;
+  StreamBatch& operator=(const StreamBatch&) = delete;
 
-  // Whether a region with these sizes may join (after a flush, when fits() says no).
+  // Whether a region with these sizes may join at all.
   static bool takes(uint64_t gap, uint64_t rawSize, uint64_t size) { return gap + rawSize + size <= kBytes; }
-  bool fits(uint64_t gap, uint64_t rawSize, uint64_t size) const {
-    return regions_.size() < kRegions && held_ + gap + rawSize + size <= kBytes;
-  }
-  bool empty() const { return regions_.empty(); }
-  // A region joins; its gap's bytes and then its raw bytes follow through append().
+  // A region joins; its gap's bytes and then its raw bytes follow through append(). A full batch
+  // is handed to the background first.
   void add(const deflate::Params& params, uint64_t gap, uint64_t rawSize, uint64_t size);
-  void append(const uint8_t* data, size_t n);
-  // Makes the streams and writes everything held. Throws DecodeError when a stream does not fill
-  // its region exactly.
+  void append(const uint8_t* data, size_t n) { filling_.bytes.insert(filling_.bytes.end(), data, data + n); }
+  // Writes everything held. Throws DecodeError when a stream does not fill its region exactly.
   void flush();
 
   static size_t memoryBound();
@@ -39,10 +42,18 @@ class StreamBatch {
     deflate::Params params;
     uint64_t at, gap, rawSize, size;
   };
+  struct Held {
+    std::vector<Region> regions;
+    std::vector<uint8_t> bytes;  // each region's gap and raw bytes, in order
+    uint64_t total = 0;
+  };
+  void make(Held& batch);
+  void wait();
+
   OutputStream& out_;
-  std::vector<Region> regions_;
-  std::vector<uint8_t> bytes_;  // each region's gap and raw bytes, in order
-  uint64_t held_ = 0;
+  Held filling_, background_;
+  std::thread writer_;
+  std::exception_ptr failure_;
 };
 
 }  // namespace vxcodec::content

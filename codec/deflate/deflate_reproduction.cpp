@@ -99,7 +99,8 @@ bool rebuildsWith(Rebuilder::Engine engine, const std::vector<uint8_t>& raw, con
 bool rebuildsTo(const std::vector<uint8_t>& raw, const std::vector<uint8_t>& recipe, const uint8_t* data,
                 uint64_t size) {
   if (!rebuildsWith(Rebuilder::Engine::kOwn, raw, recipe, data, size)) return false;
-  return !zlibRecipe(recipe.data(), recipe.size()) || rebuildsWith(Rebuilder::Engine::kFastest, raw, recipe, data, size);
+  return !zlibRecipe(recipe.data(), recipe.size()) ||
+         rebuildsWith(Rebuilder::Engine::kFastest, raw, recipe, data, size);
 }
 
 std::vector<uint8_t> correctedRecipe(const ParsedStream& s, const Params& p, size_t* corrections = nullptr) {
