@@ -33,7 +33,8 @@ void encodeContentDelta(const uint8_t* oldData, uint64_t oldSize, const uint8_t*
 void decodeContentDelta(ByteSource& old, InputStream& delta, OutputStream& out, ScratchSpace& scratch);
 
 // Upper bound of the decoder's own memory (scratch files aside), whatever the sizes involved: the
-// plain decoder's kDecodeMemoryBound and about 8 MiB more.
+// plain decoder's kDecodeMemoryBound and about 22 MiB more (most of it the batches of small streams made
+// on several threads).
 extern const size_t kContentDecodeMemoryBound;
 
 }  // namespace vxcodec

@@ -124,7 +124,8 @@ class NewRebuild::RegionWriter : public OutputStream {
 };
 
 size_t NewRebuild::memoryBound() {
-  return sizeof(NewRebuild) + sizeof(RegionWriter) + deflate::kRebuilderMemoryBound + RowFilter::memoryBound();
+  return sizeof(NewRebuild) + sizeof(RegionWriter) + deflate::kRebuilderMemoryBound + RowFilter::memoryBound() +
+         StreamBatch::memoryBound();
 }
 
 namespace {
@@ -145,7 +146,8 @@ NewRebuild::NewRebuild(ByteSource& layout, ByteSource& recipes, uint64_t newSize
       extras_(layout, tableEnd(layout), layout.size()),
       recipes_(recipes),
       out_(out),
-      newSize_(newSize) {
+      newSize_(newSize),
+      batch_(out) {
   regionsLeft_ = table_.varint();
   nextRegion();
   advance();
@@ -155,6 +157,7 @@ NewRebuild::~NewRebuild() = default;
 
 void NewRebuild::nextRegion() {
   if (regionsLeft_ == 0) {
+    batch_.flush();
     phase_ = Phase::kTail;
     left_ = newSize_ - written_;
     return;
@@ -165,8 +168,27 @@ void NewRebuild::nextRegion() {
   if (entry_.gap > newSize_ - written_ || entry_.size > newSize_ - written_ - entry_.gap)
     throw DecodeError("new region outside the new content");
   if (extras_entry_.recipeSize > recipes_.size() - recipeAt_) throw DecodeError("recipe outside the recipes");
+  batched_ = joinBatch();
   phase_ = Phase::kGap;
   left_ = entry_.gap;
+}
+
+// A small region whose stream zlib makes joins the batch; any other region has what the batch
+// holds written first, to keep the order.
+bool NewRebuild::joinBatch() {
+  std::optional<deflate::Params> params;
+  if (entry_.wrapping == Wrapping::kRawDeflate && extras_entry_.recipeSize == 1 &&
+      StreamBatch::takes(entry_.gap, entry_.rawSize, entry_.size)) {
+    uint8_t recipe;
+    recipes_.readAt(recipeAt_, &recipe, 1);
+    params = deflate::zlibRecipe(&recipe, 1);
+  }
+  if (!params) {
+    batch_.flush();
+    return false;
+  }
+  batch_.add(*params, entry_.gap, entry_.rawSize, entry_.size);
+  return true;
 }
 
 // Moves past what is complete: a gap copied, a stream whose inflated bytes are all in.
@@ -174,12 +196,13 @@ void NewRebuild::advance() {
   for (;;) {
     if (phase_ == Phase::kGap && left_ == 0) {
       written_ += entry_.gap;
-      region_ = std::make_unique<RegionWriter>(recipes_, recipeAt_, out_, extras_, entry_, extras_entry_);
+      if (!batched_)
+        region_ = std::make_unique<RegionWriter>(recipes_, recipeAt_, out_, extras_, entry_, extras_entry_);
       recipeAt_ += extras_entry_.recipeSize;
       phase_ = Phase::kStream;
       left_ = entry_.rawSize;
     } else if (phase_ == Phase::kStream && left_ == 0) {
-      region_->finish();
+      if (region_) region_->finish();
       region_.reset();
       written_ += entry_.size;
       nextRegion();
@@ -193,7 +216,9 @@ void NewRebuild::write(const uint8_t* data, size_t n) {
   while (n) {
     size_t take = size_t(std::min<uint64_t>(n, left_));
     if (take == 0) throw DecodeError("expanded new content runs past its layout");
-    if (phase_ == Phase::kStream)
+    if (batched_ && phase_ != Phase::kTail)
+      batch_.append(data, take);
+    else if (phase_ == Phase::kStream)
       region_->take(data, take);
     else
       out_.write(data, take);

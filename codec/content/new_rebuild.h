@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "codec/content/layout.h"
+#include "codec/content/stream_batch.h"
 #include "codec/deflate/deflate_reproduction.h"
 
 namespace vxcodec::content {
@@ -25,6 +26,7 @@ class NewRebuild : public OutputStream {
   class RegionWriter;
   void advance();
   void nextRegion();
+  bool joinBatch();
 
   SourceReader table_, extras_;
   ByteSource& recipes_;
@@ -35,6 +37,8 @@ class NewRebuild : public OutputStream {
   TableEntry entry_{};
   NewExtras extras_entry_{};
   std::unique_ptr<RegionWriter> region_;
+  StreamBatch batch_;
+  bool batched_ = false;  // the current region goes to batch_
 };
 
 }  // namespace vxcodec::content

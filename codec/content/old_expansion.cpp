@@ -2,13 +2,15 @@
 
 #include <algorithm>
 
+#include "codec/content/inflate_batch.h"
 #include "codec/content/inflater.h"
 #include "codec/content/png_rows.h"
 
 namespace vxcodec::content {
 
 size_t ExpandedOld::memoryBound() {
-  return sizeof(ExpandedOld) + sizeof(Piece) * (2 * kMaxRegions + 1) + RowFilter::memoryBound();
+  return sizeof(ExpandedOld) + sizeof(Piece) * (2 * kMaxRegions + 1) + RowFilter::memoryBound() +
+         InflateBatch::memoryBound();
 }
 
 ExpandedOld::ExpandedOld(ByteSource& old, SourceReader& table, OutputStream& inflatedOut, ByteSource& inflated)
@@ -17,6 +19,7 @@ ExpandedOld::ExpandedOld(ByteSource& old, SourceReader& table, OutputStream& inf
   if (count > kMaxRegions) throw DecodeError("content delta has too many old regions");
   pieces_.reserve(size_t(2 * count + 1));
   uint64_t at = 0, made = 0;
+  InflateBatch batch(old, inflatedOut);
   for (uint64_t i = 0; i < count; ++i) {
     TableEntry e = readEntry(table);
     if (e.gap > old.size() - at || e.size > old.size() - at - e.gap)
@@ -24,11 +27,16 @@ ExpandedOld::ExpandedOld(ByteSource& old, SourceReader& table, OutputStream& inf
     if (e.gap) pieces_.push_back({size_, at, false});
     size_ += e.gap;
     at += e.gap;
-    uint64_t raw;
-    if (e.rowBytes) {
+    // Small regions are inflated a batch at a time, checked when the batch is.
+    uint64_t raw = e.rawSize;
+    if (!e.rowBytes && InflateBatch::takes(e.size, e.rawSize)) {
+      batch.add(e.wrapping, at, e.size, e.rawSize);
+    } else if (e.rowBytes) {
+      batch.flush();
       RowFilter plain(RowFilter::Direction::kToPlain, e.rowBytes, e.pixelBytes, inflatedOut);
       raw = inflateRegion(old, e.wrapping, at, e.size, e.rawSize, plain);
     } else {
+      batch.flush();
       raw = inflateRegion(old, e.wrapping, at, e.size, e.rawSize, inflatedOut);
     }
     if (raw != e.rawSize) throw DecodeError("old region inflates to another size");
@@ -37,6 +45,7 @@ ExpandedOld::ExpandedOld(ByteSource& old, SourceReader& table, OutputStream& inf
     made += raw;
     at += e.size;
   }
+  batch.flush();
   if (!table.atEnd()) throw DecodeError("old table has bytes behind its regions");
   if (at < old.size()) pieces_.push_back({size_, at, false});
   size_ += old.size() - at;

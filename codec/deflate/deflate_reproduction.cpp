@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "codec/deflate/recipe_walker.h"
+#include "codec/deflate/zlib_rebuild.h"
 #include "codec/memory_streams.h"
 #include "codec/varint.h"
 
@@ -76,12 +77,12 @@ class Compare : public OutputStream {
   uint64_t size_, pos_ = 0;
 };
 
-bool rebuildsTo(const std::vector<uint8_t>& raw, const std::vector<uint8_t>& recipe, const uint8_t* data,
-                uint64_t size) {
+bool rebuildsWith(Rebuilder::Engine engine, const std::vector<uint8_t>& raw, const std::vector<uint8_t>& recipe,
+                  const uint8_t* data, uint64_t size) {
   MemoryInput in(recipe);
   Compare out(data, size);
   try {
-    Rebuilder r(in, out);
+    Rebuilder r(in, out, engine);
     r.write(raw.data(), raw.size());
     r.finish();
   } catch (const Compare::Differs&) {
@@ -91,6 +92,15 @@ bool rebuildsTo(const std::vector<uint8_t>& raw, const std::vector<uint8_t>& rec
   }
   uint8_t extra;
   return out.complete() && in.read(&extra, 1) == 0;
+}
+
+// Both ways an applier may take: a pure recipe goes to zlib where it agrees with us, and to our
+// own encoder where it does not.
+bool rebuildsTo(const std::vector<uint8_t>& raw, const std::vector<uint8_t>& recipe, const uint8_t* data,
+                uint64_t size) {
+  if (!rebuildsWith(Rebuilder::Engine::kOwn, raw, recipe, data, size)) return false;
+  return !zlibRecipe(recipe.data(), recipe.size()) ||
+         rebuildsWith(Rebuilder::Engine::kFastest, raw, recipe, data, size);
 }
 
 std::vector<uint8_t> correctedRecipe(const ParsedStream& s, const Params& p, size_t* corrections = nullptr) {
@@ -193,10 +203,21 @@ std::optional<Reproduction> reproduce(const uint8_t* data, size_t size, size_t m
   return best;
 }
 
+std::optional<Params> zlibRecipe(const uint8_t* recipe, size_t size) {
+  if (size != 1 || recipe[0] & kCorrected) return std::nullopt;
+  Params p = paramsOf(recipe[0]);
+  if (!linkedZlibAgrees(p)) return std::nullopt;
+  return p;
+}
+
 struct Rebuilder::State {
-  State(InputStream& recipe, OutputStream& out) {
+  State(InputStream& recipe, OutputStream& out, Engine engine) {
     uint8_t head = readByte(recipe);
     Params p = paramsOf(head & ~kCorrected);
+    if (engine == Engine::kFastest && zlibRecipe(&head, 1)) {
+      zlib.reset(new ZlibDeflater(p, out));
+      return;
+    }
     if (head & kCorrected) {
       uint64_t size = 0;
       for (unsigned shift = 0;; shift += 7) {
@@ -213,21 +234,30 @@ struct Rebuilder::State {
   std::unique_ptr<BodyFeed> feed;
   std::unique_ptr<RangeDecoder> decoder;
   std::unique_ptr<Walker<RangeDecoder>> walker;
+  std::unique_ptr<ZlibDeflater> zlib;
 };
 
-Rebuilder::Rebuilder(InputStream& recipe, OutputStream& out) : state_(new State(recipe, out)) {}
+Rebuilder::Rebuilder(InputStream& recipe, OutputStream& out, Engine engine) : state_(new State(recipe, out, engine)) {}
 
 Rebuilder::~Rebuilder() { delete state_; }
 
-void Rebuilder::write(const uint8_t* raw, size_t n) { state_->walker->write(raw, n); }
+void Rebuilder::write(const uint8_t* raw, size_t n) {
+  if (state_->zlib)
+    state_->zlib->write(raw, n);
+  else
+    state_->walker->write(raw, n);
+}
 
 void Rebuilder::finish() {
+  if (state_->zlib) return state_->zlib->finish();
   state_->walker->finish();
   if (state_->feed) state_->feed->drain();
 }
 
 // The predictor's window and chains, the block's buffered tokens, the walker's own state and the
-// recipe's read buffer, with room to spare.
-const size_t kRebuilderMemoryBound = kPredictorMemory + kMaxBufferedTokens * sizeof(Token) + (256u << 10);
+// recipe's read buffer, with room to spare; zlib's state is smaller. The probe of zlib holds one
+// walk of ours and its own bytes.
+const size_t kRebuilderMemoryBound =
+    kPredictorMemory + kMaxBufferedTokens * sizeof(Token) + (256u << 10) + kZlibProbeMemory;
 
 }  // namespace vxcodec::deflate

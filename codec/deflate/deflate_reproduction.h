@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "codec/deflate/zlib_predictor.h"
 #include "codec/delta.h"
 
 namespace vxcodec::deflate {
@@ -32,9 +33,13 @@ std::optional<Reproduction> reproduce(const uint8_t* data, size_t size, size_t m
 // per block its type, size and header (made from its counts, or given), per token whether the
 // prediction holds, and if not the literal or the match (length, and distance as a rank on the
 // position's hash chain).
+//
+// A pure recipe is made by the linked zlib where it agrees with our own encoder (linkedZlibAgrees),
+// since it is far faster; the builder checks that both make the stream. kOwn never uses zlib.
 class Rebuilder {
  public:
-  Rebuilder(InputStream& recipe, OutputStream& out);
+  enum class Engine { kFastest, kOwn };
+  Rebuilder(InputStream& recipe, OutputStream& out, Engine engine = Engine::kFastest);
   ~Rebuilder();
   Rebuilder(const Rebuilder&) = delete;
   Rebuilder& operator=(const Rebuilder&) = delete;
@@ -47,7 +52,11 @@ class Rebuilder {
   State* state_;
 };
 
-// Upper bound of one Rebuilder's memory (about 1.5 MiB): window, hash chains, one block's tokens.
+// The parameters of a recipe that a Rebuilder hands to the linked zlib, or none.
+std::optional<Params> zlibRecipe(const uint8_t* recipe, size_t size);
+
+// Upper bound of one Rebuilder's memory (about 2.5 MiB): window, hash chains, one block's tokens,
+// and the first time in a process, the probe of the linked zlib.
 extern const size_t kRebuilderMemoryBound;
 
 }  // namespace vxcodec::deflate

@@ -289,14 +289,16 @@ class Walker {
     bits_.put(pad, count);
   }
 
+  static constexpr unsigned kLongestReach = 65;
   static unsigned reachClass(unsigned len) {
-    return len < 3 ? 0 : len == 3 ? 1 : len <= 5 ? 2 : len <= 8 ? 3 : len <= 16 ? 4 : len <= 64 ? 5 : 6;
+    return len < 3 ? 0 : len == 3 ? 1 : len <= 5 ? 2 : len <= 8 ? 3 : len <= 16 ? 4 : len < kLongestReach ? 5 : 6;
   }
 
   void codeToken(Token& actual, const Token& predicted) {
     unsigned ctx = predicted.isMatch();
-    // How long a match there is to take tells much about whether the stream took one.
-    unsigned longest = predictor_.longestNear(), reach = reachClass(longest);
+    // How long a match there is to take tells much about whether the stream took one. Its class
+    // is all that most tokens need: the longest class is open-ended.
+    unsigned longest = predictor_.longestNear(kLongestReach), reach = reachClass(longest);
     unsigned same = actual == predicted;
     coder_->bit(model_.same[ctx][lastSame_][reach][lastMatch_], same);
     lastSame_ = same ? 1 : 2;
@@ -305,6 +307,7 @@ class Walker {
       return;
     }
     ++corrections_;
+    if (longest >= kLongestReach) longest = predictor_.longestNear();
     uint64_t pos = predictor_.position();
     unsigned isLiteral = !actual.isMatch();
     if (predicted.isMatch()) {

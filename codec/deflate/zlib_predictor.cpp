@@ -25,17 +25,23 @@ constexpr uint64_t kTooFar = 4096;
 constexpr size_t kBufSize = 4 * Predictor::kWindow;
 constexpr unsigned kMaxWalk = 4096;
 
+uint32_t load32(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
 }  // namespace
 
 Predictor::Predictor(Params params)
-    : params_(params), buf_(new uint8_t[kBufSize]), head_(new uint64_t[65536]), prev_(new uint64_t[2 * kWindow]) {
+    : params_(params), buf_(new uint8_t[kBufSize]), head_(new uint64_t[kHashSlots]), prev_(new uint16_t[kPrevSlots]) {
   const LevelConfig& c = kLevels[params.level];
   good_ = c.good, lazy_ = c.lazy, nice_ = c.nice, chain_ = c.chain;
   unsigned hashBits = params.memLevel + 7;
   hashShift_ = (hashBits + 2) / 3;
   hashMask_ = (uint64_t(1) << hashBits) - 1;
-  std::fill(head_.get(), head_.get() + 65536, kNone);
-  std::fill(prev_.get(), prev_.get() + 2 * kWindow, kNone);
+  // Only inserted positions' links are ever read: they need no clearing.
+  std::fill(head_.get(), head_.get() + hashMask_ + 1, kNone);
 }
 
 size_t Predictor::room() {
@@ -60,7 +66,8 @@ uint64_t Predictor::hash(uint64_t p) const {
 
 void Predictor::insert(uint64_t p) {
   uint64_t h = hash(p);
-  prev_[p & (2 * kWindow - 1)] = head_[h];
+  uint64_t head = head_[h], d = head == kNone ? 0 : p - head;
+  prev_[p & (kPrevSlots - 1)] = uint16_t(d < kPrevSlots ? d : 0);
   head_[h] = p;
 }
 
@@ -75,7 +82,7 @@ uint64_t Predictor::headBefore(uint64_t q) {
     inserted_ = q + 1;
     return h;
   }
-  return prev_[q & (2 * kWindow - 1)];
+  return before(q);
 }
 
 void Predictor::loopTop(uint64_t q) {
@@ -124,7 +131,7 @@ unsigned Predictor::search(uint64_t q, uint64_t cur, unsigned prevLen, uint64_t&
       best = len;
       if (len >= nice || best >= maxLen) break;
     }
-  } while ((cur = prev_[cur & (2 * kWindow - 1)]) != kNone && cur > limit && --chain != 0);
+  } while ((cur = before(cur)) != kNone && cur > limit && --chain != 0);
   return std::min(best, lookahead);
 }
 
@@ -206,47 +213,62 @@ void Predictor::apply(const Token& t, bool predicted) {
   pos_ = next;
 }
 
+template <class Visit>
+void Predictor::walkChain(unsigned steps, Visit visit) const {
+  uint64_t lowest = std::max(bufBase_, pos_ > kMaxDistance ? pos_ - kMaxDistance : 0);
+  const uint16_t* prev = prev_.get();
+  for (uint64_t cur = pos_; steps--;) {
+    unsigned d = prev[cur & (kPrevSlots - 1)];
+    if (d == 0 || cur - lowest < d) return;
+    cur -= d;
+    if (visit(cur)) return;
+  }
+}
+
+bool Predictor::matchesAtLeast(uint64_t from, unsigned len) const {
+  const uint8_t *a = at(from), *b = at(pos_);
+  // Most candidates differ near the end first.
+  if (len >= 4 ? load32(a + len - 4) != load32(b + len - 4) : a[len - 1] != b[len - 1]) return false;
+  return matchLength(from, pos_, len) == len;
+}
+
 unsigned Predictor::rankOf(unsigned len, unsigned dist) {
   headBefore(pos_);
   unsigned rank = 0;
-  uint64_t cur = pos_;
-  for (unsigned step = 0; step < kMaxWalk; ++step) {
-    uint64_t next = prev_[cur & (2 * kWindow - 1)];
-    if (next == kNone || next >= cur || pos_ - next > kMaxDistance || next < bufBase_) break;
-    cur = next;
-    if (matchLength(cur, pos_, len) < len) continue;
-    if (pos_ - cur == dist) return rank;
+  walkChain(kMaxWalk, [&](uint64_t cur) {
+    if (!matchesAtLeast(cur, len)) return false;
+    if (pos_ - cur == dist) return true;
     ++rank;
-  }
+    return false;
+  });
   return rank;
 }
 
-unsigned Predictor::longestNear() {
+unsigned Predictor::longestNear(unsigned enough) {
   headBefore(pos_);
-  unsigned best = 0, limit = unsigned(std::min<uint64_t>(kMaxMatch, end_ - pos_));
-  uint64_t cur = pos_;
-  for (unsigned step = 0; step < 128 && best < limit; ++step) {
-    uint64_t next = prev_[cur & (2 * kWindow - 1)];
-    if (next == kNone || next >= cur || pos_ - next > kMaxDistance || next < bufBase_) break;
-    cur = next;
-    best = std::max(best, matchLength(cur, pos_, limit));
-  }
+  unsigned best = 0, full = unsigned(std::min<uint64_t>(kMaxMatch, end_ - pos_)), limit = std::min(full, enough);
+  if (best >= limit) return best;
+  const uint8_t* here = at(pos_);
+  walkChain(128, [&](uint64_t cur) {
+    // A longer match agrees up to `best` first.
+    const uint8_t* a = at(cur);
+    if (best >= 3 ? load32(a + best - 3) == load32(here + best - 3) : a[best] == here[best])
+      best = std::max(best, matchLength(cur, pos_, full));
+    return best >= limit;
+  });
   return best;
 }
 
 unsigned Predictor::distanceAt(unsigned len, unsigned rank) {
   headBefore(pos_);
-  unsigned seen = 0;
-  uint64_t cur = pos_;
-  for (unsigned step = 0; step < kMaxWalk; ++step) {
-    uint64_t next = prev_[cur & (2 * kWindow - 1)];
-    if (next == kNone || next >= cur || pos_ - next > kMaxDistance || next < bufBase_) break;
-    cur = next;
-    if (matchLength(cur, pos_, len) < len) continue;
-    if (seen++ == rank) return unsigned(pos_ - cur);
-  }
-  if (seen != rank) return ~0u;
-  return 0;
+  unsigned seen = 0, found = 0;
+  walkChain(kMaxWalk, [&](uint64_t cur) {
+    if (!matchesAtLeast(cur, len) || seen++ != rank) return false;
+    found = unsigned(pos_ - cur);
+    return true;
+  });
+  if (found) return found;
+  return seen == rank ? 0 : ~0u;
 }
 
 }  // namespace vxcodec::deflate

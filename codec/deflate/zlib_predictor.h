@@ -54,8 +54,9 @@ class Predictor {
   unsigned rankOf(unsigned len, unsigned dist);
   unsigned distanceAt(unsigned len, unsigned rank);
   unsigned matchLength(uint64_t from, uint64_t to, unsigned limit) const;
-  // The longest match among the nearest 128 positions on this position's hash chain.
-  unsigned longestNear();
+  // The longest match among the nearest 128 positions on this position's hash chain, or any
+  // length of at least `enough` when there is one that long.
+  unsigned longestNear(unsigned enough = ~0u);
 
   // Where zlib's window starts: a block before it cannot be stored. Call at the end of input
   // before the final flush, where zlib fills its window once more.
@@ -64,6 +65,11 @@ class Predictor {
 
  private:
   static constexpr uint64_t kNone = ~uint64_t(0);
+  static constexpr size_t kHashSlots = 65536, kPrevSlots = 2 * kWindow;
+  uint64_t before(uint64_t p) const {
+    unsigned d = prev_[p & (kPrevSlots - 1)];
+    return d ? p - d : kNone;
+  }
   struct Found {
     unsigned len;
     uint64_t start;
@@ -74,6 +80,11 @@ class Predictor {
   uint64_t headBefore(uint64_t q);
   bool usable(uint64_t head, uint64_t q) const;
   unsigned search(uint64_t q, uint64_t head, unsigned prevLen, uint64_t& start) const;
+  // Calls visit(position) for the earlier positions on pos_'s chain within reach, nearest first,
+  // at most `steps` of them, until it returns true.
+  template <class Visit>
+  void walkChain(unsigned steps, Visit visit) const;
+  bool matchesAtLeast(uint64_t from, unsigned len) const;
   Found evaluate(uint64_t q, unsigned prevLen, uint64_t staleStart);
   Token predictLazy();
   Token predictGreedy();
@@ -84,7 +95,9 @@ class Predictor {
   unsigned hashShift_;
   uint64_t hashMask_;
   std::unique_ptr<uint8_t[]> buf_;
-  std::unique_ptr<uint64_t[]> head_, prev_;
+  std::unique_ptr<uint64_t[]> head_;
+  // Per position, how far back the previous one on its chain is; 0 for none or beyond any reach.
+  std::unique_ptr<uint16_t[]> prev_;
   uint64_t bufBase_ = 0, end_ = 0, pos_ = 0, inserted_ = 0, zlibBase_ = 0;
   bool ended_ = false;
   // Lazy evaluation's pending match at pos_, and what follows the predicted token.
@@ -94,6 +107,6 @@ class Predictor {
 };
 
 // Bytes of one Predictor's fixed allocations.
-constexpr size_t kPredictorMemory = 4 * Predictor::kWindow + 2 * 65536 * sizeof(uint64_t);
+constexpr size_t kPredictorMemory = 4 * Predictor::kWindow + 65536 * sizeof(uint64_t) + 65536 * sizeof(uint16_t);
 
 }  // namespace vxcodec::deflate

@@ -35,5 +35,29 @@ TEST(ContentMemoryBound, DecoderStaysUnderItsBoundOnImagesLargerThanTheBound) {
   EXPECT_GT(used, size_t(16) << 20);  // the inner decoder's ring is counted too
 }
 
+// Zip entries are made a batch at a time on several threads: the batches and every thread's zlib
+// are counted too.
+TEST(ContentMemoryBound, DecoderStaysUnderItsBoundOnZipsOfManyEntries) {
+  std::vector<ZipEntry> entries;
+  for (uint32_t i = 0; i < 1500; ++i) entries.push_back({"e" + std::to_string(i), wordy(3000 + i % 700, i), true});
+  Bytes oldData = makeZip(entries, false);
+  for (size_t i = 0; i < entries.size(); i += 7) entries[i].data[100] ^= 1;
+  Bytes newData = makeZip(entries, false);
+  Bytes delta = encodeContent(oldData, newData);
+  ASSERT_TRUE(isExpanded(delta));
+
+  MemoryOld old(oldData);
+  MemoryInput in(delta);
+  CheckingOutput out(newData);
+  TempScratch scratch;
+  size_t before = gLive;
+  gPeak = before;
+  decodeContentDelta(old, in, out, scratch);
+  size_t used = gPeak - before;
+  EXPECT_TRUE(out.matches());
+  EXPECT_LE(used, kContentDecodeMemoryBound);
+  EXPECT_GT(used, size_t(2) << 20);  // two batches' bytes at least
+}
+
 }  // namespace
 }  // namespace vxcodec::test

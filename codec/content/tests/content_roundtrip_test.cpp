@@ -47,6 +47,18 @@ std::vector<ZipEntry> archive(uint32_t version) {
   return entries;
 }
 
+// Hundreds of small entries, more than one batch of them, and entries too large for a batch
+// among them: the decoder makes the small ones on several threads and must keep the order.
+std::vector<ZipEntry> manyEntries(uint32_t version) {
+  std::vector<ZipEntry> entries;
+  for (uint32_t i = 0; i < 400; ++i) {
+    Bytes data = i % 150 == 75 ? wordy(1100000, i) : wordy(2000 + 37 * (i % 50), i);
+    if (version && i % 9 == 2) data = edited(data, 501);
+    entries.push_back({"pkg/Class" + std::to_string(i) + ".class", data, i % 40 != 7});
+  }
+  return entries;
+}
+
 Bytes gzipOf(const Bytes& raw) { return deflateBytes(raw, 9, 31); }
 
 struct Case {
@@ -68,6 +80,8 @@ const Case kCases[] = {
      [] { return makeZip(archive(1), false); }, kExpanded},
     {"zip with data descriptors", [] { return makeZip(archive(0), true); }, [] { return makeZip(archive(1), true, 4); },
      kExpanded},
+    {"zip with many entries", [] { return makeZip(manyEntries(0), false); },
+     [] { return makeZip(manyEntries(1), false); }, kExpanded},
     {"gzip members", [] { return gzipOf(wordy(20000, 1)); },
      [] {
        Bytes a = gzipOf(edited(wordy(20000, 1), 999)), b = gzipOf(wordy(7000, 2));

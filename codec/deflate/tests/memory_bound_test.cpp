@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "codec/deflate/deflate_reproduction.h"
+#include "codec/deflate/zlib_rebuild.h"
 #include "codec/deflate/tests/zlib_streams.h"
 #include "codec/tests/allocation_counter.h"
 #include "codec/tests/memory_streams.h"
@@ -15,28 +16,43 @@ TEST(RebuilderMemory, StaysUnderItsBoundOnStreamsLargerThanTheBound) {
   for (size_t i = 0; i < raw.size(); i += 5000) raw[i] ^= 0x40;
   struct Case {
     const char* name;
-    int strategy;  // a zlib default stream has a pure recipe; fixed codes need corrections
+    int level, memLevel, strategy;  // zlib's default strategy makes pure recipes, fixed codes need corrections
+    Rebuilder::Engine engine;
+    size_t atLeast;  // what the count must see of the Rebuilder
   };
-  for (const Case c : {Case{"pure", Z_DEFAULT_STRATEGY}, Case{"corrected", Z_FIXED}}) {
+  // The first case's parameters are met here for the first time: its Rebuilder probes zlib too.
+  const Case cases[] = {
+      {"pure by zlib, probed first", 2, 9, Z_DEFAULT_STRATEGY, Rebuilder::Engine::kFastest, kPredictorMemory},
+      {"pure by zlib", 2, 9, Z_DEFAULT_STRATEGY, Rebuilder::Engine::kFastest, kZlibDeflaterMemory / 2},
+      {"pure by our own", 6, 8, Z_DEFAULT_STRATEGY, Rebuilder::Engine::kOwn, kPredictorMemory},
+      {"corrected", 6, 8, Z_FIXED, Rebuilder::Engine::kFastest, kPredictorMemory},
+  };
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Bytes stream = zlibDeflate(raw, 6, 8, c.strategy);
-    std::optional<Reproduction> r = reproduce(stream.data(), stream.size(), raw.size());
-    ASSERT_TRUE(r);
-    EXPECT_EQ(r->recipe.size() > 1, c.strategy != Z_DEFAULT_STRATEGY);
-    vxcodec::test::MemoryInput in(r->recipe);
+    Bytes stream = zlibDeflate(raw, c.level, c.memLevel, c.strategy);
+    // A pure recipe is its parameters' byte: level, memLevel 9 in bit 4, strategy in bits 5 and 6.
+    Bytes recipe = {uint8_t(c.level | (c.memLevel == 9 ? 0x10 : 0))};
+    if (c.strategy != Z_DEFAULT_STRATEGY) {
+      std::optional<Reproduction> r = reproduce(stream.data(), stream.size(), raw.size());
+      ASSERT_TRUE(r);
+      EXPECT_EQ(r->raw, raw);
+      recipe = r->recipe;
+      EXPECT_GT(recipe.size(), 1u);
+    }
+    vxcodec::test::MemoryInput in(recipe);
     vxcodec::test::CheckingOutput out(stream);
     size_t before = gLive;
     gPeak = before;
     {
-      Rebuilder rebuilder(in, out);
+      Rebuilder rebuilder(in, out, c.engine);
       for (size_t at = 0; at < raw.size(); at += 65536) {
-        rebuilder.write(r->raw.data() + at, std::min<size_t>(65536, raw.size() - at));
+        rebuilder.write(raw.data() + at, std::min<size_t>(65536, raw.size() - at));
       }
       rebuilder.finish();
     }
     EXPECT_TRUE(out.matches());
     EXPECT_LE(gPeak - before, kRebuilderMemoryBound);
-    EXPECT_GT(gPeak - before, kRebuilderMemoryBound / 4);  // the count does see the Rebuilder
+    EXPECT_GT(gPeak - before, c.atLeast);
   }
 }
 
