@@ -104,6 +104,7 @@ ApplyResult runTransaction(const vxpatch::PatchReader& reader, const UpdatePlan&
 // trustworthy journal can hold nothing the game needs.
 bool folderIsKnown(const vxpatch::Manifest& manifest, FileSystem& folder) {
   FolderSurvey survey(folder);
+  survey.hashAhead(manifest);
   for (const vxpatch::Entry& entry : manifest.entries) {
     Found found = survey.identify(entry).found;
     if (found != Found::Old && found != Found::New) return false;
@@ -165,6 +166,7 @@ ApplyResult applyPatch(vxcodec::ByteSource& patchData, uint64_t offset, FileSyst
     reader->verifyAll([&](uint64_t done, uint64_t total) { proceedOrStop(observer.verifying(done, total)); });
     proceedOrStop(observer.searching());
     FolderSurvey survey(folder, [&] { proceedOrStop(observer.searching()); });
+    survey.hashAhead(reader->manifest());
     plan = planUpdate(reader->manifest(), folder, survey);
     for (const Warning& warning : plan.warnings) proceedOrStop(observer.warning(warning));
     uint64_t staging = saturatingAdd(plan.stagedBytes, plan.scratchBytes);

@@ -116,6 +116,10 @@ class FileSystem {
   // Bytes a new file in the root may still take.
   virtual uint64_t freeSpace() = 0;
 
+  // Whether openRead may be called, and the files it opens read, on several threads at once (each
+  // file on one thread). A wrapper that counts or fails calls says no, so their order stays fixed.
+  virtual bool readsInParallel() const { return false; }
+
   // Takes the folder's update lock without waiting: exclusive between processes and between
   // FileSystem objects of one process, released with the object. Null when another holder has
   // it. Natively flock on the root; on Windows a kLockFile opened without sharing (never through

@@ -5,27 +5,6 @@
 
 namespace vxapply {
 
-namespace {
-
-constexpr uint64_t kReportEvery = 16u << 20;
-
-// Reads a whole file through the file system and hashes it; `chunk` hears of each piece read.
-vxpatch::Hash256 hashFile(FileSystem& fs, const std::string& path, const std::function<void(size_t)>& chunk) {
-  std::unique_ptr<ReadableFile> file = fs.openRead(path);
-  std::vector<uint8_t> buffer(1 << 20);
-  vxpatch::Sha256 sha;
-  for (uint64_t at = 0, size = file->size(); at < size;) {
-    size_t n = static_cast<size_t>(std::min<uint64_t>(buffer.size(), size - at));
-    file->readAt(at, buffer.data(), n);
-    sha.update(buffer.data(), n);
-    at += n;
-    if (chunk) chunk(n);
-  }
-  return sha.finish();
-}
-
-}  // namespace
-
 NodeInfo FolderSurvey::node(const std::string& path) {
   auto it = nodes_.find(path);
   if (it == nodes_.end()) it = nodes_.emplace(path, fs_.stat(path)).first;
@@ -34,16 +13,38 @@ NodeInfo FolderSurvey::node(const std::string& path) {
 
 vxpatch::Hash256 FolderSurvey::hashOf(const std::string& path) {
   auto it = hashes_.find(path);
-  if (it == hashes_.end()) {
-    vxpatch::Hash256 hash = hashFile(fs_, path, [this](size_t bytes) {
-      unreported_ += bytes;
-      if (unreported_ < kReportEvery || !stillReading_) return;
-      unreported_ = 0;
-      stillReading_();
-    });
-    it = hashes_.emplace(path, hash).first;
-  }
+  if (it == hashes_.end()) it = hashes_.emplace(path, hashFiles(fs_, {path}, progress_).front()).first;
   return it->second;
+}
+
+void FolderSurvey::addWanted(const std::string& path, uint64_t size, std::vector<std::string>& wanted) {
+  NodeInfo found = node(path);
+  if (found.type != NodeType::File || found.size != size || hashes_.count(path)) return;
+  wanted.push_back(path);
+}
+
+// What identify and holds would hash: a file whose size is one a state of its entry has, and the
+// old sources, of the sizes named, of every state the entry's path could be in.
+void FolderSurvey::hashAhead(const vxpatch::Manifest& manifest) {
+  std::vector<std::string> wanted;
+  for (const vxpatch::Entry& entry : manifest.entries) {
+    NodeInfo found = node(entry.path);
+    if (entry.newKind == vxpatch::NodeKind::File) addWanted(entry.path, entry.newSize, wanted);
+    for (const vxpatch::OldState& old : entry.oldStates) {
+      bool couldBe = old.kind == vxpatch::NodeKind::File     ? found.type == NodeType::File && found.size == old.size
+                     : old.kind == vxpatch::NodeKind::Absent ? found.type == NodeType::Absent
+                                                             : found.type == NodeType::Folder;
+      if (!couldBe) continue;
+      if (old.kind == vxpatch::NodeKind::File) addWanted(entry.path, old.size, wanted);
+      for (const vxpatch::DeltaSource& source : old.sources)
+        if (source.from == vxpatch::SourceFrom::Old) addWanted(source.path, source.size, wanted);
+    }
+  }
+  // In path order, as identify meets them, so the failure reported is the one it would meet first.
+  std::sort(wanted.begin(), wanted.end());
+  wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+  std::vector<vxpatch::Hash256> hashes = hashFiles(fs_, wanted, progress_);
+  for (size_t i = 0; i < wanted.size(); ++i) hashes_.emplace(wanted[i], hashes[i]);
 }
 
 bool FolderSurvey::matches(const NodeInfo& node, const std::string& path, vxpatch::NodeKind kind, uint64_t size,

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "patchapply/file_hashing.h"
 #include "patchapply/file_system.h"
 #include "patchformat/manifest.h"
 
@@ -26,9 +27,14 @@ struct PathState {
 
 class FolderSurvey {
  public:
-  // stillReading is called after every 16 MiB hashed, so a long survey can be followed and stopped.
-  explicit FolderSurvey(FileSystem& fs, std::function<void()> stillReading = {})
-      : fs_(fs), stillReading_(std::move(stillReading)) {}
+  // stillReading is called after every 16 MiB hashed, on the calling thread, so a long survey can be
+  // followed and stopped.
+  explicit FolderSurvey(FileSystem& fs, std::function<void()> stillReading = {}) : fs_(fs) {
+    progress_.call = std::move(stillReading);
+  }
+  // Hashes at once, on several threads, every file that identify or holds could hash for this
+  // manifest, so that they find the hashes ready; without it they hash one file at a time.
+  void hashAhead(const vxpatch::Manifest& manifest);
   PathState identify(const vxpatch::Entry& entry);
   // Whether the file at the source's path has its size and (possibly short) hash.
   bool holds(const vxpatch::DeltaSource& source);
@@ -38,9 +44,9 @@ class FolderSurvey {
   vxpatch::Hash256 hashOf(const std::string& path);
   bool matches(const NodeInfo& node, const std::string& path, vxpatch::NodeKind kind, uint64_t size,
                const vxpatch::Hash256& hash, uint8_t hashBytes);
+  void addWanted(const std::string& path, uint64_t size, std::vector<std::string>& wanted);
   FileSystem& fs_;
-  std::function<void()> stillReading_;
-  uint64_t unreported_ = 0;
+  HashProgress progress_;
   std::map<std::string, NodeInfo> nodes_;
   std::map<std::string, vxpatch::Hash256> hashes_;
 };

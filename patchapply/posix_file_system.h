@@ -28,6 +28,7 @@ class PosixFileSystem : public FileSystem {
   void setReadOnly(const std::string& path, bool readOnly) override;
   void flushFolder(const std::string& folder) override;
   uint64_t freeSpace() override;
+  bool readsInParallel() const override { return true; }
   std::unique_ptr<FolderLock> lockForUpdate() override;
 
  private:

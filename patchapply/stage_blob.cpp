@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "codec/content/content_delta.h"
+#include "patchapply/concurrent_sha256.h"
 #include "patchapply/scratch_files.h"
 #include "patchapply/staged_writer.h"
 #include "patchformat/concat_source.h"
@@ -23,7 +24,7 @@ std::unique_ptr<vxcodec::ByteSource> openSource(const vxpatch::DeltaSource& sour
 }
 
 // Cuts the blob's output at its members' sizes: a member the run makes goes to its staged file,
-// the others are only hashed. The whole output is hashed as well.
+// the others are only hashed. The whole output is hashed as well, beside the decoder.
 class MemberSplitter : public vxcodec::OutputStream {
  public:
   MemberSplitter(FolderTransaction& transaction, uint32_t blob, const std::vector<size_t>& members,
@@ -94,7 +95,7 @@ class MemberSplitter : public vxcodec::OutputStream {
   const std::vector<StagedFile>& made_;
   const vxpatch::Manifest& manifest_;
   ApplyObserver& observer_;
-  vxpatch::Sha256 whole_;
+  ConcurrentSha256 whole_;
   size_t at_ = 0, nextMade_ = 0;
   uint64_t left_ = 0;
   std::unique_ptr<WritableFile> file_;

@@ -1,11 +1,12 @@
 // Receives a new file from the decoder on its way into the work folder: writes it in large pieces,
-// hashes it as it goes, refuses anything beyond the expected size (a wrong result would otherwise
+// hashes it beside the decoder, refuses anything beyond the expected size (a wrong result would otherwise
 // fill the disk) and reports progress in steps of 1/256 of the file. The hash it checks may be
 // short: what proves the file is its blob's output hash (stage_blob.h).
 #pragma once
 #include <vector>
 
 #include "patchapply/apply_observer.h"
+#include "patchapply/concurrent_sha256.h"
 #include "patchapply/file_system.h"
 #include "patchformat/hash256.h"
 
@@ -40,7 +41,7 @@ class StagedWriter : public vxcodec::OutputStream {
   vxpatch::Hash256 expectedHash_;
   uint8_t hashBytes_;
   ApplyObserver& observer_;
-  vxpatch::Sha256 sha_;
+  ConcurrentSha256 sha_;
   std::vector<uint8_t> buffer_;
   uint64_t received_ = 0;
   unsigned reportedSteps_ = 0;  // of 256

@@ -9,6 +9,7 @@ FolderVerdict verifyFolder(const vxpatch::Manifest& manifest, FileSystem& folder
     verdict.nothingToCompare = true;
     return verdict;
   }
+  survey.hashAhead(manifest);
   std::vector<bool> matchesRelease(manifest.oldReleases.size(), true);
   for (const vxpatch::Entry& entry : manifest.entries) {
     PathState state = survey.identify(entry);

@@ -19,39 +19,36 @@ constexpr uint32_t kRound[64] = {
     0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
 
 inline uint32_t rotr(uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
+inline uint32_t bigSigma0(uint32_t x) { return rotr(x, 2) ^ rotr(x, 13) ^ rotr(x, 22); }
+inline uint32_t bigSigma1(uint32_t x) { return rotr(x, 6) ^ rotr(x, 11) ^ rotr(x, 25); }
+inline uint32_t smallSigma0(uint32_t x) { return rotr(x, 7) ^ rotr(x, 18) ^ (x >> 3); }
+inline uint32_t smallSigma1(uint32_t x) { return rotr(x, 17) ^ rotr(x, 19) ^ (x >> 10); }
 
-void compressBlock(uint32_t* state, const uint8_t* p) {
-  uint32_t w[64];
-  for (int i = 0; i < 16; ++i)
-    w[i] =
-        uint32_t(p[4 * i]) << 24 | uint32_t(p[4 * i + 1]) << 16 | uint32_t(p[4 * i + 2]) << 8 | uint32_t(p[4 * i + 3]);
-  for (int i = 16; i < 64; ++i) {
-    uint32_t s0 = rotr(w[i - 15], 7) ^ rotr(w[i - 15], 18) ^ (w[i - 15] >> 3);
-    uint32_t s1 = rotr(w[i - 2], 17) ^ rotr(w[i - 2], 19) ^ (w[i - 2] >> 10);
-    w[i] = w[i - 16] + s0 + w[i - 7] + s1;
-  }
-  uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
-  uint32_t e = state[4], f = state[5], g = state[6], h = state[7];
-  for (int i = 0; i < 64; ++i) {
-    uint32_t t1 = h + (rotr(e, 6) ^ rotr(e, 11) ^ rotr(e, 25)) + ((e & f) ^ (~e & g)) + kRound[i] + w[i];
-    uint32_t t2 = (rotr(a, 2) ^ rotr(a, 13) ^ rotr(a, 22)) + ((a & b) ^ (a & c) ^ (b & c));
-    h = g;
-    g = f;
-    f = e;
-    e = d + t1;
-    d = c;
-    c = b;
-    b = a;
-    a = t1 + t2;
-  }
-  state[0] += a;
-  state[1] += b;
-  state[2] += c;
-  state[3] += d;
-  state[4] += e;
-  state[5] += f;
-  state[6] += g;
-  state[7] += h;
+// One round without the seven moves of the working variables: the caller renames them instead,
+// so only d and h are written. kw is the round constant plus the message word.
+inline void round(uint32_t a, uint32_t b, uint32_t c, uint32_t& d, uint32_t e, uint32_t f, uint32_t g, uint32_t& h,
+                  uint32_t kw) {
+  h += bigSigma1(e) + (g ^ (e & (f ^ g))) + kw;
+  d += h;
+  h += bigSigma0(a) + ((a & b) | (c & (a | b)));
+}
+
+// After eight renamed rounds every variable is back under its own name.
+inline void eightRounds(uint32_t& a, uint32_t& b, uint32_t& c, uint32_t& d, uint32_t& e, uint32_t& f, uint32_t& g,
+                        uint32_t& h, const uint32_t* k, const uint32_t* w) {
+  round(a, b, c, d, e, f, g, h, k[0] + w[0]);
+  round(h, a, b, c, d, e, f, g, k[1] + w[1]);
+  round(g, h, a, b, c, d, e, f, k[2] + w[2]);
+  round(f, g, h, a, b, c, d, e, k[3] + w[3]);
+  round(e, f, g, h, a, b, c, d, k[4] + w[4]);
+  round(d, e, f, g, h, a, b, c, k[5] + w[5]);
+  round(c, d, e, f, g, h, a, b, k[6] + w[6]);
+  round(b, c, d, e, f, g, h, a, k[7] + w[7]);
+}
+
+// The message schedule is a ring of the last 16 words, each replaced by the word 16 later.
+inline void nextSixteenWords(uint32_t* w) {
+  for (int j = 0; j < 16; ++j) w[j] += smallSigma1(w[(j + 14) & 15]) + w[(j + 9) & 15] + smallSigma0(w[(j + 1) & 15]);
 }
 
 #if defined(__i386__) || defined(__x86_64__)
@@ -113,7 +110,24 @@ bool compressHardware(uint32_t state[8], const uint8_t* blocks, size_t count) {
 }
 
 void compressPortable(uint32_t state[8], const uint8_t* blocks, size_t count) {
-  for (size_t i = 0; i < count; ++i) compressBlock(state, blocks + 64 * i);
+  uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
+  uint32_t e = state[4], f = state[5], g = state[6], h = state[7];
+  for (size_t n = 0; n < count; ++n, blocks += 64) {
+    uint32_t w[16];
+    for (int i = 0; i < 16; ++i)
+      w[i] = uint32_t(blocks[4 * i]) << 24 | uint32_t(blocks[4 * i + 1]) << 16 | uint32_t(blocks[4 * i + 2]) << 8 |
+             uint32_t(blocks[4 * i + 3]);
+    const uint32_t saved[8] = {a, b, c, d, e, f, g, h};
+    for (int r = 0; r < 64; r += 16) {
+      if (r) nextSixteenWords(w);
+      eightRounds(a, b, c, d, e, f, g, h, kRound + r, w);
+      eightRounds(a, b, c, d, e, f, g, h, kRound + r + 8, w + 8);
+    }
+    a += saved[0], b += saved[1], c += saved[2], d += saved[3];
+    e += saved[4], f += saved[5], g += saved[6], h += saved[7];
+  }
+  state[0] = a, state[1] = b, state[2] = c, state[3] = d;
+  state[4] = e, state[5] = f, state[6] = g, state[7] = h;
 }
 
 }  // namespace vxpatch::sha256_detail

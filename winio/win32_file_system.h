@@ -26,6 +26,7 @@ class Win32FileSystem : public vxapply::FileSystem {
   void setReadOnly(const std::string& path, bool readOnly) override;
   void flushFolder(const std::string& folder) override;
   uint64_t freeSpace() override;
+  bool readsInParallel() const override { return true; }
   std::unique_ptr<vxapply::FolderLock> lockForUpdate() override;
 
  private:

@@ -375,6 +375,44 @@ TEST_F(ApplyTest, NewFileUnlikeItsEntryIsNeverPutInPlace) {
   }
 }
 
+// A delta that makes several files proves them all with its output hash: each file may match its
+// own (short) hash and still the whole is refused, before anything is put in place.
+TEST_F(ApplyTest, DeltaWhoseOutputIsNotItsHashIsRefused) {
+  const Tree before = {
+      {"a.dat", file(binaryRelease(30000, 1))}, {"b.dat", file(binaryRelease(20000, 3))}, {"keep.txt", file("k")}};
+  const Tree after = {
+      {"a.dat", file(binaryRelease(30000, 2))}, {"b.dat", file(binaryRelease(20000, 4))}, {"keep.txt", file("k")}};
+  struct Case {
+    const char* name;
+    bool lie;
+    ResultCode code;
+    Tree result;
+  };
+  for (const Case& c :
+       {Case{"honest", false, ResultCode::Ok, after}, Case{"lying", true, ResultCode::WrongResult, before}}) {
+    SCOPED_TRACE(c.name);
+    uint32_t joint = 0;
+    std::vector<uint8_t> patch = buildSolidPatch(before, after, {"a.dat", "b.dat"}, [&](vxpatch::Manifest& m) {
+      joint = m.entries.at(0).oldStates.at(0).blob;
+      ASSERT_EQ(vxpatch::blobMembers(m).at(joint).size(), 2u);
+      if (c.lie) m.blobs[joint].outputHash.bytes[5] ^= 0x40;
+    });
+    TempFolder folder;
+    writeTree(folder.path(), before);
+    Recorder recorder;
+    ApplyResult result = applyTo(folder.path(), patch, recorder);
+    EXPECT_EQ(result.code, c.code) << result.message;
+    EXPECT_EQ(readTree(folder.path()), withParents(c.result));
+    // Both files were made and each matched its own hash; only then did the whole fail.
+    EXPECT_EQ(recorder.count("begin"), 2u);
+    EXPECT_EQ(recorder.count("done"), 2u);
+    if (c.lie) {
+      EXPECT_EQ(result.message, "the files made from delta " + std::to_string(joint) + " do not match its hash");
+      EXPECT_EQ(recorder.count("error"), 1u);
+    }
+  }
+}
+
 TEST_F(ApplyTest, RefusesAPatchThatUsesTheWorkFolderName) {
   std::vector<uint8_t> hostile =
       buildUncheckedPatch({{{"a", file("1")}}}, {{"a", file("2")}, {".VXUPDATE-WORK/x", file("x")}});

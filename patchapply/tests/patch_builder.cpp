@@ -1,5 +1,6 @@
 #include "patch_builder.h"
 
+#include <algorithm>
 #include <set>
 #include <sstream>
 
@@ -117,6 +118,52 @@ PatchParts makeParts(const std::vector<Tree>& oldReleases, const Tree& newReleas
   return {std::move(manifest), std::move(blobs)};
 }
 
+// The deltas of the files at `together` replaced by one that makes them all, in path order, from
+// their old contents end to end, as a builder packs small files.
+void makeTogether(PatchParts& parts, const Tree& oldRelease, const Tree& newRelease,
+                  const std::vector<std::string>& together) {
+  std::string old, fresh;
+  std::vector<vxpatch::DeltaSource> sources;
+  for (const std::string& path : together) {
+    const std::string& before = oldRelease.at(path).content;
+    sources.push_back({path, before.size(), hashOf(before)});
+    old += before;
+    fresh += newRelease.at(path).content;
+  }
+  vxcodec::MemoryOutput delta;
+  vxcodec::encodeContentDelta(reinterpret_cast<const uint8_t*>(old.data()), old.size(),
+                              reinterpret_cast<const uint8_t*>(fresh.data()), fresh.size(), delta);
+  std::set<uint32_t> gone;
+  for (vxpatch::Entry& entry : parts.manifest.entries)
+    if (std::count(together.begin(), together.end(), entry.path)) gone.insert(entry.oldStates.at(0).blob);
+  std::vector<uint32_t> renumbered(parts.blobs.size());
+  std::vector<vxpatch::BlobInfo> infos;
+  std::vector<std::vector<uint8_t>> blobs;
+  for (uint32_t b = 0; b < parts.blobs.size(); ++b) {
+    if (gone.count(b)) continue;
+    renumbered[b] = uint32_t(blobs.size());
+    infos.push_back(parts.manifest.blobs[b]);
+    blobs.push_back(std::move(parts.blobs[b]));
+  }
+  const uint32_t joint = uint32_t(blobs.size());
+  infos.push_back({0, delta.bytes.size(), vxpatch::sha256(delta.bytes.data(), delta.bytes.size()), hashOf(fresh),
+                   scratchOfDecoding(old, delta.bytes)});
+  blobs.push_back(std::move(delta.bytes));
+  for (vxpatch::Entry& entry : parts.manifest.entries) {
+    bool member = std::count(together.begin(), together.end(), entry.path) > 0;
+    for (vxpatch::OldState& state : entry.oldStates) {
+      if (member) {
+        state.blob = joint;
+        state.sources = sources;
+      } else if (state.hasDelta) {
+        state.blob = renumbered[state.blob];
+      }
+    }
+  }
+  parts.manifest.blobs = std::move(infos);
+  parts.blobs = std::move(blobs);
+}
+
 std::vector<uint8_t> written(const PatchParts& parts) {
   std::ostringstream out;
   vxpatch::writePatch(
@@ -139,6 +186,15 @@ std::vector<uint8_t> buildEditedPatch(const std::vector<Tree>& oldReleases, cons
                                       const std::function<void(vxpatch::Manifest&)>& edit) {
   PatchParts parts = makeParts(oldReleases, newRelease, {}, {});
   edit(parts.manifest);
+  return written(parts);
+}
+
+std::vector<uint8_t> buildSolidPatch(const Tree& oldRelease, const Tree& newRelease,
+                                     const std::vector<std::string>& together,
+                                     const std::function<void(vxpatch::Manifest&)>& edit) {
+  PatchParts parts = makeParts({oldRelease}, newRelease, {}, {});
+  makeTogether(parts, oldRelease, newRelease, together);
+  if (edit) edit(parts.manifest);
   return written(parts);
 }
 

@@ -34,6 +34,12 @@ std::vector<uint8_t> buildPatch(const std::vector<Tree>& oldReleases, const Tree
 std::vector<uint8_t> buildEditedPatch(const std::vector<Tree>& oldReleases, const Tree& newRelease,
                                       const std::function<void(vxpatch::Manifest&)>& edit);
 
+// One old release to the new one, the files at `together` (changed files of both, in path order)
+// made by one delta; `edit` may then change the manifest as for buildEditedPatch.
+std::vector<uint8_t> buildSolidPatch(const Tree& oldRelease, const Tree& newRelease,
+                                     const std::vector<std::string>& together,
+                                     const std::function<void(vxpatch::Manifest&)>& edit = {});
+
 // The same patch sealed without the writer's checks, as a hostile builder would make it.
 std::vector<uint8_t> buildUncheckedPatch(const std::vector<Tree>& oldReleases, const Tree& newRelease);
 
