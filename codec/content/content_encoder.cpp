@@ -29,6 +29,9 @@ using Bytes = std::vector<uint8_t>;
 constexpr uint64_t kMaxStreamRaw = uint64_t(1) << 30;
 constexpr uint64_t kMaxSideRaw = uint64_t(3) << 30;
 
+// A delta of n bytes of new content is at most this long: stored chunks and their framing.
+uint64_t deltaBound(uint64_t n) { return n + n / 64 + (uint64_t(1) << 16); }
+
 struct Expanded {
   Region region;
   Bytes raw;
@@ -122,12 +125,14 @@ bool expandNew(const uint8_t* file, Expanded& e) {
   return true;
 }
 
-std::vector<Expanded> expandSide(const uint8_t* file, uint64_t size, bool isNew, unsigned threads) {
+std::vector<Expanded> expandSide(const uint8_t* file, uint64_t size, bool isNew, const EncodeOptions& options) {
+  uint64_t most = std::min(options.maxInflated, kMaxSideRaw);
+  if (most == 0) return {};
   std::vector<Region> regions = content::findRegions(file, size);
   if (regions.size() > content::kMaxRegions) regions.resize(content::kMaxRegions);
   std::vector<Expanded> all(regions.size());
   std::vector<char> ok(regions.size());
-  parallelFor(regions.size(), threads, [&](size_t i) {
+  parallelFor(regions.size(), options.threads, [&](size_t i) {
     all[i].region = regions[i];
     ok[i] = isNew ? expandNew(file, all[i]) : expandOld(file, size, all[i]);
     if (!ok[i]) all[i] = Expanded{};
@@ -135,7 +140,7 @@ std::vector<Expanded> expandSide(const uint8_t* file, uint64_t size, bool isNew,
   std::vector<Expanded> kept;
   uint64_t total = 0;
   for (size_t i = 0; i < all.size(); ++i) {
-    if (!ok[i] || all[i].raw.size() > kMaxSideRaw - total) continue;
+    if (!ok[i] || all[i].raw.size() > most - total) continue;
     total += all[i].raw.size();
     kept.push_back(std::move(all[i]));
   }
@@ -143,16 +148,20 @@ std::vector<Expanded> expandSide(const uint8_t* file, uint64_t size, bool isNew,
 }
 
 // The file with each region's bytes replaced by its inflated bytes, and the table that says where.
-Bytes expandedForm(const uint8_t* file, uint64_t size, const std::vector<Expanded>& regions,
-                   std::vector<TableEntry>& table) {
+// Each region's inflated bytes are let go once copied, so a side is held once, not twice.
+Bytes expandedForm(const uint8_t* file, uint64_t size, std::vector<Expanded>& regions, std::vector<TableEntry>& table) {
+  uint64_t total = size;
+  for (const Expanded& e : regions) total = total - e.region.size + e.raw.size();
   Bytes out;
+  out.reserve(size_t(total));
   uint64_t at = 0;
-  for (const Expanded& e : regions) {
+  for (Expanded& e : regions) {
     out.insert(out.end(), file + at, file + e.region.offset);
     out.insert(out.end(), e.raw.begin(), e.raw.end());
     table.push_back(
         {e.region.wrapping, e.region.offset - at, e.region.size, e.raw.size(), e.region.rowBytes, e.region.pixelBytes});
     at = e.region.offset + e.region.size;
+    Bytes().swap(e.raw);
   }
   out.insert(out.end(), file + at, file + size);
   return out;
@@ -165,7 +174,7 @@ Bytes deltaOf(const Bytes& from, const Bytes& to, const EncodeOptions& options) 
 }
 
 Bytes expandedDelta(const uint8_t* oldData, uint64_t oldSize, const uint8_t* newData, uint64_t newSize,
-                    const std::vector<Expanded>& oldRegions, const std::vector<Expanded>& newRegions,
+                    std::vector<Expanded>& oldRegions, std::vector<Expanded>& newRegions,
                     const EncodeOptions& options) {
   std::vector<TableEntry> oldTable, newTable;
   Bytes oldForm = expandedForm(oldData, oldSize, oldRegions, oldTable);
@@ -173,35 +182,55 @@ Bytes expandedDelta(const uint8_t* oldData, uint64_t oldSize, const uint8_t* new
   Bytes oldTableBytes, newLayout, recipes;
   content::writeTable(oldTable, oldTableBytes);
   content::writeTable(newTable, newLayout);
-  for (const Expanded& e : newRegions) {
+  for (Expanded& e : newRegions) {
     content::writeExtras(e.region.wrapping, e.extras, e.chunkLengths, newLayout);
     recipes.insert(recipes.end(), e.recipe.begin(), e.recipe.end());
+    Bytes().swap(e.recipe);
   }
   Bytes out(content::kMagic, content::kMagic + 4);
   putVarint(out, oldSize);
   putVarint(out, newSize);
-  for (const Bytes& part : {deltaOf({}, oldTableBytes, options), deltaOf(oldTableBytes, newLayout, options),
-                            deltaOf({}, recipes, options), deltaOf(oldForm, newForm, options)})
+  for (const Bytes& part :
+       {deltaOf({}, oldTableBytes, options), deltaOf(oldTableBytes, newLayout, options), deltaOf({}, recipes, options)})
     out.insert(out.end(), part.begin(), part.end());
-  return out;
+  Bytes().swap(recipes);
+  MemoryOutput forms;
+  forms.bytes.swap(out);
+  encodeDelta(oldForm.data(), oldForm.size(), newForm.data(), newForm.size(), forms, options);
+  return std::move(forms.bytes);
 }
 
 }  // namespace
 
 void encodeContentDelta(const uint8_t* oldData, uint64_t oldSize, const uint8_t* newData, uint64_t newSize,
                         OutputStream& out, const EncodeOptions& options) {
-  std::vector<Expanded> newRegions = expandSide(newData, newSize, true, options.threads);
-  std::vector<Expanded> oldRegions = expandSide(oldData, oldSize, false, options.threads);
+  std::vector<Expanded> newRegions = expandSide(newData, newSize, true, options);
+  std::vector<Expanded> oldRegions = expandSide(oldData, oldSize, false, options);
+  // With nothing to see through, the plain delta goes out as it is made: it may be as large as
+  // the new file.
+  if (newRegions.empty() && oldRegions.empty()) return encodeDelta(oldData, oldSize, newData, newSize, out, options);
   MemoryOutput plain;
   encodeDelta(oldData, oldSize, newData, newSize, plain, options);
-  if (!newRegions.empty() || !oldRegions.empty()) {
-    Bytes expanded = expandedDelta(oldData, oldSize, newData, newSize, oldRegions, newRegions, options);
-    if (expanded.size() < plain.bytes.size()) {
-      out.write(expanded.data(), expanded.size());
-      return;
-    }
+  Bytes expanded = expandedDelta(oldData, oldSize, newData, newSize, oldRegions, newRegions, options);
+  if (expanded.size() < plain.bytes.size()) {
+    out.write(expanded.data(), expanded.size());
+    return;
   }
   out.write(plain.bytes.data(), plain.bytes.size());
+}
+
+uint64_t contentEncodeMemoryBound(uint64_t oldSize, uint64_t newSize, const EncodeOptions& options) {
+  uint64_t most = std::min(options.maxInflated, kMaxSideRaw);
+  if (most == 0) return encodeMemoryBound(oldSize, newSize, options.matchWindow);
+  // Expanding: a side's streams, and one stream made twice over (a growing buffer, plain rows).
+  uint64_t expanding = 2 * most + 2 * std::min(most, kMaxStreamRaw);
+  // Measuring the plain delta: the streams held, and the plain delta's index and output.
+  uint64_t plain = 2 * most + encodeMemoryBound(oldSize, newSize, options.matchWindow) + deltaBound(newSize);
+  // The expanded delta: the plain delta, both forms, their index and the delta of them.
+  uint64_t oldForm = oldSize + most, newForm = newSize + most;
+  uint64_t expanded = deltaBound(newSize) + oldForm + newForm + most +
+                      encodeMemoryBound(oldForm, newForm, options.matchWindow) + deltaBound(newForm);
+  return std::max({expanding, plain, expanded});
 }
 
 }  // namespace vxcodec
