@@ -320,11 +320,11 @@ uint64_t matchSpan(uint64_t matchWindow) {
 
 }  // namespace
 
-uint64_t encodeMemoryBound(uint64_t oldSize, uint64_t newSize, uint64_t matchWindow) {
+uint64_t encodeMemoryBound(uint64_t oldSize, bool oldCode, uint64_t newSize, bool newCode, uint64_t matchWindow) {
   uint64_t most = 0;
   for (const Window& w : planWindows(oldSize, newSize, matchSpan(matchWindow))) most = std::max(most, windowMemory(w));
-  // Filtered copies of both inputs, and a chunk's coded bytes and framing.
-  return oldSize + newSize + most + 2 * format::kChunkSize;
+  uint64_t copies = (oldCode ? oldSize : 0) + (newCode ? newSize : 0);
+  return copies + most + 2 * format::kChunkSize;  // and a chunk's coded bytes and framing
 }
 
 void encodeDelta(const uint8_t* oldData, uint64_t oldSize, const uint8_t* newData, uint64_t newSize, OutputStream& out,

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <numeric>
 
+#include "codec/code_ranges.h"
 #include "codec/content/content_delta.h"
 #include "codec/memory_streams.h"
 #include "codec/parallel_for.h"
@@ -32,10 +33,22 @@ constexpr uint64_t kDefaultWindow = uint64_t(512) << 20;
 constexpr uint64_t kProgramMemory = uint64_t(64) << 20;
 constexpr uint64_t kMiB = uint64_t(1) << 20;
 
+// A job's content and whether the encoder filters code in it (it then holds a copy), as its first
+// file's header says.
+struct JobSide {
+  uint64_t bytes = 0;
+  bool code = false;
+};
+
+JobSide jobSide(const std::filesystem::path& root, const std::string& firstPath, uint64_t firstSize, uint64_t bytes) {
+  FileBytes first(nativePath(root, firstPath), firstSize);
+  return {bytes, !vxcodec::findCodeRanges(first.data(), first.size()).ranges.empty()};
+}
+
 // What a job holds at once beside the encoder: its old and new bytes, mapped or joined, the
 // check's decoder and the delta while it is small enough to stay in memory.
-uint64_t jobMemory(uint64_t oldBytes, uint64_t newBytes, const vxcodec::EncodeOptions& options) {
-  return oldBytes + newBytes + vxcodec::contentEncodeMemoryBound(oldBytes, newBytes, options) +
+uint64_t jobMemory(const JobSide& old, const JobSide& now, const vxcodec::EncodeOptions& options) {
+  return old.bytes + now.bytes + vxcodec::contentEncodeMemoryBound(old.bytes, old.code, now.bytes, now.code, options) +
          vxcodec::kContentDecodeMemoryBound + BlobSpool::kKeepInMemory;
 }
 
@@ -46,12 +59,12 @@ struct JobFit {
 
 // The most the job may inflate and the widest window that fit in `room`, giving up inflated
 // streams before window width; the smallest settings when nothing fits.
-JobFit fitJob(uint64_t oldBytes, uint64_t newBytes, uint64_t room) {
+JobFit fitJob(const JobSide& old, const JobSide& now, uint64_t room) {
   vxcodec::EncodeOptions options;
   options.maxInflated =
-      std::min(kMostInflated, std::max(kLeastInflated, kInflatedFactor * std::max(oldBytes, newBytes)));
+      std::min(kMostInflated, std::max(kLeastInflated, kInflatedFactor * std::max(old.bytes, now.bytes)));
   for (;;) {
-    uint64_t memory = jobMemory(oldBytes, newBytes, options);
+    uint64_t memory = jobMemory(old, now, options);
     uint64_t window = options.matchWindow ? options.matchWindow : kDefaultWindow;
     if (memory <= room) return {options, memory};
     if (options.maxInflated) {
@@ -226,7 +239,13 @@ std::vector<EncodedDelta> encodeDeltas(const PatchPlan& plan, const std::vector<
     uint64_t oldBytes = 0;
     for (const vxpatch::DeltaSource& s : job.sources) oldBytes += s.size;
     inputs[i] = oldBytes + job.outputSize;
-    JobFit fit = fitJob(oldBytes, job.outputSize, room);
+    JobSide old, now = jobSide(newer.root, job.outputs[0].path, job.outputs[0].size, job.outputSize);
+    if (!job.sources.empty()) {
+      const vxpatch::DeltaSource& s = job.sources[0];
+      old = jobSide(s.from == vxpatch::SourceFrom::New ? newer.root : olds[job.sourceRelease].root, s.path, s.size,
+                    oldBytes);
+    }
+    JobFit fit = fitJob(old, now, room);
     if (fit.memory > room)
       throw BudgetTooSmall("the memory budget of " + mib(settings.memoryBudget) + " is too small: the delta of '" +
                            job.outputs.front().path + "' needs at least " + mib(held + fit.memory));

@@ -78,11 +78,11 @@ void toPlainRows(Expanded& e) {
 }
 
 // The old side needs only the inflated bytes, made as the decoder will make them.
-bool expandOld(const uint8_t* file, uint64_t size, Expanded& e) {
+bool expandOld(const uint8_t* file, uint64_t size, Expanded& e, uint64_t maxRaw) {
   MemoryView view(file, size);
   MemoryOutput raw;
   try {
-    content::inflateRegion(view, e.region.wrapping, e.region.offset, e.region.size, kMaxStreamRaw, raw);
+    content::inflateRegion(view, e.region.wrapping, e.region.offset, e.region.size, maxRaw, raw);
   } catch (const DecodeError&) {
     return false;
   }
@@ -93,7 +93,7 @@ bool expandOld(const uint8_t* file, uint64_t size, Expanded& e) {
 }
 
 // The new side's streams must come out again byte for byte: the reproducer decides.
-bool expandNew(const uint8_t* file, Expanded& e) {
+bool expandNew(const uint8_t* file, Expanded& e, uint64_t maxRaw) {
   const uint8_t* at = file + e.region.offset;
   Bytes joined;  // PNG image data: the chunks' data, one zlib stream
   uint64_t size = e.region.size;
@@ -111,7 +111,7 @@ bool expandNew(const uint8_t* file, Expanded& e) {
     at = joined.data() + 2;
     size = joined.size() - 6;
   }
-  auto made = deflate::reproduce(at, size_t(size), size_t(kMaxStreamRaw));
+  auto made = deflate::reproduce(at, size_t(size), size_t(maxRaw));
   if (!made || made->streamSize != size) return false;
   e.raw = std::move(made->raw);
   e.recipe = std::move(made->recipe);
@@ -125,24 +125,37 @@ bool expandNew(const uint8_t* file, Expanded& e) {
   return true;
 }
 
+// Regions are kept in order while their inflated bytes fit beside those kept before. They are
+// inflated a batch at a time, each on a share of what is left (inflated bytes are at most twice
+// what is kept of them, so twice what is left), and one that fails on its share once more alone:
+// the same regions are kept as with no shares, and at most twice what is left is in flight.
 std::vector<Expanded> expandSide(const uint8_t* file, uint64_t size, bool isNew, const EncodeOptions& options) {
   uint64_t most = std::min(options.maxInflated, kMaxSideRaw);
   if (most == 0) return {};
   std::vector<Region> regions = content::findRegions(file, size);
   if (regions.size() > content::kMaxRegions) regions.resize(content::kMaxRegions);
-  std::vector<Expanded> all(regions.size());
-  std::vector<char> ok(regions.size());
-  parallelFor(regions.size(), options.threads, [&](size_t i) {
-    all[i].region = regions[i];
-    ok[i] = isNew ? expandNew(file, all[i]) : expandOld(file, size, all[i]);
-    if (!ok[i]) all[i] = Expanded{};
-  });
   std::vector<Expanded> kept;
   uint64_t total = 0;
-  for (size_t i = 0; i < all.size(); ++i) {
-    if (!ok[i] || all[i].raw.size() > most - total) continue;
-    total += all[i].raw.size();
-    kept.push_back(std::move(all[i]));
+  size_t batch = resolveThreads(options.threads);
+  for (size_t from = 0; from < regions.size(); from += batch) {
+    size_t n = std::min(batch, regions.size() - from);
+    std::vector<Expanded> part(n);
+    std::vector<char> ok(n);
+    auto expand = [&](size_t i, uint64_t maxRaw) {
+      part[i] = Expanded{};
+      part[i].region = regions[from + i];
+      ok[i] = isNew ? expandNew(file, part[i], maxRaw) : expandOld(file, size, part[i], maxRaw);
+      if (!ok[i]) part[i] = Expanded{};
+    };
+    uint64_t share = std::min(kMaxStreamRaw, 2 * (most - total) / n);
+    parallelFor(n, options.threads, [&](size_t i) { expand(i, share); });
+    for (size_t i = 0; i < n; ++i) {
+      uint64_t alone = std::min(kMaxStreamRaw, 2 * (most - total));
+      if (!ok[i] && share < alone) expand(i, alone);
+      if (!ok[i] || part[i].raw.size() > most - total) continue;
+      total += part[i].raw.size();
+      kept.push_back(std::move(part[i]));
+    }
   }
   return kept;
 }
@@ -219,17 +232,21 @@ void encodeContentDelta(const uint8_t* oldData, uint64_t oldSize, const uint8_t*
   out.write(plain.bytes.data(), plain.bytes.size());
 }
 
-uint64_t contentEncodeMemoryBound(uint64_t oldSize, uint64_t newSize, const EncodeOptions& options) {
+uint64_t contentEncodeMemoryBound(uint64_t oldSize, bool oldCode, uint64_t newSize, bool newCode,
+                                  const EncodeOptions& options) {
+  auto encoding = [&](uint64_t oldBytes, uint64_t newBytes) {
+    return encodeMemoryBound(oldBytes, oldCode, newBytes, newCode, options.matchWindow);
+  };
   uint64_t most = std::min(options.maxInflated, kMaxSideRaw);
-  if (most == 0) return encodeMemoryBound(oldSize, newSize, options.matchWindow);
-  // Expanding: a side's streams, and one stream made twice over (a growing buffer, plain rows).
-  uint64_t expanding = 2 * most + 2 * std::min(most, kMaxStreamRaw);
+  if (most == 0) return encoding(oldSize, newSize);
+  // Expanding: both sides' streams kept, their recipes, and twice what is left in flight, made
+  // twice over (a growing buffer, plain rows).
+  uint64_t expanding = 2 * most + most / 4 + 4 * std::min(2 * most, kMaxStreamRaw);
   // Measuring the plain delta: the streams held, and the plain delta's index and output.
-  uint64_t plain = 2 * most + encodeMemoryBound(oldSize, newSize, options.matchWindow) + deltaBound(newSize);
+  uint64_t plain = 2 * most + encoding(oldSize, newSize) + deltaBound(newSize);
   // The expanded delta: the plain delta, both forms, their index and the delta of them.
   uint64_t oldForm = oldSize + most, newForm = newSize + most;
-  uint64_t expanded = deltaBound(newSize) + oldForm + newForm + most +
-                      encodeMemoryBound(oldForm, newForm, options.matchWindow) + deltaBound(newForm);
+  uint64_t expanded = deltaBound(newSize) + oldForm + newForm + most + encoding(oldForm, newForm) + deltaBound(newForm);
   return std::max({expanding, plain, expanded});
 }
 
