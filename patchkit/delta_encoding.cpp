@@ -21,9 +21,9 @@ namespace {
 constexpr uint64_t kLargeJob = uint64_t(64) << 20;
 
 // How much a side's deflate streams may inflate to is known only once they are inflated, so a job
-// is given a limit: 32 times its bytes (sprite sheets' PNG image data inflates about 6 times), at
+// is given a limit: 8 times its bytes (sprite sheets' PNG image data inflates about 6 times), at
 // least 16 MiB, at most the codec's 3 GiB. Streams beyond it are matched as they are.
-constexpr uint64_t kInflatedFactor = 32;
+constexpr uint64_t kInflatedFactor = 8;
 constexpr uint64_t kLeastInflated = uint64_t(16) << 20;
 constexpr uint64_t kMostInflated = uint64_t(3) << 30;
 // Matching in windows smaller than this costs more in delta size than a budget is worth.

@@ -241,7 +241,7 @@ uint64_t contentEncodeMemoryBound(uint64_t oldSize, bool oldCode, uint64_t newSi
   if (most == 0) return encoding(oldSize, newSize);
   // Expanding: both sides' streams kept, their recipes, and twice what is left in flight, made
   // twice over (a growing buffer, plain rows).
-  uint64_t expanding = 2 * most + most / 4 + 4 * std::min(2 * most, kMaxStreamRaw);
+  uint64_t expanding = 2 * most + most / 4 + 4 * most;
   // Measuring the plain delta: the streams held, and the plain delta's index and output.
   uint64_t plain = 2 * most + encoding(oldSize, newSize) + deltaBound(newSize);
   // The expanded delta: the plain delta, both forms, their index and the delta of them.
