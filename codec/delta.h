@@ -33,11 +33,20 @@ struct EncodeOptions {
   // Most old and new bytes indexed at once; larger inputs are matched in windows. 0: the default
   // (512 MiB). Small values are for tests.
   uint64_t matchWindow = 0;
+  // Most inflated bytes of deflate streams a content delta holds for each side; streams beyond
+  // it are matched as they are. The builder lowers it to stay within a memory budget.
+  uint64_t maxInflated = uint64_t(3) << 30;
 };
 
 // Writes a delta from old to new. With oldSize 0 it is a plain compressor of new.
 void encodeDelta(const uint8_t* oldData, uint64_t oldSize, const uint8_t* newData, uint64_t newSize, OutputStream& out,
                  const EncodeOptions& options = {});
+
+// Memory encodeDelta holds beside its inputs, for inputs of these sizes matched in windows of
+// `matchWindow` bytes (0: the default): one window's index of the old content, the chains over
+// the new one, the commands of one segment (estimated), and a filtered copy of each input with
+// code (the `...Code` flags: findCodeRanges finds some).
+uint64_t encodeMemoryBound(uint64_t oldSize, bool oldCode, uint64_t newSize, bool newCode, uint64_t matchWindow);
 
 // Reads one whole delta from `delta` and writes the new content to `out`. The delta is
 // self-delimiting: decoding stops at its end and reads nothing behind it. Throws DecodeError.

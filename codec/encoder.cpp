@@ -46,39 +46,6 @@ std::vector<Window> planWindows(uint64_t oldSize, uint64_t newSize, uint64_t spa
   return out;
 }
 
-// New content is parsed in segments: the hash chains keep links only for a segment and the reach
-// of a new match before it (over all of a large file they would hold 4 bytes for every byte). The
-// chains are added to in order and see the whole window, so the commands do not depend on it.
-constexpr uint64_t kChainSegment = HashChains::kKept - format::kHistory - kStretch;
-static_assert(kChainSegment % kStretch == 0, "segments start on stretch boundaries");
-
-void parseWindow(const uint8_t* oldData, uint64_t oldSize, const uint8_t* newData, uint64_t newSize, const Window& w,
-                 unsigned threads, std::vector<Command>& commands) {
-  uint64_t newBase = w.newBegin > format::kHistory ? w.newBegin - format::kHistory : 0;
-  std::unique_ptr<SuffixArray> oldIndex;
-  HashChains newChains(newData + newBase, w.newEnd - newBase, 4);
-  for (uint64_t begin = w.newBegin; begin < w.newEnd; begin += kChainSegment) {
-    uint64_t end = std::min(w.newEnd, begin + kChainSegment);
-    // Positions up to end need the bytes behind them hashed; the old index is built beside the
-    // first chains, whatever the thread count.
-    uint64_t chainsTo = std::min(w.newEnd, end + kStretch) - newBase;
-    parallelFor(2, 2, [&](size_t i) {
-      if (i == 0 && !oldIndex && w.oldEnd > w.oldBegin)
-        oldIndex.reset(new SuffixArray(oldData + w.oldBegin, w.oldEnd - w.oldBegin));
-      if (i == 1) newChains.extend(chainsTo);
-    });
-
-    MatchContext ctx{oldData, oldSize, newData, newSize, oldIndex.get(), w.oldBegin, &newChains, newBase};
-    uint64_t count = (end - begin + kStretch - 1) / kStretch;
-    std::vector<std::vector<Command>> parts(static_cast<size_t>(count));
-    parallelFor(static_cast<size_t>(count), threads, [&](size_t i) {
-      uint64_t b = begin + i * kStretch;
-      parts[i] = parseStretch(ctx, b, std::min(end, b + kStretch));
-    });
-    for (auto& p : parts) commands.insert(commands.end(), p.begin(), p.end());
-  }
-}
-
 // Turns commands into symbols; mirrors ChunkDecoder in decoder.cpp step for step.
 class ChunkCoder {
  public:
@@ -252,23 +219,124 @@ const uint8_t* filtered(const uint8_t* data, uint64_t size, const format::CodeMa
   return copy.data();
 }
 
+// Codes each chunk as soon as the commands covering it are parsed, so commands are held for about
+// a segment of new content, not for all of it.
+class ChunkWriter {
+ public:
+  ChunkWriter(const uint8_t* oldData, uint64_t oldSize, const uint8_t* newData, uint64_t newSize, OutputStream& out)
+      : coder_(oldData, oldSize, newData), new_(newData), newSize_(newSize), out_(out) {}
+
+  void add(const std::vector<Command>& commands) {
+    commands_.insert(commands_.end(), commands.begin(), commands.end());
+  }
+
+  // Codes the chunks that end at or before `parsed` (the new content's end codes the last one).
+  void codeUpTo(uint64_t parsed) {
+    for (; pos_ < newSize_; pos_ += format::kChunkSize) {
+      uint64_t raw = std::min(format::kChunkSize, newSize_ - pos_);
+      if (pos_ + raw > parsed) break;
+      codeChunk(raw);
+    }
+    commands_.erase(commands_.begin(), commands_.begin() + std::ptrdiff_t(cmd_));
+    cmd_ = 0;
+  }
+
+ private:
+  void codeChunk(uint64_t raw) {
+    auto before = coder_.save();
+    std::vector<uint8_t> payload = coder_.code(commands_, cmd_, done_, pos_, pos_ + raw);
+    bool store = payload.size() >= raw;
+    if (store) coder_.restore(before);
+    std::vector<uint8_t> buf;
+    putVarint(buf, raw);
+    buf.push_back(store ? format::kStored : format::kCoded);
+    putVarint(buf, store ? raw : payload.size());
+    out_.write(buf.data(), buf.size());
+    if (store)
+      out_.write(new_ + pos_, size_t(raw));
+    else
+      out_.write(payload.data(), payload.size());
+  }
+
+  ChunkCoder coder_;
+  const uint8_t* new_;
+  uint64_t newSize_;
+  OutputStream& out_;
+  std::vector<Command> commands_;
+  size_t cmd_ = 0;
+  uint64_t done_ = 0;
+  uint64_t pos_ = 0;
+};
+
+// New content is parsed in segments: the hash chains keep links only for a segment and the reach
+// of a new match before it (over all of a large file they would hold 4 bytes for every byte). The
+// chains are added to in order and see the whole window, so the commands do not depend on it.
+constexpr uint64_t kChainSegment = HashChains::kKept - format::kHistory - kStretch;
+static_assert(kChainSegment % kStretch == 0, "segments start on stretch boundaries");
+
+void parseWindow(const uint8_t* oldData, uint64_t oldSize, const uint8_t* newData, uint64_t newSize, const Window& w,
+                 unsigned threads, ChunkWriter& writer) {
+  uint64_t newBase = w.newBegin > format::kHistory ? w.newBegin - format::kHistory : 0;
+  std::unique_ptr<SuffixArray> oldIndex;
+  HashChains newChains(newData + newBase, w.newEnd - newBase, 4);
+  for (uint64_t begin = w.newBegin; begin < w.newEnd; begin += kChainSegment) {
+    uint64_t end = std::min(w.newEnd, begin + kChainSegment);
+    // Positions up to end need the bytes behind them hashed; the old index is built beside the
+    // first chains, whatever the thread count.
+    uint64_t chainsTo = std::min(w.newEnd, end + kStretch) - newBase;
+    parallelFor(2, 2, [&](size_t i) {
+      if (i == 0 && !oldIndex && w.oldEnd > w.oldBegin)
+        oldIndex.reset(new SuffixArray(oldData + w.oldBegin, w.oldEnd - w.oldBegin));
+      if (i == 1) newChains.extend(chainsTo);
+    });
+
+    MatchContext ctx{oldData, oldSize, newData, newSize, oldIndex.get(), w.oldBegin, &newChains, newBase};
+    uint64_t count = (end - begin + kStretch - 1) / kStretch;
+    std::vector<std::vector<Command>> parts(static_cast<size_t>(count));
+    parallelFor(static_cast<size_t>(count), threads, [&](size_t i) {
+      uint64_t b = begin + i * kStretch;
+      parts[i] = parseStretch(ctx, b, std::min(end, b + kStretch));
+    });
+    for (auto& p : parts) writer.add(p);
+    writer.codeUpTo(end);
+  }
+}
+
+// What a window's match finding holds: the old part's index, the new part's chains and commands.
+uint64_t windowMemory(const Window& w) {
+  uint64_t newBase = w.newBegin > format::kHistory ? w.newBegin - format::kHistory : 0;
+  uint64_t chained = w.newEnd - newBase;
+  unsigned bits = 16;
+  while (bits < 24 && (uint64_t(1) << bits) < chained) ++bits;
+  uint64_t chains = 4 * ((uint64_t(1) << bits) + std::min(chained, HashChains::kKept));
+  // Commands of one segment, held twice while they are gathered: about one per 16 bytes.
+  uint64_t commands = 2 * std::min(w.newEnd - w.newBegin, kChainSegment) / 16 * sizeof(Command);
+  return 4 * (w.oldEnd - w.oldBegin) + chains + commands;
+}
+
+uint64_t matchSpan(uint64_t matchWindow) {
+  return std::min<uint64_t>(matchWindow ? matchWindow : kDefaultMatchWindow, SuffixArray::kMaxSpan);
+}
+
 }  // namespace
+
+uint64_t encodeMemoryBound(uint64_t oldSize, bool oldCode, uint64_t newSize, bool newCode, uint64_t matchWindow) {
+  uint64_t most = 0;
+  for (const Window& w : planWindows(oldSize, newSize, matchSpan(matchWindow))) most = std::max(most, windowMemory(w));
+  uint64_t copies = (oldCode ? oldSize : 0) + (newCode ? newSize : 0);
+  return copies + most + 2 * format::kChunkSize;  // and a chunk's coded bytes and framing
+}
 
 void encodeDelta(const uint8_t* oldData, uint64_t oldSize, const uint8_t* newData, uint64_t newSize, OutputStream& out,
                  const EncodeOptions& options) {
   if (oldSize > format::kMaxSize || newSize > format::kMaxSize) throw std::length_error("input too large");
   unsigned threads = resolveThreads(options.threads);
-  uint64_t span = options.matchWindow ? options.matchWindow : kDefaultMatchWindow;
-  span = std::min<uint64_t>(span, SuffixArray::kMaxSpan);
+  uint64_t span = matchSpan(options.matchWindow);
 
   format::CodeMap oldCode = findCodeRanges(oldData, oldSize), newCode = findCodeRanges(newData, newSize);
   std::vector<uint8_t> oldCopy, newCopy;
   const uint8_t* oldT = filtered(oldData, oldSize, oldCode, oldCopy);
   const uint8_t* newT = filtered(newData, newSize, newCode, newCopy);
-
-  std::vector<Command> commands;
-  for (const Window& w : planWindows(oldSize, newSize, span))
-    parseWindow(oldT, oldSize, newT, newSize, w, threads, commands);
 
   std::vector<uint8_t> buf(format::kMagic, format::kMagic + 4);
   putVarint(buf, oldSize);
@@ -277,25 +345,10 @@ void encodeDelta(const uint8_t* oldData, uint64_t oldSize, const uint8_t* newDat
   putCodeMap(buf, newCode);
   out.write(buf.data(), buf.size());
 
-  ChunkCoder coder(oldT, oldSize, newT);
-  size_t cmd = 0;
-  uint64_t done = 0;
-  for (uint64_t pos = 0; pos < newSize; pos += format::kChunkSize) {
-    uint64_t raw = std::min(format::kChunkSize, newSize - pos);
-    auto before = coder.save();
-    std::vector<uint8_t> payload = coder.code(commands, cmd, done, pos, pos + raw);
-    bool store = payload.size() >= raw;
-    if (store) coder.restore(before);
-    buf.clear();
-    putVarint(buf, raw);
-    buf.push_back(store ? format::kStored : format::kCoded);
-    putVarint(buf, store ? raw : payload.size());
-    out.write(buf.data(), buf.size());
-    if (store)
-      out.write(newT + pos, size_t(raw));
-    else
-      out.write(payload.data(), payload.size());
-  }
+  ChunkWriter writer(oldT, oldSize, newT, newSize, out);
+  for (const Window& w : planWindows(oldSize, newSize, span))
+    parseWindow(oldT, oldSize, newT, newSize, w, threads, writer);
+  writer.codeUpTo(newSize);
 }
 
 }  // namespace vxcodec

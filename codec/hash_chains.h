@@ -14,8 +14,9 @@ class HashChains {
  public:
   static constexpr uint32_t kNone = 0xFFFFFFFFu;
   static constexpr uint64_t kMaxSpan = kNone - 1;
-  // Links kept: a match's reach back, and 16 MiB of positions being matched ahead of it.
-  static constexpr uint64_t kKept = format::kHistory + (uint64_t(16) << 20);
+  // Links kept: a match's reach back, and 8 MiB of positions being matched ahead of it (each MiB
+  // ahead costs 4 MiB and lets one more thread match).
+  static constexpr uint64_t kKept = format::kHistory + (uint64_t(8) << 20);
 
   // The hash's size follows the whole span, whatever part of it is added.
   HashChains(const uint8_t* data, uint64_t size, unsigned width);

@@ -8,8 +8,6 @@
 namespace vxbuild {
 namespace {
 
-constexpr size_t kKeepInMemory = 8 << 20;
-
 class FileInput : public vxcodec::InputStream {
  public:
   explicit FileInput(const std::filesystem::path& path) : in_(path, std::ios::binary) {

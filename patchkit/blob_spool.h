@@ -14,6 +14,8 @@ namespace vxbuild {
 
 class BlobSpool : public vxcodec::OutputStream {
  public:
+  static constexpr size_t kKeepInMemory = 8 << 20;  // a larger delta goes to its file
+
   explicit BlobSpool(std::filesystem::path spillFile) : spillFile_(std::move(spillFile)) {}
   ~BlobSpool() override;
   void write(const uint8_t* data, size_t n) override;

@@ -14,4 +14,9 @@ struct NothingToPatch : BuildError {
   using BuildError::BuildError;
 };
 
+// The memory budget is below what some delta needs at its smallest settings; nothing was encoded.
+struct BudgetTooSmall : BuildError {
+  using BuildError::BuildError;
+};
+
 }  // namespace vxbuild

@@ -1,17 +1,29 @@
 #include "patchkit/build_patch.h"
 
 #include <fstream>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "patchformat/patch_reader.h"
 #include "patchformat/patch_writer.h"
 #include "patchkit/build_error.h"
 #include "patchkit/delta_encoding.h"
+#include "patchkit/machine_memory.h"
 #include "patchkit/temporary_path.h"
 
 namespace fs = std::filesystem;
 
 namespace vxbuild {
 namespace {
+
+// Planning lets go of many small blocks (the index of every old file's sketch); glibc keeps them
+// unless asked, and the deltas' budget would then start gigabytes late on a large folder.
+void returnFreedMemory() {
+#ifdef __GLIBC__
+  malloc_trim(0);
+#endif
+}
 
 void copyStream(vxcodec::InputStream& in, vxcodec::OutputStream& out) {
   std::vector<uint8_t> buffer(1 << 20);
@@ -44,6 +56,7 @@ vxpatch::Manifest buildPatch(const BuildOptions& options) {
   PatchPlan plan =
       planPatch(olds, labels, newer, options.newLabel.empty() ? releaseLabel(options.newFolder) : options.newLabel,
                 options.separateDeltas);
+  returnFreedMemory();
 
   fs::path out = fs::absolute(options.out);
   const std::vector<fs::path> scratch = scratchPathsOf(out);
@@ -53,6 +66,7 @@ vxpatch::Manifest buildPatch(const BuildOptions& options) {
   if (ec) throw BuildError("cannot make '" + spool.path().u8string() + "': " + ec.message());
   EncodeSettings settings;
   settings.threads = options.threads;
+  settings.memoryBudget = options.memoryBudget ? options.memoryBudget : defaultMemoryBudget();
   settings.spoolFolder = spool.path();
   auto blobs = encodeDeltas(plan, olds, newer, settings, options.progress);
   for (size_t i = 0; i < blobs.size(); ++i) {

@@ -18,12 +18,13 @@ struct BuildOptions {
   // One delta per file: larger, but in a partial update a file not as the patch knows then
   // holds back no file but itself (docs/patch-format.md).
   bool separateDeltas = false;
+  uint64_t memoryBudget = 0;  // bytes the build holds at most (EncodeSettings); 0: defaultMemoryBudget()
   Progress progress;
 };
 
 // Writes the patch to a temporary file beside `out`, reads it back and verifies it, then puts it
 // in place, so `out` is either a whole, checked patch or untouched. Returns its manifest.
-// Throws BuildError.
+// Throws BuildError (BudgetTooSmall when a delta cannot fit the memory budget).
 vxpatch::Manifest buildPatch(const BuildOptions& options);
 
 // What a build makes beside `out` and removes again: the spool of large deltas, the unchecked patch.

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <numeric>
 
+#include "codec/code_ranges.h"
 #include "codec/content/content_delta.h"
 #include "codec/memory_streams.h"
 #include "codec/parallel_for.h"
@@ -19,18 +20,72 @@ namespace {
 // Files this large are encoded with all cores each; smaller ones one per core.
 constexpr uint64_t kLargeJob = uint64_t(64) << 20;
 
-// The content encoder holds both sides' deflate streams inflated, up to 3 GiB a side. How much a
-// file inflates to is known only once it is inflated, so the budget takes this many times the file,
-// above the about 6 of sprite sheets' PNG image data. An image of flat colour inflates more: the
-// figure is an estimate, not a bound (docs/limits.md).
+// How much a side's deflate streams may inflate to is known only once they are inflated, so a job
+// is given a limit: 8 times its bytes (sprite sheets' PNG image data inflates about 6 times), at
+// least 16 MiB, at most the codec's 3 GiB. Streams beyond it are matched as they are.
 constexpr uint64_t kInflatedFactor = 8;
-constexpr uint64_t kMostInflatedSide = uint64_t(3) << 30;
+constexpr uint64_t kLeastInflated = uint64_t(16) << 20;
+constexpr uint64_t kMostInflated = uint64_t(3) << 30;
+// Matching in windows smaller than this costs more in delta size than a budget is worth.
+constexpr uint64_t kLeastWindow = uint64_t(16) << 20;
+constexpr uint64_t kDefaultWindow = uint64_t(512) << 20;
+// The program, its threads and buffers, beside what the scans hold.
+constexpr uint64_t kProgramMemory = uint64_t(64) << 20;
+constexpr uint64_t kMiB = uint64_t(1) << 20;
 
-// What a job holds at once: its old and new bytes, mapped or joined, and their inflated forms.
-uint64_t memoryOf(uint64_t oldBytes, uint64_t newBytes) {
-  auto inflated = [](uint64_t n) { return std::min(n, kMostInflatedSide / kInflatedFactor) * kInflatedFactor; };
-  return oldBytes + newBytes + inflated(oldBytes) + inflated(newBytes);
+// A job's content and whether the encoder filters code in it (it then holds a copy), as its first
+// file's header says.
+struct JobSide {
+  uint64_t bytes = 0;
+  bool code = false;
+};
+
+JobSide jobSide(const std::filesystem::path& root, const std::string& firstPath, uint64_t firstSize, uint64_t bytes) {
+  FileBytes first(nativePath(root, firstPath), firstSize);
+  return {bytes, !vxcodec::findCodeRanges(first.data(), first.size()).ranges.empty()};
 }
+
+// What a job holds at once beside the encoder: its old and new bytes, mapped or joined, the
+// check's decoder and the delta while it is small enough to stay in memory.
+uint64_t jobMemory(const JobSide& old, const JobSide& now, const vxcodec::EncodeOptions& options) {
+  return old.bytes + now.bytes + vxcodec::contentEncodeMemoryBound(old.bytes, old.code, now.bytes, now.code, options) +
+         vxcodec::kContentDecodeMemoryBound + BlobSpool::kKeepInMemory;
+}
+
+struct JobFit {
+  vxcodec::EncodeOptions options;
+  uint64_t memory;
+};
+
+// The most the job may inflate and the widest window that fit in `room`, giving up inflated
+// streams before window width; the smallest settings when nothing fits.
+JobFit fitJob(const JobSide& old, const JobSide& now, uint64_t room) {
+  vxcodec::EncodeOptions options;
+  options.maxInflated =
+      std::min(kMostInflated, std::max(kLeastInflated, kInflatedFactor * std::max(old.bytes, now.bytes)));
+  for (;;) {
+    uint64_t memory = jobMemory(old, now, options);
+    uint64_t window = options.matchWindow ? options.matchWindow : kDefaultWindow;
+    if (memory <= room) return {options, memory};
+    if (options.maxInflated) {
+      options.maxInflated = options.maxInflated / 2 >= kMiB ? options.maxInflated / 2 : 0;
+    } else if (window / 2 >= kLeastWindow) {
+      options.matchWindow = window / 2;
+    } else {
+      return {options, memory};
+    }
+  }
+}
+
+// What the scans hold while the deltas are made: every node's path and sketch.
+uint64_t scanMemory(const FolderScan& scan) {
+  uint64_t bytes = 0;
+  for (const ScannedNode& node : scan.nodes)
+    bytes += sizeof(ScannedNode) + node.path.capacity() + node.sketch.capacity() * sizeof(uint64_t) + 64;
+  return bytes;
+}
+
+std::string mib(uint64_t bytes) { return std::to_string((bytes + kMiB - 1) / kMiB) + " MiB"; }
 
 std::unique_ptr<FileBytes> checkedFile(const std::filesystem::path& root, const std::string& path, uint64_t size,
                                        const vxpatch::Hash256& hash) {
@@ -98,7 +153,7 @@ class HashingSink : public vxcodec::OutputStream {
   uint64_t size = 0;
 };
 
-// Hands out jobs largest first while their memory fits beside the running ones.
+// Hands out jobs largest first while their memory fits beside the running ones (each fits alone).
 class Scheduler {
  public:
   Scheduler(std::vector<size_t> order, std::vector<uint64_t> cost, uint64_t budget)
@@ -138,15 +193,12 @@ class Scheduler {
 
 // The check decodes with its scratch files in the spool folder, as the applier will in the game
 // folder, and so measures the scratch the applier must find room for.
-vxpatch::Hash256 runJob(size_t index, const DeltaJob& job, const std::vector<FolderScan>& olds,
-                        const FolderScan& newer, BlobSpool& spool, vxapply::FileSystem& spoolFolder,
-                        unsigned codecThreads) {
+vxpatch::Hash256 runJob(size_t index, const DeltaJob& job, const std::vector<FolderScan>& olds, const FolderScan& newer,
+                        BlobSpool& spool, vxapply::FileSystem& spoolFolder, vxcodec::EncodeOptions options) {
   OldContent old(olds[job.sourceRelease].root, newer.root, job.sources);
   NewContent now(newer.root, job.outputs);
   vxpatch::Hash256 outputHash = vxpatch::sha256(now.data(), size_t(now.size()));
   const std::string& name = job.outputs.front().path;
-  vxcodec::EncodeOptions options;
-  options.threads = codecThreads;
   vxcodec::encodeContentDelta(old.data(), old.size(), now.data(), now.size(), spool, options);
   spool.finish();
 
@@ -174,20 +226,39 @@ std::vector<EncodedDelta> encodeDeltas(const PatchPlan& plan, const std::vector<
   size_t count = plan.jobs.size();
   std::vector<EncodedDelta> blobs(count);
   std::vector<uint64_t> cost(count), inputs(count);
+  std::vector<vxcodec::EncodeOptions> options(count);
+  uint64_t held = kProgramMemory + scanMemory(newer);
+  for (const FolderScan& old : olds) held += scanMemory(old);
+  if (held >= settings.memoryBudget)
+    throw BudgetTooSmall("the memory budget of " + mib(settings.memoryBudget) +
+                         " is too small: the folders' lists alone take about " + mib(held));
+  uint64_t room = settings.memoryBudget - held;
   uint64_t totalBytes = 0;
   for (size_t i = 0; i < count; ++i) {
     const DeltaJob& job = plan.jobs[i];
     uint64_t oldBytes = 0;
     for (const vxpatch::DeltaSource& s : job.sources) oldBytes += s.size;
     inputs[i] = oldBytes + job.outputSize;
-    cost[i] = memoryOf(oldBytes, job.outputSize);
+    JobSide old, now = jobSide(newer.root, job.outputs[0].path, job.outputs[0].size, job.outputSize);
+    if (!job.sources.empty()) {
+      const vxpatch::DeltaSource& s = job.sources[0];
+      old = jobSide(s.from == vxpatch::SourceFrom::New ? newer.root : olds[job.sourceRelease].root, s.path, s.size,
+                    oldBytes);
+    }
+    JobFit fit = fitJob(old, now, room);
+    if (fit.memory > room)
+      throw BudgetTooSmall("the memory budget of " + mib(settings.memoryBudget) + " is too small: the delta of '" +
+                           job.outputs.front().path + "' needs at least " + mib(held + fit.memory));
+    cost[i] = fit.memory;
+    options[i] = fit.options;
+    options[i].threads = inputs[i] >= kLargeJob ? settings.threads : 1;
     totalBytes += job.outputSize;
     blobs[i].spool = std::make_unique<BlobSpool>(settings.spoolFolder / ("blob-" + std::to_string(i)));
   }
   std::vector<size_t> order(count);
   std::iota(order.begin(), order.end(), 0);
   std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return cost[a] > cost[b]; });
-  Scheduler scheduler(order, cost, settings.memoryBudget);
+  Scheduler scheduler(order, cost, room);
   std::unique_ptr<vxapply::FileSystem> spoolFolder = openFolder(settings.spoolFolder);
 
   std::mutex progressLock;
@@ -197,8 +268,7 @@ std::vector<EncodedDelta> encodeDeltas(const PatchPlan& plan, const std::vector<
     size_t i;
     while (scheduler.next(i)) {
       try {
-        blobs[i].outputHash = runJob(i, plan.jobs[i], olds, newer, *blobs[i].spool, *spoolFolder,
-                                     inputs[i] >= kLargeJob ? settings.threads : 1);
+        blobs[i].outputHash = runJob(i, plan.jobs[i], olds, newer, *blobs[i].spool, *spoolFolder, options[i]);
       } catch (...) {
         scheduler.stop();
         throw;

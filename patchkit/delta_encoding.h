@@ -13,8 +13,10 @@ namespace vxbuild {
 
 struct EncodeSettings {
   unsigned threads = 0;  // 0: all cores
-  // Old and new bytes, and their inflated forms, held at once by jobs running side by side; a
-  // larger job runs alone.
+  // Most memory the whole build holds at once: the folders' lists, and the jobs running side by
+  // side, each counted at what its encoder, inputs and check hold at most. A job gets the
+  // largest inflated streams and match window that fit it alone; one that does not fit even at
+  // the smallest throws BudgetTooSmall before anything is encoded.
   uint64_t memoryBudget = uint64_t(2) << 30;
   std::filesystem::path spoolFolder;  // where large deltas wait; must exist
 };
@@ -24,7 +26,7 @@ struct EncodedDelta {
   vxpatch::Hash256 outputHash;  // of the new files it makes, one after another
 };
 
-// Blob i of the result is the output of plan.jobs[i]. Throws BuildError.
+// Blob i of the result is the output of plan.jobs[i]. Throws BuildError (BudgetTooSmall).
 std::vector<EncodedDelta> encodeDeltas(const PatchPlan& plan, const std::vector<FolderScan>& olds,
                                        const FolderScan& newer, const EncodeSettings& settings,
                                        const Progress& progress);

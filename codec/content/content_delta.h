@@ -29,6 +29,12 @@ class ScratchSpace {
 void encodeContentDelta(const uint8_t* oldData, uint64_t oldSize, const uint8_t* newData, uint64_t newSize,
                         OutputStream& out, const EncodeOptions& options = {});
 
+// Memory encodeContentDelta holds beside its inputs, with options.matchWindow and
+// options.maxInflated: both sides' inflated streams, their expanded forms, the plain delta it is
+// measured against and encodeMemoryBound of the expanded forms. The flags as for encodeMemoryBound.
+uint64_t contentEncodeMemoryBound(uint64_t oldSize, bool oldCode, uint64_t newSize, bool newCode,
+                                  const EncodeOptions& options);
+
 // Reads one whole content delta and writes the new content to `out`. Throws DecodeError.
 void decodeContentDelta(ByteSource& old, InputStream& delta, OutputStream& out, ScratchSpace& scratch);
 

@@ -29,6 +29,9 @@ using Bytes = std::vector<uint8_t>;
 constexpr uint64_t kMaxStreamRaw = uint64_t(1) << 30;
 constexpr uint64_t kMaxSideRaw = uint64_t(3) << 30;
 
+// A delta of n bytes of new content is at most this long: stored chunks and their framing.
+uint64_t deltaBound(uint64_t n) { return n + n / 64 + (uint64_t(1) << 16); }
+
 struct Expanded {
   Region region;
   Bytes raw;
@@ -75,11 +78,11 @@ void toPlainRows(Expanded& e) {
 }
 
 // The old side needs only the inflated bytes, made as the decoder will make them.
-bool expandOld(const uint8_t* file, uint64_t size, Expanded& e) {
+bool expandOld(const uint8_t* file, uint64_t size, Expanded& e, uint64_t maxRaw) {
   MemoryView view(file, size);
   MemoryOutput raw;
   try {
-    content::inflateRegion(view, e.region.wrapping, e.region.offset, e.region.size, kMaxStreamRaw, raw);
+    content::inflateRegion(view, e.region.wrapping, e.region.offset, e.region.size, maxRaw, raw);
   } catch (const DecodeError&) {
     return false;
   }
@@ -90,7 +93,7 @@ bool expandOld(const uint8_t* file, uint64_t size, Expanded& e) {
 }
 
 // The new side's streams must come out again byte for byte: the reproducer decides.
-bool expandNew(const uint8_t* file, Expanded& e) {
+bool expandNew(const uint8_t* file, Expanded& e, uint64_t maxRaw) {
   const uint8_t* at = file + e.region.offset;
   Bytes joined;  // PNG image data: the chunks' data, one zlib stream
   uint64_t size = e.region.size;
@@ -108,7 +111,7 @@ bool expandNew(const uint8_t* file, Expanded& e) {
     at = joined.data() + 2;
     size = joined.size() - 6;
   }
-  auto made = deflate::reproduce(at, size_t(size), size_t(kMaxStreamRaw));
+  auto made = deflate::reproduce(at, size_t(size), size_t(maxRaw));
   if (!made || made->streamSize != size) return false;
   e.raw = std::move(made->raw);
   e.recipe = std::move(made->recipe);
@@ -122,37 +125,56 @@ bool expandNew(const uint8_t* file, Expanded& e) {
   return true;
 }
 
-std::vector<Expanded> expandSide(const uint8_t* file, uint64_t size, bool isNew, unsigned threads) {
+// Regions are kept in order while their inflated bytes fit beside those kept before. They are
+// inflated a batch at a time, each on a share of what is left (inflated bytes are at most twice
+// what is kept of them, so twice what is left), and one that fails on its share once more alone:
+// the same regions are kept as with no shares, and at most twice what is left is in flight.
+std::vector<Expanded> expandSide(const uint8_t* file, uint64_t size, bool isNew, const EncodeOptions& options) {
+  uint64_t most = std::min(options.maxInflated, kMaxSideRaw);
+  if (most == 0) return {};
   std::vector<Region> regions = content::findRegions(file, size);
   if (regions.size() > content::kMaxRegions) regions.resize(content::kMaxRegions);
-  std::vector<Expanded> all(regions.size());
-  std::vector<char> ok(regions.size());
-  parallelFor(regions.size(), threads, [&](size_t i) {
-    all[i].region = regions[i];
-    ok[i] = isNew ? expandNew(file, all[i]) : expandOld(file, size, all[i]);
-    if (!ok[i]) all[i] = Expanded{};
-  });
   std::vector<Expanded> kept;
   uint64_t total = 0;
-  for (size_t i = 0; i < all.size(); ++i) {
-    if (!ok[i] || all[i].raw.size() > kMaxSideRaw - total) continue;
-    total += all[i].raw.size();
-    kept.push_back(std::move(all[i]));
+  size_t batch = resolveThreads(options.threads);
+  for (size_t from = 0; from < regions.size(); from += batch) {
+    size_t n = std::min(batch, regions.size() - from);
+    std::vector<Expanded> part(n);
+    std::vector<char> ok(n);
+    auto expand = [&](size_t i, uint64_t maxRaw) {
+      part[i] = Expanded{};
+      part[i].region = regions[from + i];
+      ok[i] = isNew ? expandNew(file, part[i], maxRaw) : expandOld(file, size, part[i], maxRaw);
+      if (!ok[i]) part[i] = Expanded{};
+    };
+    uint64_t share = std::min(kMaxStreamRaw, 2 * (most - total) / n);
+    parallelFor(n, options.threads, [&](size_t i) { expand(i, share); });
+    for (size_t i = 0; i < n; ++i) {
+      uint64_t alone = std::min(kMaxStreamRaw, 2 * (most - total));
+      if (!ok[i] && share < alone) expand(i, alone);
+      if (!ok[i] || part[i].raw.size() > most - total) continue;
+      total += part[i].raw.size();
+      kept.push_back(std::move(part[i]));
+    }
   }
   return kept;
 }
 
 // The file with each region's bytes replaced by its inflated bytes, and the table that says where.
-Bytes expandedForm(const uint8_t* file, uint64_t size, const std::vector<Expanded>& regions,
-                   std::vector<TableEntry>& table) {
+// Each region's inflated bytes are let go once copied, so a side is held once, not twice.
+Bytes expandedForm(const uint8_t* file, uint64_t size, std::vector<Expanded>& regions, std::vector<TableEntry>& table) {
+  uint64_t total = size;
+  for (const Expanded& e : regions) total = total - e.region.size + e.raw.size();
   Bytes out;
+  out.reserve(size_t(total));
   uint64_t at = 0;
-  for (const Expanded& e : regions) {
+  for (Expanded& e : regions) {
     out.insert(out.end(), file + at, file + e.region.offset);
     out.insert(out.end(), e.raw.begin(), e.raw.end());
     table.push_back(
         {e.region.wrapping, e.region.offset - at, e.region.size, e.raw.size(), e.region.rowBytes, e.region.pixelBytes});
     at = e.region.offset + e.region.size;
+    Bytes().swap(e.raw);
   }
   out.insert(out.end(), file + at, file + size);
   return out;
@@ -165,7 +187,7 @@ Bytes deltaOf(const Bytes& from, const Bytes& to, const EncodeOptions& options) 
 }
 
 Bytes expandedDelta(const uint8_t* oldData, uint64_t oldSize, const uint8_t* newData, uint64_t newSize,
-                    const std::vector<Expanded>& oldRegions, const std::vector<Expanded>& newRegions,
+                    std::vector<Expanded>& oldRegions, std::vector<Expanded>& newRegions,
                     const EncodeOptions& options) {
   std::vector<TableEntry> oldTable, newTable;
   Bytes oldForm = expandedForm(oldData, oldSize, oldRegions, oldTable);
@@ -173,35 +195,59 @@ Bytes expandedDelta(const uint8_t* oldData, uint64_t oldSize, const uint8_t* new
   Bytes oldTableBytes, newLayout, recipes;
   content::writeTable(oldTable, oldTableBytes);
   content::writeTable(newTable, newLayout);
-  for (const Expanded& e : newRegions) {
+  for (Expanded& e : newRegions) {
     content::writeExtras(e.region.wrapping, e.extras, e.chunkLengths, newLayout);
     recipes.insert(recipes.end(), e.recipe.begin(), e.recipe.end());
+    Bytes().swap(e.recipe);
   }
   Bytes out(content::kMagic, content::kMagic + 4);
   putVarint(out, oldSize);
   putVarint(out, newSize);
-  for (const Bytes& part : {deltaOf({}, oldTableBytes, options), deltaOf(oldTableBytes, newLayout, options),
-                            deltaOf({}, recipes, options), deltaOf(oldForm, newForm, options)})
+  for (const Bytes& part :
+       {deltaOf({}, oldTableBytes, options), deltaOf(oldTableBytes, newLayout, options), deltaOf({}, recipes, options)})
     out.insert(out.end(), part.begin(), part.end());
-  return out;
+  Bytes().swap(recipes);
+  MemoryOutput forms;
+  forms.bytes.swap(out);
+  encodeDelta(oldForm.data(), oldForm.size(), newForm.data(), newForm.size(), forms, options);
+  return std::move(forms.bytes);
 }
 
 }  // namespace
 
 void encodeContentDelta(const uint8_t* oldData, uint64_t oldSize, const uint8_t* newData, uint64_t newSize,
                         OutputStream& out, const EncodeOptions& options) {
-  std::vector<Expanded> newRegions = expandSide(newData, newSize, true, options.threads);
-  std::vector<Expanded> oldRegions = expandSide(oldData, oldSize, false, options.threads);
+  std::vector<Expanded> newRegions = expandSide(newData, newSize, true, options);
+  std::vector<Expanded> oldRegions = expandSide(oldData, oldSize, false, options);
+  // With nothing to see through, the plain delta goes out as it is made: it may be as large as
+  // the new file.
+  if (newRegions.empty() && oldRegions.empty()) return encodeDelta(oldData, oldSize, newData, newSize, out, options);
   MemoryOutput plain;
   encodeDelta(oldData, oldSize, newData, newSize, plain, options);
-  if (!newRegions.empty() || !oldRegions.empty()) {
-    Bytes expanded = expandedDelta(oldData, oldSize, newData, newSize, oldRegions, newRegions, options);
-    if (expanded.size() < plain.bytes.size()) {
-      out.write(expanded.data(), expanded.size());
-      return;
-    }
+  Bytes expanded = expandedDelta(oldData, oldSize, newData, newSize, oldRegions, newRegions, options);
+  if (expanded.size() < plain.bytes.size()) {
+    out.write(expanded.data(), expanded.size());
+    return;
   }
   out.write(plain.bytes.data(), plain.bytes.size());
+}
+
+uint64_t contentEncodeMemoryBound(uint64_t oldSize, bool oldCode, uint64_t newSize, bool newCode,
+                                  const EncodeOptions& options) {
+  auto encoding = [&](uint64_t oldBytes, uint64_t newBytes) {
+    return encodeMemoryBound(oldBytes, oldCode, newBytes, newCode, options.matchWindow);
+  };
+  uint64_t most = std::min(options.maxInflated, kMaxSideRaw);
+  if (most == 0) return encoding(oldSize, newSize);
+  // Expanding: both sides' streams kept, their recipes, and twice what is left in flight, made
+  // twice over (a growing buffer, plain rows).
+  uint64_t expanding = 2 * most + most / 4 + 4 * most;
+  // Measuring the plain delta: the streams held, and the plain delta's index and output.
+  uint64_t plain = 2 * most + encoding(oldSize, newSize) + deltaBound(newSize);
+  // The expanded delta: the plain delta, both forms, their index and the delta of them.
+  uint64_t oldForm = oldSize + most, newForm = newSize + most;
+  uint64_t expanded = deltaBound(newSize) + oldForm + newForm + most + encoding(oldForm, newForm) + deltaBound(newForm);
+  return std::max({expanding, plain, expanded});
 }
 
 }  // namespace vxcodec

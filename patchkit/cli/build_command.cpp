@@ -29,6 +29,16 @@ unsigned parseThreads(const CommandLine& line) {
   return unsigned(std::stoul(text));
 }
 
+// --memory MiB: what the whole build may hold at once.
+uint64_t parseMemory(const CommandLine& line) {
+  if (!line.has("--memory")) return 0;
+  std::string text = line.one("--memory");
+  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos ||
+      std::stoull(text) == 0)
+    throw UsageError("--memory takes a number of MiB from 1 to 999999999");
+  return std::stoull(text) << 20;
+}
+
 // A release label as the patch format allows it: 1 to 1024 bytes of UTF-8 without control characters.
 std::string checkedLabel(const std::string& label) {
   if (label.empty() || label.size() > vxpatch::kMaxLabelBytes) throw UsageError("a label has 1 to 1024 bytes");
@@ -81,9 +91,10 @@ void printJsonBuild(const vxpatch::Manifest& manifest, uint64_t patchBytes, cons
 }  // namespace
 
 int runBuild(const Args& args) {
-  CommandLine line(
-      args, {"--old", "--new", "--out", "--threads", "--launcher", "--exe", "--label", "--new-label", "--product"},
-      {"--help", "--json", "--force", "--separate-deltas"});
+  CommandLine line(args,
+                   {"--old", "--new", "--out", "--threads", "--memory", "--launcher", "--exe", "--label", "--new-label",
+                    "--product"},
+                   {"--help", "--json", "--force", "--separate-deltas"});
   if (printedHelp(line, "build")) return kExitOk;
   if (!line.operands().empty()) throw UsageError("build takes no operand '" + line.operands()[0] + "'");
   vxbuild::BuildOptions options;
@@ -106,6 +117,7 @@ int runBuild(const Args& args) {
   const bool keepPatch = line.has("--out");
   options.out = keepPatch ? pathArgument(line.one("--out")) : fs::path(exe.string() + ".patch");
   options.threads = parseThreads(line);
+  options.memoryBudget = parseMemory(line);
   options.separateDeltas = line.has("--separate-deltas");
 
   refuseRepeatedFolders(options.oldFolders, options.newFolder);

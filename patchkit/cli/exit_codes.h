@@ -12,7 +12,8 @@ enum ExitCode {
   kExitBadPatch = 3,       // the patch is damaged, truncated, hostile or not a patch
   kExitUnknownFolder = 4,  // the folder is none of the patch's releases
   kExitRolledBack = 5,     // applying failed; the folder was put back as it was
-  kExitOutOfMemory = 6,    // the machine's memory (or a 32-bit program's address space) ran out
+  kExitOutOfMemory = 6,    // the machine's memory (or a 32-bit program's address space) ran out,
+                           // or build: --memory is below what a delta needs
   kExitBadProduct = 7,     // the product file (or its icon) is refused
   kExitRefused = 8,        // the output would overwrite an input or, without --force, a file
   kExitBusy = 9,           // apply: another update of the folder is running; nothing was touched

@@ -6,6 +6,7 @@
 
 #include "packaging/product_file.h"
 #include "patchformat/patch_error.h"
+#include "patchkit/build_error.h"
 #include "patchkit/cli/command_line.h"
 #include "patchkit/cli/commands.h"
 #include "patchkit/cli/exit_codes.h"
@@ -64,6 +65,8 @@ int run(vxcli::Args args) {
     return failure(command, e, vxcli::kExitRefused);
   } catch (const vxpatch::PatchError& e) {
     return failure(command, e, e.code() == vxpatch::PatchErrorCode::Io ? vxcli::kExitFailed : vxcli::kExitBadPatch);
+  } catch (const vxbuild::BudgetTooSmall& e) {
+    return failure(command, e, vxcli::kExitOutOfMemory);
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "patchkit %s: out of memory\n", command.c_str());
     return vxcli::kExitOutOfMemory;
