@@ -121,6 +121,9 @@ class ByteFeed {
   const uint8_t* end_ = nullptr;
 };
 
+// Every symbol goes through bit and tree: kept inline even in large callers.
+#define VX_HOT inline __attribute__((always_inline))
+
 // Copyable, so a hot loop can work on a local copy that the compiler keeps in registers.
 class RangeDecoder {
  public:
@@ -133,7 +136,7 @@ class RangeDecoder {
   // Free of branches on the bit itself: most bits of a tree are hard to predict. The same updates
   // as the encoder's, in arithmetic form: with a 1, range - bound and p - p/16; with a 0, bound and
   // p + (2048 - p)/16, which is p - ceil((p - 2048)/16) = p - floor((p - 2033)/16).
-  void bit(Prob& p, unsigned& b) {
+  VX_HOT void bit(Prob& p, unsigned& b) {
     uint32_t bound = (range_ >> kProbBits) * p;
     unsigned one = code_ >= bound;
     uint32_t mask = 0u - one;
@@ -179,7 +182,7 @@ class RangeDecoder {
 
   // The encoder's tree walk; both children's probabilities are loaded before the bit that picks
   // one is known, which takes the load off the chain from bit to bit.
-  void tree(Prob* probs, unsigned bits, unsigned& sym) {
+  VX_HOT void tree(Prob* probs, unsigned bits, unsigned& sym) {
     RangeDecoder coder = *this;
     unsigned m = 1;
     Prob v = probs[1];
