@@ -56,12 +56,13 @@ void scanElf(const uint8_t* d, uint64_t size, format::Ranges& out, bool& x64) {
 format::CodeMap findCodeRanges(const uint8_t* data, uint64_t size) {
   format::Ranges found;
   format::CodeMap map;
-  if (size >= 64 && data[0] == 'M' && data[1] == 'Z') scanPe(data, size, found, map.x64);
+  bool x64 = false;
+  if (size >= 64 && data[0] == 'M' && data[1] == 'Z') scanPe(data, size, found, x64);
   if (size >= 64 && data[0] == 0x7F && data[1] == 'E' && data[2] == 'L' && data[3] == 'F')
-    scanElf(data, size, found, map.x64);
+    scanElf(data, size, found, x64);
   // On x86-64 images the filter costs size: 6 to 10 % larger deltas on a PE32+ and an ELF pair of
   // the benchmark corpus, where it saves 5 % on 32-bit code. Those stay unfiltered.
-  if (map.x64) return {};
+  if (x64) return {};
   std::sort(found.begin(), found.end(), [](auto& a, auto& b) { return a.start < b.start; });
   format::Ranges& merged = map.ranges;
   for (const auto& r : found) {

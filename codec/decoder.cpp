@@ -53,9 +53,6 @@ class DeltaReader {
 
 format::CodeMap readCodeMap(DeltaReader& r, uint64_t fileSize) {
   format::CodeMap map;
-  uint64_t kind = r.varint();
-  if (kind > 1) throw DecodeError("delta names an unknown kind of code");
-  map.x64 = kind == 1;
   uint64_t count = r.varint();
   if (count > format::kMaxRanges) throw DecodeError("delta lists too many code ranges");
   format::Ranges& ranges = map.ranges;
@@ -260,15 +257,22 @@ class NewRing {
   uint64_t produced_ = 0, flushed_ = 0;
 };
 
-// A coded chunk's bytes, read from the delta in pieces and never past the chunk's end.
+// A coded chunk's bytes, read from the delta in pieces and never past the chunk's end; zeros
+// behind it.
 class PayloadFeed : public ByteFeed {
  public:
   PayloadFeed(DeltaReader& in, uint64_t length) : in_(in), remaining_(length), buf_(kIoPiece) {}
-  bool exhausted() const { return remaining_ == 0 && cur_ == end_; }
+  bool exhausted() const { return remaining_ == 0 && (padding_ || cur_ == end_); }
 
  protected:
   void refill() override {
-    if (remaining_ == 0) throw DecodeError("coded chunk ends early");
+    if (remaining_ == 0) {
+      std::fill(buf_.begin(), buf_.end(), uint8_t(0));
+      padding_ = true;
+      cur_ = buf_.data();
+      end_ = cur_ + buf_.size();
+      return;
+    }
     size_t n = size_t(std::min<uint64_t>(remaining_, buf_.size()));
     in_.readExact(buf_.data(), n);
     remaining_ -= n;
@@ -280,6 +284,7 @@ class PayloadFeed : public ByteFeed {
   DeltaReader& in_;
   uint64_t remaining_;
   std::vector<uint8_t> buf_;
+  bool padding_ = false;
 };
 
 class ChunkDecoder {
@@ -289,7 +294,7 @@ class ChunkDecoder {
   }
 
   void decode(PayloadFeed& feed, uint64_t end) {
-    RangeDecoder rc(feed);
+    RangeDecoder rc(feed, true);
     while (ring_.produced() < end) step(rc, end);
   }
 
@@ -355,28 +360,30 @@ class ChunkDecoder {
     if (!src.valid) throw DecodeError("difference run points outside the content");
     if (src.inOld && len > oldSize_ - src.at) throw DecodeError("difference run past the old content");
     uint64_t refFrom = src.inOld ? 0 : len, learnAt = len;
-    uint64_t& pieceAt = pieceAt_;
-    uint64_t& pieceLen = pieceLen_;
-    pieceAt = pieceLen = 0;
+    bool noisy = false;  // a quiet flag said no, and no difference came since
+    pieceAt_ = pieceLen_ = 0;
     for (uint64_t i = 0; i < len;) {
-      // Predictions come in pieces; from new no longer than the distance, as they may be this run's
-      // own bytes.
-      if (i - pieceAt >= pieceLen) {
-        pieceAt = i;
-        pieceLen = std::min<uint64_t>(len - i, sizeof predicted_);
-        if (src.inOld) {
-          old_.read(src.at + i, predicted_, size_t(pieceLen));
-        } else {
-          pieceLen = std::min(pieceLen, pos - src.at);
-          ring_.read(src.at + i, predicted_, size_t(pieceLen));
+      bool quietDue = !noisy && len - i >= kQuietBlock;
+      if (quietDue && state_.runSince >= kQuietAfter) {
+        unsigned all = 0;
+        model_.codeQuiet(rc, all, state_.runSince);
+        if (all) {
+          copyPredicted(src, pos, i, len);
+          i += kQuietBlock;
+          state_.runSince += kQuietBlock;
+          continue;
         }
+        noisy = true;
+        quietDue = false;
       }
+      if (i - pieceAt_ >= pieceLen_) loadPiece(src, pos, i, len);
       // Unchanged bytes are the prediction itself: decode their flags, then copy them at once.
-      uint64_t limit = pieceAt + pieceLen;
+      uint64_t limit = pieceAt_ + pieceLen_;
       if (learnAt + 3 >= i) limit = std::min(limit, learnAt + 4);
-      size_t from = size_t(i - pieceAt);
+      if (quietDue) limit = std::min<uint64_t>(limit, i + kQuietAfter - state_.runSince);
+      size_t from = size_t(i - pieceAt_);
       unsigned differs = 0;
-      size_t same = unchangedBytes(rc, from, size_t(limit - pieceAt), differs);
+      size_t same = unchangedBytes(rc, from, size_t(limit - pieceAt_), differs);
       if (same) {
         ring_.putSpan(predicted_ + from, same);
         state_.runSince += unsigned(same);
@@ -384,7 +391,8 @@ class ChunkDecoder {
         if (i - 1 == learnAt + 3) learn(pos, src.at, learnAt);
         if (!differs) continue;
       }
-      unsigned predicted = predicted_[i - pieceAt];
+      noisy = false;
+      unsigned predicted = predicted_[i - pieceAt_];
       if (i >= refFrom) {
         unsigned hit = 0, back = 0, mode = 0;
         model_.codeReference(rc, hit, back, mode, state_.runSince);
@@ -405,6 +413,28 @@ class ChunkDecoder {
     }
     if (src.inOld) state_.oldShift = int64_t(src.at) - int64_t(pos);
     state_.advance(kDiffRun);
+  }
+
+  // Predictions come in pieces; from new no longer than the distance, as they may be this run's own
+  // bytes.
+  void loadPiece(const Source& src, uint64_t pos, uint64_t i, uint64_t len) {
+    pieceAt_ = i;
+    pieceLen_ = std::min<uint64_t>(len - i, sizeof predicted_);
+    if (src.inOld) {
+      old_.read(src.at + i, predicted_, size_t(pieceLen_));
+    } else {
+      pieceLen_ = std::min(pieceLen_, pos - src.at);
+      ring_.read(src.at + i, predicted_, size_t(pieceLen_));
+    }
+  }
+
+  // A quiet block: the predictions of run bytes i .. i + kQuietBlock - 1 as they are.
+  void copyPredicted(const Source& src, uint64_t pos, uint64_t i, uint64_t len) {
+    if (i < pieceAt_ || i + kQuietBlock > pieceAt_ + pieceLen_) loadPiece(src, pos, i, len);
+    if (i + kQuietBlock <= pieceAt_ + pieceLen_)
+      ring_.putSpan(predicted_ + (i - pieceAt_), kQuietBlock);
+    else
+      ring_.copyFromNew(pos - src.at, kQuietBlock);
   }
 
   // Decodes the flags of predicted bytes from..to-1 until one differs; returns how many do not.
@@ -492,23 +522,16 @@ void decodeDelta(ByteSource& old, InputStream& delta, OutputStream& out) {
   NewRing ring(newSize, newCode, out);
   ChunkDecoder decoder(oldSize, cache, ring);
   while (ring.produced() < newSize) {
-    uint64_t raw = in.varint();
-    uint8_t type = in.byte();
-    uint64_t payload = in.varint();
-    if (raw == 0 || raw > format::kChunkSize || raw > newSize - ring.produced())
-      throw DecodeError("chunk has a bad length");
-    uint64_t end = ring.produced() + raw;
-    if (type == format::kStored) {
-      if (payload != raw) throw DecodeError("stored chunk has a bad length");
+    uint64_t raw = std::min(format::kChunkSize, newSize - ring.produced());
+    uint64_t tag = in.varint();
+    if (tag == format::kStoredTag) {
       ring.copyFromDelta(in, raw);
-    } else if (type == format::kCoded) {
-      if (payload > raw) throw DecodeError("coded chunk has a bad length");
-      PayloadFeed feed(in, payload);
-      decoder.decode(feed, end);
-      if (!feed.exhausted()) throw DecodeError("coded chunk has trailing bytes");
-    } else {
-      throw DecodeError("chunk of unknown type");
+      continue;
     }
+    if (tag - 1 >= raw) throw DecodeError("coded chunk has a bad length");
+    PayloadFeed feed(in, tag - 1);
+    decoder.decode(feed, ring.produced() + raw);
+    if (!feed.exhausted()) throw DecodeError("coded chunk has trailing bytes");
   }
   ring.finish();
 }

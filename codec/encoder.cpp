@@ -1,6 +1,7 @@
 // Encoder pipeline: filter code sections, find matches window by window on all cores, then code
 // the commands chunk by chunk, storing any chunk that coding would not shrink.
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -57,7 +58,7 @@ class ChunkCoder {
   // Codes new [pos, end) taking commands from *cmd on; returns the coded bytes.
   std::vector<uint8_t> code(const std::vector<Command>& cmds, size_t& cmd, uint64_t& done, uint64_t pos, uint64_t end) {
     std::vector<uint8_t> bytes;
-    RangeEncoder rc(bytes);
+    RangeEncoder rc(bytes, true);
     while (pos < end) {
       const Command& c = cmds[cmd];
       if (done < c.literals) {
@@ -120,13 +121,25 @@ class ChunkCoder {
     const uint8_t* from = src.inOld ? old_ + src.at : new_ + src.at;
     const uint8_t* here = new_ + pos;
     uint64_t refFrom = src.inOld ? 0 : len, learnAt = len;
+    bool noisy = false;  // a quiet flag said no, and no difference came since
     for (uint64_t i = 0; i < len;) {
+      if (!noisy && state_.runSince >= kQuietAfter && len - i >= kQuietBlock) {
+        unsigned all = std::memcmp(here + i, from + i, kQuietBlock) == 0;
+        model_.codeQuiet(rc, all, state_.runSince);
+        if (all) {
+          i += kQuietBlock;
+          state_.runSince += kQuietBlock;
+          continue;
+        }
+        noisy = true;
+      }
       unsigned byte = here[i], predicted = from[i];
       unsigned differs = byte != predicted;
       model_.codeRunChanged(rc, differs, predicted, here[i - 1], state_.runSince);
       if (!differs) {
         ++state_.runSince;
       } else {
+        noisy = false;
         if (i >= refFrom) {
           unsigned hit = 0, back = 0, mode = 0;
           findReference(from, here, i, len, src.at, pos, hit, back, mode);
@@ -203,7 +216,6 @@ class ChunkCoder {
 };
 
 void putCodeMap(std::vector<uint8_t>& buf, const format::CodeMap& code) {
-  putVarint(buf, code.x64 ? 1 : 0);
   putVarint(buf, code.ranges.size());
   for (const auto& r : code.ranges) {
     putVarint(buf, r.start);
@@ -248,9 +260,7 @@ class ChunkWriter {
     bool store = payload.size() >= raw;
     if (store) coder_.restore(before);
     std::vector<uint8_t> buf;
-    putVarint(buf, raw);
-    buf.push_back(store ? format::kStored : format::kCoded);
-    putVarint(buf, store ? raw : payload.size());
+    putVarint(buf, store ? format::kStoredTag : payload.size() + 1);
     out_.write(buf.data(), buf.size());
     if (store)
       out_.write(new_ + pos_, size_t(raw));

@@ -1,6 +1,9 @@
 // Binary adaptive range coder (carry-propagating, 32-bit range, 11-bit probabilities). Adaptation
 // keeps every probability at least 15/2048 from either end, so one byte of renormalisation per bit
-// is always enough.
+// is always enough. A plain stream starts with a zero byte and ends with five bytes of flush. A
+// lean stream (the delta's chunks) has neither that zero byte nor trailing zero bytes: its reader
+// gives zeros past its end, and the encoder ends on the value of its last interval with the most
+// trailing zero bits.
 // Symbol models are written once against `bit`/`tree`/`direct`: the encoder passes the value in, the
 // decoder gets it back through the same reference, so both sides cannot drift apart.
 #pragma once
@@ -20,7 +23,7 @@ constexpr uint32_t kTopValue = 1u << 24;
 
 class RangeEncoder {
  public:
-  explicit RangeEncoder(std::vector<uint8_t>& out) : out_(&out) {}
+  explicit RangeEncoder(std::vector<uint8_t>& out, bool lean = false) : out_(&out), lean_(lean), lead_(lean) {}
 
   void bit(Prob& p, unsigned& b) {
     uint32_t bound = (range_ >> kProbBits) * p;
@@ -63,8 +66,16 @@ class RangeEncoder {
     }
   }
 
-  void finish() {
+  // Ends the stream begun when out held `start` bytes.
+  void finish(size_t start = 0) {
+    if (lean_) {
+      uint64_t mask = 0xFFFFFFFFu;
+      while (((low_ + mask) & ~mask) >= low_ + range_) mask >>= 1;
+      low_ = (low_ + mask) & ~mask;
+    }
     for (int i = 0; i < 5; ++i) shiftLow();
+    if (lean_)
+      while (out_->size() > start && out_->back() == 0) out_->pop_back();
   }
 
  private:
@@ -73,7 +84,11 @@ class RangeEncoder {
       uint8_t carry = uint8_t(low_ >> 32);
       uint8_t temp = cache_;
       do {
-        out_->push_back(uint8_t(temp + carry));
+        // The first byte is always zero: a lean stream leaves it out.
+        if (lead_)
+          lead_ = false;
+        else
+          out_->push_back(uint8_t(temp + carry));
         temp = 0xFF;
       } while (--cacheSize_ != 0);
       cache_ = uint8_t(uint32_t(low_) >> 24);
@@ -87,9 +102,11 @@ class RangeEncoder {
   uint32_t range_ = 0xFFFFFFFFu;
   uint8_t cache_ = 0;
   uint64_t cacheSize_ = 1;
+  bool lean_, lead_;
 };
 
-// Where the decoder's bytes come from; refill() throws DecodeError when nothing is left.
+// Where the decoder's bytes come from; at the end of a plain stream refill() throws DecodeError, past
+// the end of a lean one it gives zeros.
 class ByteFeed {
  public:
   virtual ~ByteFeed() = default;
@@ -104,11 +121,14 @@ class ByteFeed {
   const uint8_t* end_ = nullptr;
 };
 
+// Every symbol goes through bit and tree: kept inline even in large callers.
+#define VX_HOT inline __attribute__((always_inline))
+
 // Copyable, so a hot loop can work on a local copy that the compiler keeps in registers.
 class RangeDecoder {
  public:
-  explicit RangeDecoder(ByteFeed& feed) : feed_(&feed) {
-    if (feed_->next() != 0) throw DecodeError("coded block has a bad first byte");
+  explicit RangeDecoder(ByteFeed& feed, bool lean = false) : feed_(&feed) {
+    if (!lean && feed_->next() != 0) throw DecodeError("coded block has a bad first byte");
     for (int i = 0; i < 4; ++i) code_ = (code_ << 8) | feed_->next();
     if (code_ == 0xFFFFFFFFu) throw DecodeError("coded block has a bad start");
   }
@@ -116,7 +136,7 @@ class RangeDecoder {
   // Free of branches on the bit itself: most bits of a tree are hard to predict. The same updates
   // as the encoder's, in arithmetic form: with a 1, range - bound and p - p/16; with a 0, bound and
   // p + (2048 - p)/16, which is p - ceil((p - 2048)/16) = p - floor((p - 2033)/16).
-  void bit(Prob& p, unsigned& b) {
+  VX_HOT void bit(Prob& p, unsigned& b) {
     uint32_t bound = (range_ >> kProbBits) * p;
     unsigned one = code_ >= bound;
     uint32_t mask = 0u - one;
@@ -162,7 +182,7 @@ class RangeDecoder {
 
   // The encoder's tree walk; both children's probabilities are loaded before the bit that picks
   // one is known, which takes the load off the chain from bit to bit.
-  void tree(Prob* probs, unsigned bits, unsigned& sym) {
+  VX_HOT void tree(Prob* probs, unsigned bits, unsigned& sym) {
     RangeDecoder coder = *this;
     unsigned m = 1;
     Prob v = probs[1];

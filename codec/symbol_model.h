@@ -153,6 +153,13 @@ struct LiteralModel {
 
 constexpr unsigned kStates = 16;
 
+// Inside a difference run, once kQuietAfter bytes in a row matched their prediction, one flag tells
+// whether the next kQuietBlock bytes all do: long unchanged stretches cost a copy, not a decision
+// per byte. After a "no", bytes are flagged one by one up to the next difference. kQuietAfter > 3:
+// a block never covers the bytes that finish a field being learnt.
+constexpr unsigned kQuietAfter = 16, kQuietBlock = 128;
+static_assert(kQuietAfter > 3, "a quiet block must not cover a field being learnt");
+
 inline unsigned kindClass(unsigned kind) {
   return kind == kLiteral ? 0 : kind <= kNewMatch ? 1 : kind == kShortRep || kind == kDiffRun ? 3 : 2;
 }
@@ -212,6 +219,7 @@ struct SymbolModel {
   Prob recentHit[4];
   BitTree<2> recentIndex[4];
   BitTree<8> runDiff[2];
+  Prob quiet[8];
   Prob refHit[2];
   BitTree<2> refBack;
   Prob refMode[4];
@@ -295,6 +303,13 @@ struct SymbolModel {
   template <class C>
   void codeRunChanged(C& c, unsigned& differs, unsigned predicted, unsigned prev, unsigned since) {
     c.bit(changedProb(predicted, prev, since), differs);
+  }
+
+  // Whether the next kQuietBlock bytes of a run all match their prediction, `since` >= kQuietAfter.
+  template <class C>
+  void codeQuiet(C& c, unsigned& all, unsigned since) {
+    unsigned ctx = bitLength(since / kQuietAfter) - 1;
+    c.bit(quiet[ctx < 7 ? ctx : 7], all);
   }
 
   // Whether a differing byte begins a reference the table predicts, and which: the field's start

@@ -1,6 +1,5 @@
-// Reversible rewrite of x86 rel32 call/jump operands (E8/E9), and on x86-64 of RIP-relative
-// displacements of common instructions, into absolute targets, so code that moved still
-// matches. The parse restarts at every aligned block and code-range boundary, which
+// Reversible rewrite of x86 rel32 call/jump operands (E8/E9) into absolute targets, so code that
+// moved still matches. The parse restarts at every aligned block and code-range boundary, which
 // lets a reader filter any block of the old content on its own.
 #pragma once
 #include <cstddef>

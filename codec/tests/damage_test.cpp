@@ -76,16 +76,18 @@ TEST(Damage, OldOfAnotherSizeIsRefused) {
   EXPECT_FALSE(decodeSurvives(shorter, delta, newData.size()));
 }
 
-TEST(Damage, HostileHeaderSizesAreRefused) {
-  // Magic, then old size 0 and a new size of 2^63: beyond every limit.
-  Bytes huge = {'V', 'X', 'D', '2', 0, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x01, 0, 0};
-  EXPECT_FALSE(decodeSurvives({}, huge, 0));
-  // A chunk claiming more raw bytes than a chunk may hold.
-  Bytes chunk = {'V', 'X', 'D', '2', 0, 0x80, 0x80, 0x80, 0x01, 0, 0, 0x80, 0x80, 0x80, 0x01, 1, 0};
-  EXPECT_FALSE(decodeSurvives({}, chunk, 1 << 21));
-  // Too many code ranges.
-  Bytes ranges = {'V', 'X', 'D', '2', 0, 1, 0xFF, 0x7F};
-  EXPECT_FALSE(decodeSurvives({}, ranges, 1));
+TEST(Damage, HostileHeadersAreRefused) {
+  const Bytes cases[] = {
+      // Old size 0 and a new size of 2^63: beyond every limit.
+      {'V', 'X', 'D', '3', 0, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x01, 0, 0},
+      // Too many code ranges.
+      {'V', 'X', 'D', '3', 0, 1, 0xFF, 0x7F},
+      // A coded chunk of 5 bytes whose payload claims all 5: it would be stored.
+      {'V', 'X', 'D', '3', 0, 5, 0, 0, 6, 1, 2, 3, 4, 5},
+      // A code range outside its file: 1 byte of code in an empty old file.
+      {'V', 'X', 'D', '3', 0, 1, 1, 0, 1, 0, 0, 'x'},
+  };
+  for (const Bytes& delta : cases) EXPECT_FALSE(decodeSurvives({}, delta, 1 << 21));
 }
 
 }  // namespace

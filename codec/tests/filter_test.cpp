@@ -11,18 +11,9 @@ namespace {
 
 TEST(X86Filter, InverseRestoresAnyBytesForAnyRanges) {
   Bytes data = randomBytes(300000, 11);
-  // Dense, overlapping candidates of both kinds, operands near and far.
-  for (size_t i = 0; i + 3 < data.size(); i += 3 + data[i] % 5) {
-    if (data[i + 1] & 1) {
-      data[i] = 0xE8;
-    } else {
-      data[i] = 0x48;
-      data[i + 1] = 0x8D;
-      data[i + 2] = 0x05;
-    }
-  }
-  const format::CodeMap maps[] = {
-      {false, {{0, data.size()}}}, {true, {{0, data.size()}}}, {true, {{3, 70000}, {131072, 5}, {200001, 99999}}}};
+  // Dense, overlapping candidates, operands near and far.
+  for (size_t i = 0; i + 3 < data.size(); i += 3 + data[i] % 5) data[i] = 0xE8 | (data[i + 1] & 1);
+  const format::CodeMap maps[] = {{{{0, data.size()}}}, {{{3, 70000}, {131072, 5}, {200001, 99999}}}};
   for (const auto& map : maps) {
     Bytes f = data;
     filterSpan(f.data(), 0, f.size(), map, true);
@@ -38,7 +29,6 @@ TEST(X86Filter, MovedCallsToTheSameTargetsBecomeEqual) {
   Bytes oldCode = callHeavyCode(100000, 0, 0, 3), newCode = callHeavyCode(100000, 50000, 13, 3);
   Bytes oldImg = peImage(oldCode), newImg = peImage(newCode);
   format::CodeMap oldMap = findCodeRanges(oldImg.data(), oldImg.size());
-  EXPECT_FALSE(oldMap.x64);
   ASSERT_EQ(oldMap.ranges.size(), 1u);
   EXPECT_EQ(oldMap.ranges[0].start, 0x200u);
   EXPECT_EQ(oldMap.ranges[0].size, oldCode.size());

@@ -30,10 +30,11 @@ const Golden kGolden[] = {
     {"references.vxd", "references.old", "references.new", false},
     {"pe32.vxd", "pe32.old", "pe32.new", false},
     {"stored.vxd", "stored.old", "stored.new", false},
+    {"quiet.vxd", "quiet.old", "quiet.new", false},  // sparse edits: quiet blocks in a difference run
     {"cut-references.vxd", "references.old", "delta is truncated", true},
-    {"version1-text.vxd", "text.old",
-     "delta of format version 1, this decoder reads version 2 only: build the patch again", true},
-    {"badtype-stored.vxd", "stored.old", "chunk of unknown type", true},
+    {"version2-text.vxd", "text.old",
+     "delta of format version 2, this decoder reads version 3 only: build the patch again", true},
+    {"overlong-stored.vxd", "stored.old", "coded chunk has a bad length", true},
 };
 
 TEST(Golden, KeptDeltasDecodeToTheirBytesOrFailAsDocumented) {

@@ -18,7 +18,7 @@ constexpr uint64_t kMatchLength = 64;
 // of kMatchLength into the new content whose coded distance value is `u` (distance u + 1).
 Bytes twoLiteralsThenNewMatch(uint64_t oldSize, uint64_t u) {
   Bytes payload;
-  RangeEncoder rc(payload);
+  RangeEncoder rc(payload, true);
   SymbolModel model;
   CoderState state;
   for (auto& rep : state.reps) rep = oldSize;
@@ -39,8 +39,7 @@ Bytes twoLiteralsThenNewMatch(uint64_t oldSize, uint64_t u) {
 
   const uint8_t newSize = uint8_t(2 + kMatchLength);
   EXPECT_LT(payload.size(), 128u);  // so every number below is one varint byte
-  Bytes delta = {'V', 'X', 'D', '2', uint8_t(oldSize), newSize, 0, 0, 0, 0};
-  delta.insert(delta.end(), {newSize, format::kCoded, uint8_t(payload.size())});
+  Bytes delta = {'V', 'X', 'D', '3', uint8_t(oldSize), newSize, 0, 0, uint8_t(payload.size() + 1)};
   delta.insert(delta.end(), payload.begin(), payload.end());
   return delta;
 }

@@ -165,18 +165,22 @@ Bytes readBlob(const PatchReader& reader, uint32_t i) {
   return out;
 }
 
-// A format-4 patch as this writer made it, pinned: it reads to the sample's manifest and blobs,
+Bytes golden(const char* name) {
+  std::ifstream file(std::string(VX_GOLDEN_DIR "/") + name, std::ios::binary);
+  return Bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+// A format-5 patch as this writer made it, pinned: it reads to the sample's manifest and blobs,
 // whatever later writers (and the codec's compression of the manifest) make of the same sample.
-TEST(Container, PinnedFormat4PatchStillReads) {
-  std::ifstream file(VX_GOLDEN_DIR "/format4-sample.vxp", std::ios::binary);
-  Bytes patch((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  ASSERT_EQ(patch.size(), 808u);
+TEST(Container, PinnedFormat5PatchStillReads) {
+  Bytes patch = golden("format5-sample.vxp");
+  ASSERT_EQ(patch.size(), 799u);
   MemoryByteSource src(patch);
   PatchReader reader(src);
   reader.verifyAll();
   Sample s = sample();
   const Manifest& m = reader.manifest();
-  EXPECT_EQ(reader.formatVersion(), 4u);
+  EXPECT_EQ(reader.formatVersion(), 5u);
   ASSERT_EQ(m.blobs.size(), s.blobs.size());
   for (uint32_t i = 0; i < m.blobs.size(); ++i) {
     EXPECT_EQ(readBlob(reader, i), s.blobs[i]);
@@ -196,7 +200,7 @@ TEST(Container, RoundTripsManifestAndBlobs) {
   Bytes patch = write(s);
   MemoryByteSource src(patch);
   PatchReader reader(src);
-  EXPECT_EQ(reader.formatVersion(), 4u);
+  EXPECT_EQ(reader.formatVersion(), 5u);
   EXPECT_EQ(reader.totalLength(), patch.size());
   const Manifest& m = reader.manifest();
   EXPECT_EQ(m.oldReleases, s.manifest.oldReleases);
@@ -276,12 +280,18 @@ TEST(Container, WriterRefusesBlobsThatDoNotMatchTheManifest) {
   EXPECT_THROW(write(s), std::logic_error);
 }
 
-// Older formats are not read (none was ever shipped); the message says what to do.
+// Older formats are not read (none was ever shipped); the message says what to do. The pinned
+// format-4 sample is a real one, its manifest in delta format 2.
 TEST(Container, OlderFormatVersionIsRefusedWithAdvice) {
   Bytes patch = write(sample());
   vxcodec::storeLe32(&patch[layout::kVersionAt], layout::kFormatVersion - 1);
-  EXPECT_EQ(check(patch), PatchErrorCode::Version);
-  EXPECT_NE(errorText(patch).find("build the patch again"), std::string::npos) << errorText(patch);
+  for (const Bytes& old : {patch, golden("format4-sample.vxp")}) {
+    ASSERT_FALSE(old.empty());
+    EXPECT_EQ(check(old), PatchErrorCode::Version);
+    EXPECT_NE(errorText(old).find("format version 4 is older than this reader's (5); build the patch again"),
+              std::string::npos)
+        << errorText(old);
+  }
 }
 
 // A short hash is written as its first bytes only: one that holds more is a builder's mistake,
