@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "patchformat/container_layout.h"
@@ -77,9 +78,10 @@ class Reader {
     std::memcpy(h.bytes.data(), take(32), 32);
     return h;
   }
+  // How many bytes are kept may depend on the entry: validateManifest checks that.
   uint8_t hashLength() {
     uint8_t n = u8();
-    if (n < kMinHashBytes || n > kFullHashBytes) fail("a hash of " + std::to_string(n) + " bytes");
+    if (n < kMinKeptHashBytes || n > kFullHashBytes) fail("a hash of " + std::to_string(n) + " bytes");
     return n;
   }
   // The first n bytes of a hash; the rest stay zero.
@@ -131,6 +133,9 @@ std::vector<uint8_t> encodeManifest(const Manifest& m) {
   }
   w.u32(uint32_t(m.entries.size()));
   std::vector<bool> named(m.blobs.size());  // sources are written where a blob is first named
+  // Looked up by name, not by search: the writer checks the order only after encoding.
+  std::map<std::string, uint32_t> entryIndex;
+  for (size_t i = 0; i < m.entries.size(); ++i) entryIndex.emplace(m.entries[i].path, uint32_t(i));
   const std::string* previous = nullptr;
   for (const Entry& e : m.entries) {
     // Sorted paths share long prefixes with the one before: store the count and the rest.
@@ -167,12 +172,13 @@ std::vector<uint8_t> encodeManifest(const Manifest& m) {
         if (s.blob < named.size() && named[s.blob]) continue;
         if (s.blob < named.size()) named[s.blob] = true;
         w.u32(uint32_t(s.sources.size()));
+        // A source is the entry it names: its size and hash are that entry's.
         for (const DeltaSource& src : s.sources) {
+          auto from = entryIndex.find(src.path);
+          if (from == entryIndex.end())
+            throw PatchError(PatchErrorCode::Malformed, "manifest: delta source '" + src.path + "' is not an entry");
           w.u8(uint8_t(src.from));
-          w.str(src.path);
-          w.u64(src.size);
-          w.u8(src.hashBytes);
-          hashes.hashPrefix(src.hash, src.hashBytes);
+          w.u32(from->second);
         }
       }
     }
@@ -183,6 +189,7 @@ std::vector<uint8_t> encodeManifest(const Manifest& m) {
   std::vector<std::vector<size_t>> members = blobMembers(m);
   for (size_t b = 0; b < m.blobs.size(); ++b)
     if (members[b].size() > 1) hashes.hash(m.blobs[b].outputHash);
+  hashes.hash(m.keptListing);
   w.append(hashes.take());
   return w.take();
 }
@@ -225,6 +232,13 @@ Manifest decodeManifest(const uint8_t* data, size_t size, uint64_t blobsBegin) {
   std::vector<bool> keptAsNew;  // per old state, in order: written as "the new file"
   // Per blob, the state that first named it and holds its sources; later ones copy them.
   std::vector<OldState*> namedBy(blobs, nullptr);
+  // Where each blob was first named, and the entries its sources name, to be filled in once the
+  // entries' states and hashes are read.
+  struct Naming {
+    size_t entry, state;
+    std::vector<uint32_t> sourceEntries;
+  };
+  std::vector<Naming> namings;
   for (size_t i = 0; i < m.entries.size(); ++i) {
     Entry& e = m.entries[i];
     uint32_t shared = r.u32();
@@ -267,29 +281,26 @@ Manifest decodeManifest(const uint8_t* data, size_t size, uint64_t blobsBegin) {
       if (s.hasDelta) {
         s.blob = r.u32();
         if (s.blob >= blobs) r.fail("a blob that does not exist");
-        if (const OldState* first = namedBy[s.blob]) {
-          hold(first->sources.size(), sizeof(DeltaSource));
-          for (const DeltaSource& src : first->sources) hold(1, src.path.size());
-          continue;
-        }
+        if (namedBy[s.blob]) continue;
         namedBy[s.blob] = &s;
-        uint32_t sources = r.count(1 + 1 + 1 + 1 + kMinHashBytes, kMaxDeltaSources, "source count");
+        uint32_t sources = r.count(1 + 1, kMaxDeltaSources, "source count");
         hold(sources, sizeof(DeltaSource));
         s.sources.resize(sources);
+        Naming naming{i, size_t(&s - e.oldStates.data()), {}};
         for (DeltaSource& src : s.sources) {
           uint8_t from = r.u8();
           if (from > 1) r.fail("a source origin " + std::to_string(from));
           src.from = SourceFrom(from);
-          src.path = r.str(kMaxStringBytes);
-          hold(1, src.path.size());
-          src.size = r.u64();
-          src.hashBytes = r.hashLength();
+          naming.sourceEntries.push_back(r.u32());
+          if (naming.sourceEntries.back() >= entries) r.fail("a source that is not an entry");
         }
+        namings.push_back(std::move(naming));
       }
     }
     e.releaseStates.resize(releases);
     if (releases > 1)
-      for (uint32_t& idx : e.releaseStates) idx = r.u32();
+      for (uint32_t& idx : e.releaseStates)
+        if ((idx = r.u32()) >= states) r.fail("a release in a state its entry does not have");
   }
   size_t state = 0;
   for (Entry& e : m.entries) {
@@ -302,8 +313,6 @@ Manifest decodeManifest(const uint8_t* data, size_t size, uint64_t blobsBegin) {
       if (s.kind == NodeKind::File) s.hash = r.hashPrefix(s.hashBytes);
       // Each manifest has one encoding: the new file kept as it is is written as such.
       if (!s.hasDelta && isNewFile(e, s)) r.fail("an old state that is the new file, written out");
-      if (s.hasDelta && namedBy[s.blob] != &s) continue;
-      for (DeltaSource& src : s.sources) src.hash = r.hashPrefix(src.hashBytes);
     }
   }
   std::vector<std::vector<size_t>> members = blobMembers(m);
@@ -317,10 +326,38 @@ Manifest decodeManifest(const uint8_t* data, size_t size, uint64_t blobsBegin) {
       m.blobs[b].outputHash = only.newHash;
     }
   }
-  if (!r.atEnd()) r.fail("bytes after the last hash");
+  m.keptListing = r.hash();
+  if (!r.atEnd()) r.fail("bytes after the kept files' listing hash");
+  for (const Naming& naming : namings) {
+    Entry& e = m.entries[naming.entry];
+    auto uses = std::find(e.releaseStates.begin(), e.releaseStates.end(), naming.state);
+    if (uses == e.releaseStates.end()) r.fail("a delta of '" + e.path + "' that no release starts from");
+    std::vector<DeltaSource>& sources = e.oldStates[naming.state].sources;
+    for (size_t k = 0; k < sources.size(); ++k) {
+      DeltaSource& src = sources[k];
+      const Entry& from = m.entries[naming.sourceEntries[k]];
+      hold(1, from.path.size());
+      src.path = from.path;
+      if (src.from == SourceFrom::New) {
+        if (from.newKind != NodeKind::File) r.fail("a new source '" + from.path + "' that is no file");
+        src.size = from.newSize;
+        src.hash = from.newHash;
+        src.hashBytes = from.newHashBytes;
+        continue;
+      }
+      const OldState& there = releaseState(from, size_t(uses - e.releaseStates.begin()));
+      if (there.kind != NodeKind::File) r.fail("an old source '" + from.path + "' that is no file");
+      src.size = there.size;
+      src.hash = there.hash;
+      src.hashBytes = there.hashBytes;
+    }
+  }
   for (Entry& e : m.entries)
-    for (OldState& s : e.oldStates)
-      if (s.hasDelta && namedBy[s.blob] != &s) s.sources = namedBy[s.blob]->sources;
+    for (OldState& s : e.oldStates) {
+      if (!s.hasDelta || namedBy[s.blob] == &s) continue;
+      for (const DeltaSource& src : namedBy[s.blob]->sources) hold(1, sizeof(DeltaSource) + src.path.size());
+      s.sources = namedBy[s.blob]->sources;
+    }
   return m;
 }
 
