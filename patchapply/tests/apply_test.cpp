@@ -304,7 +304,7 @@ TEST_F(ApplyTest, FileTakenForAnOldVersionByItsShortHashIsCaughtByTheNewHash) {
 // has them passes on its own, and the listing hash over all kept files stops the run before the
 // first write. A kept file that fails its own check is named and the run goes on without it.
 TEST_F(ApplyTest, KeptFilesAreProvenTogetherBeforeAnythingIsWritten) {
-  const std::string edited = "the same in both, edited";
+  const std::string edited = "THE SAME in both";  // as long as the release's: only the hash tells
   struct Case {
     const char* name;
     std::string lookalike;  // whose short hash the patch gives unchanged.txt

@@ -58,7 +58,7 @@ TEST(VerifyFolder, TellsOldNewAndNeither) {
 // Kept files that each pass their short hash but are not, all together, the ones the patch lists
 // make the folder no release: the new one is not told from the old by them, so neither is named.
 TEST(VerifyFolder, KeptFilesAreJudgedTogether) {
-  const std::string edited = "the same in both, edited";
+  const std::string edited = "THE SAME in both";  // as long as the release's: only the hash tells
   struct Case {
     const char* name;
     std::string lookalike, content;

@@ -2,6 +2,7 @@
 // it, and the blobs. Each field kind is compressed on its own the way the manifest is, so the
 // figures show what a field costs rather than add up exactly. Usage: manifest_bytes PATCH
 #include <cstdio>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -50,10 +51,11 @@ int main(int argc, char** argv) {
 
     Field paths{"paths (prefix-shared)"}, sizes{"file sizes"}, keptHashes{"kept files' hashes", true},
         madeHashes{"made files' hashes", true}, oldHashes{"old states' hashes", true},
-        sourceRefs{"sources (origin, path)"}, sourceRest{"sources (size, hash)"},
-        blobHashes{"blobs' stored and output hashes", true};
+        sources{"sources (origin, entry)"}, blobHashes{"blobs' and the listing's hashes", true};
     std::set<uint32_t> named;
-    size_t kept = 0, made = 0, folders = 0, sources = 0;
+    std::map<std::string, size_t> indexOf;
+    for (const vxpatch::Entry& e : m.entries) indexOf.emplace(e.path, indexOf.size());
+    size_t kept = 0, made = 0, folders = 0, sourceCount = 0;
     const std::string* previous = nullptr;
     for (const vxpatch::Entry& e : m.entries) {
       size_t shared = 0;
@@ -75,11 +77,9 @@ int main(int argc, char** argv) {
         }
         if (!s.hasDelta || !named.insert(s.blob).second) continue;
         for (const vxpatch::DeltaSource& src : s.sources) {
-          ++sources;
-          sourceRefs.bytes.push_back(uint8_t(src.from));
-          sourceRefs.bytes.insert(sourceRefs.bytes.end(), src.path.begin(), src.path.end());
-          vxcodec::putVarint(sourceRest.bytes, src.size);
-          addHash(sourceRest, src.hash, src.hashBytes);
+          ++sourceCount;
+          sources.bytes.push_back(uint8_t(src.from));
+          vxcodec::putVarint(sources.bytes, indexOf.at(src.path));
         }
       }
       addHash(isMade ? madeHashes : keptHashes, e.newHash, e.newHashBytes);
@@ -89,15 +89,15 @@ int main(int argc, char** argv) {
       addHash(blobHashes, b.hash, 32);
       addHash(blobHashes, b.outputHash, 32);
     }
+    addHash(blobHashes, m.keptListing, 32);
     std::printf("format %u, %llu bytes: frame %zu, manifest %zu stored (%zu raw), %zu blobs %llu\n",
                 reader.formatVersion(), static_cast<unsigned long long>(reader.totalLength()),
                 size_t(vxpatch::layout::kHeaderSize + vxpatch::layout::kTrailerSize), stored, raw.size(),
                 m.blobs.size(), static_cast<unsigned long long>(blobBytes));
     std::printf("%zu entries: %zu kept files, %zu made files, %zu folders; %zu sources\n", m.entries.size(), kept, made,
-                folders, sources);
+                folders, sourceCount);
     std::printf("fields, each compressed alone:\n");
-    for (const Field* f : {&paths, &sizes, &keptHashes, &madeHashes, &oldHashes, &sourceRefs, &sourceRest, &blobHashes})
-      print(*f);
+    for (const Field* f : {&paths, &sizes, &keptHashes, &madeHashes, &oldHashes, &sources, &blobHashes}) print(*f);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "manifest_bytes: %s\n", e.what());
     return 1;
