@@ -41,7 +41,9 @@ Entry file(const std::string& path, uint8_t content, size_t releases, uint32_t b
   same.kind = NodeKind::File;
   same.size = e.newSize;
   same.hash = e.newHash;
-  e.oldStates = {old, same};
+  // With one release there is one state, and no release could have the new file already.
+  e.oldStates = {old};
+  if (releases > 1) e.oldStates.push_back(same);
   e.releaseStates.assign(releases, 0);
   if (releases > 1) e.releaseStates.back() = 1;
   return e;
