@@ -178,7 +178,7 @@ Bytes readBlob(const PatchReader& reader, uint32_t i) {
 TEST(Container, PinnedFormat5PatchStillReads) {
   std::ifstream file(VX_GOLDEN_DIR "/format5-sample.vxp", std::ios::binary);
   Bytes patch((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  ASSERT_EQ(patch.size(), 815u);
+  ASSERT_EQ(patch.size(), 825u);
   MemoryByteSource src(patch);
   PatchReader reader(src);
   reader.verifyAll();
@@ -682,8 +682,9 @@ TEST(Container, DecodedManifestIsHeldInMemoryBoundedByItsSize) {
 
 TEST(Container, PathPrefixesAreChecked) {
   Bytes manifest = encodeManifest(sample().manifest);
-  // The first entry follows the labels, the blob table (size, scratch, hash) and the entry count.
-  size_t firstEntryAt = 1 + (1 + 3) * 2 + (1 + 3) + 1 + 4 * (1 + 1 + 32) + 1;
+  // The first entry's path follows the labels, the blob table (size, scratch, hash), the entry
+  // count and the lengths of the paths, flags and sizes columns, a byte each.
+  size_t firstEntryAt = 1 + (1 + 3) * 2 + (1 + 3) + 1 + 4 * (1 + 1 + 32) + 1 + 3;
   ASSERT_EQ(manifest[firstEntryAt], 0u);
   manifest[firstEntryAt] = 1;
   EXPECT_EQ(check(seal(manifest, {})), PatchErrorCode::Malformed);
