@@ -51,7 +51,8 @@ int main(int argc, char** argv) {
 
     Field paths{"paths (prefix-shared)"}, sizes{"file sizes"}, keptHashes{"kept files' hashes", true},
         madeHashes{"made files' hashes", true}, oldHashes{"old states' hashes", true},
-        sources{"sources (origin, entry)"}, blobHashes{"blobs' and the listing's hashes", true};
+        sources{"sources (origin, entry)"}, flags{"kinds, lengths, states, blobs"},
+        blobHashes{"blobs' and the listing's hashes", true};
     std::set<uint32_t> named;
     std::map<std::string, size_t> indexOf;
     for (const vxpatch::Entry& e : m.entries) indexOf.emplace(e.path, indexOf.size());
@@ -65,6 +66,12 @@ int main(int argc, char** argv) {
       vxcodec::putVarint(paths.bytes, e.path.size() - shared);
       paths.bytes.insert(paths.bytes.end(), e.path.begin() + long(shared), e.path.end());
       previous = &e.path;
+      flags.bytes.push_back(uint8_t(e.newKind));
+      if (e.newKind == NodeKind::File) flags.bytes.push_back(e.newHashBytes);
+      for (const vxpatch::OldState& s : e.oldStates) {
+        flags.bytes.push_back(vxpatch::isNewFile(e, s) && !s.hasDelta ? 3 : uint8_t(s.kind));
+        if (s.hasDelta) vxcodec::putVarint(flags.bytes, s.blob);
+      }
       if (e.newKind == NodeKind::Directory) ++folders;
       if (e.newKind != NodeKind::File) continue;
       vxcodec::putVarint(sizes.bytes, e.newSize);
@@ -97,7 +104,8 @@ int main(int argc, char** argv) {
     std::printf("%zu entries: %zu kept files, %zu made files, %zu folders; %zu sources\n", m.entries.size(), kept, made,
                 folders, sourceCount);
     std::printf("fields, each compressed alone:\n");
-    for (const Field* f : {&paths, &sizes, &keptHashes, &madeHashes, &oldHashes, &sources, &blobHashes}) print(*f);
+    for (const Field* f : {&paths, &sizes, &keptHashes, &madeHashes, &oldHashes, &sources, &flags, &blobHashes})
+      print(*f);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "manifest_bytes: %s\n", e.what());
     return 1;
