@@ -79,20 +79,6 @@ struct BlobInfo {
   uint64_t scratch = 0;
 };
 
-struct Manifest {
-  std::vector<std::string> oldReleases;  // labels, for people
-  std::string newRelease;
-  std::vector<BlobInfo> blobs;
-  // Sorted by path, bytewise; every parent folder of a path of a release is a Directory entry
-  // of that release.
-  std::vector<Entry> entries;
-  // The KeptListing of the kept files, with their full hashes: what proves them.
-  Hash256 keptListing;
-};
-
-// A file every old release already has as the new release has it: no blob makes it.
-bool isKeptFile(const Entry& entry);
-
 // The SHA-256 of the kept files' listing: for each, in manifest order, its path's byte count and
 // its path, its size and its full SHA-256, the numbers as 8 bytes little-endian.
 class KeptListing {
@@ -103,6 +89,20 @@ class KeptListing {
  private:
   Sha256 sha_;
 };
+
+struct Manifest {
+  std::vector<std::string> oldReleases;  // labels, for people
+  std::string newRelease;
+  std::vector<BlobInfo> blobs;
+  // Sorted by path, bytewise; every parent folder of a path of a release is a Directory entry
+  // of that release.
+  std::vector<Entry> entries;
+  // The KeptListing of the kept files, with their full hashes: what proves them (none, by default).
+  Hash256 keptListing = KeptListing().finish();
+};
+
+// A file every old release already has as the new release has it: no blob makes it.
+bool isKeptFile(const Entry& entry);
 
 // What an applier does to bring a path from one old state to the new one.
 enum class Change {
