@@ -39,9 +39,10 @@ class FolderSurvey {
   // Whether the file at the source's path has its size and (possibly short) hash.
   bool holds(const vxpatch::DeltaSource& source);
   NodeInfo node(const std::string& path);
+  // The full SHA-256 of the file at path, read once however often it is asked for.
+  vxpatch::Hash256 hashOf(const std::string& path);
 
  private:
-  vxpatch::Hash256 hashOf(const std::string& path);
   bool matches(const NodeInfo& node, const std::string& path, vxpatch::NodeKind kind, uint64_t size,
                const vxpatch::Hash256& hash, uint8_t hashBytes);
   void addWanted(const std::string& path, uint64_t size, std::vector<std::string>& wanted);

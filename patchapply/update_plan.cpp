@@ -4,6 +4,8 @@
 #include <map>
 #include <set>
 
+#include "patchapply/kept_files.h"
+#include "patchapply/staged_writer.h"
 #include "patchformat/patch_path.h"
 
 namespace vxapply {
@@ -83,14 +85,17 @@ UpdatePlan planUpdate(const vxpatch::Manifest& manifest, FileSystem& fs, FolderS
 
   // Folders that will not be there for their contents, because they were skipped with a warning.
   std::set<std::string> noFolder;
+  bool allKeptFound = true;
   for (size_t k = 0; k < entries.size(); ++k) {
     const vxpatch::Entry& entry = entries[k];
     if (noFolder.count(parentPath(entry.path))) {
       if (entry.newKind == vxpatch::NodeKind::Directory) noFolder.insert(entry.path);
+      allKeptFound &= !vxpatch::isKeptFile(entry);
       continue;
     }
     PathState state = survey.identify(entry);
     alreadyNew[k] = state.found == Found::New;
+    allKeptFound &= alreadyNew[k] || !vxpatch::isKeptFile(entry);
     switch (state.found) {
       case Found::New:
         break;
@@ -124,6 +129,10 @@ UpdatePlan planUpdate(const vxpatch::Manifest& manifest, FileSystem& fs, FolderS
     bool willBeFolder = state.node.type == NodeType::Folder || intents[k].makeFolder;
     if (entry.newKind == vxpatch::NodeKind::Directory && !willBeFolder) noFolder.insert(entry.path);
   }
+  // A kept file found as released was told apart by a few bytes only: all of them together are
+  // proven before anything is written. Where one is missing or changed it has its warning, and
+  // the others stay as they are either way.
+  if (allKeptFound && !keptFilesProven(manifest, survey)) throw WrongContent(kKeptFilesChanged);
 
   // A folder goes only once everything in it goes; children sort after their folder, so walking
   // backwards decides them first.

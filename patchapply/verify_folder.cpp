@@ -1,5 +1,7 @@
 #include "patchapply/verify_folder.h"
 
+#include "patchapply/kept_files.h"
+
 namespace vxapply {
 
 FolderVerdict verifyFolder(const vxpatch::Manifest& manifest, FileSystem& folder) {
@@ -11,8 +13,10 @@ FolderVerdict verifyFolder(const vxpatch::Manifest& manifest, FileSystem& folder
   }
   survey.hashAhead(manifest);
   std::vector<bool> matchesRelease(manifest.oldReleases.size(), true);
+  bool allKeptFound = true;
   for (const vxpatch::Entry& entry : manifest.entries) {
     PathState state = survey.identify(entry);
+    allKeptFound &= state.found == Found::New || !vxpatch::isKeptFile(entry);
     for (size_t r = 0; r < matchesRelease.size(); ++r) {
       // A state equal to the new one can be what an old release had, too.
       const vxpatch::OldState& had = vxpatch::releaseState(entry, r);
@@ -28,9 +32,11 @@ FolderVerdict verifyFolder(const vxpatch::Manifest& manifest, FileSystem& folder
         if (entry.releaseStates[r] == state.oldState) difference.releases.push_back(r);
     verdict.notNew.push_back(std::move(difference));
   }
-  verdict.isNew = verdict.notNew.empty();
+  // Kept files are the same in every release: when they are not as listed, no release matches.
+  verdict.keptFilesChanged = allKeptFound && !keptFilesProven(manifest, survey);
+  verdict.isNew = verdict.notNew.empty() && !verdict.keptFilesChanged;
   for (size_t r = 0; r < matchesRelease.size(); ++r)
-    if (matchesRelease[r]) verdict.oldReleases.push_back(r);
+    if (matchesRelease[r] && !verdict.keptFilesChanged) verdict.oldReleases.push_back(r);
   return verdict;
 }
 

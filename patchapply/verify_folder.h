@@ -19,6 +19,9 @@ struct FolderVerdict {
   bool isNew = false;
   std::vector<size_t> oldReleases;     // every old release the folder matches exactly
   std::vector<PathDifference> notNew;  // in manifest order
+  // Every kept file passed its short hash but together they are not the ones the patch lists: the
+  // folder is no release the patch knows, though no one path can be named.
+  bool keptFilesChanged = false;
 };
 
 // Throws FsError when the folder cannot be read.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "codec/little_endian.h"
+
 namespace vxpatch {
 
 const Entry* findEntry(const Manifest& manifest, const std::string& path) {
@@ -22,6 +24,21 @@ std::vector<std::vector<size_t>> blobMembers(const Manifest& manifest) {
 bool isNewFile(const Entry& entry, const OldState& old) {
   return entry.newKind == NodeKind::File && old.kind == NodeKind::File && old.hashBytes == entry.newHashBytes &&
          old.hash == entry.newHash && old.size == entry.newSize;
+}
+
+bool isKeptFile(const Entry& entry) {
+  return entry.newKind == NodeKind::File && std::all_of(entry.oldStates.begin(), entry.oldStates.end(),
+                                                        [&](const OldState& s) { return isNewFile(entry, s); });
+}
+
+void KeptListing::add(const std::string& path, uint64_t size, const Hash256& fullHash) {
+  uint8_t number[8];
+  vxcodec::storeLe64(number, path.size());
+  sha_.update(number, sizeof number);
+  sha_.update(path.data(), path.size());
+  vxcodec::storeLe64(number, size);
+  sha_.update(number, sizeof number);
+  sha_.update(fullHash.bytes.data(), fullHash.bytes.size());
 }
 
 Change changeFrom(const Entry& entry, const OldState& old) {

@@ -21,6 +21,9 @@ enum class SourceFrom : uint8_t {
 // rest zero. A full hash (kFullHashBytes) is what proves a file's content.
 constexpr uint8_t kFullHashBytes = 32;
 constexpr uint8_t kMinHashBytes = 8;
+// A kept file (see isKeptFile) only needs to be told from the same file changed by the player:
+// the kept files together are proven by Manifest::keptListing.
+constexpr uint8_t kMinKeptHashBytes = 4;
 
 // Whether a file whose SHA-256 is `actual` has the known (possibly short) hash.
 inline bool hashMatches(const Hash256& actual, const Hash256& known, uint8_t knownBytes) {
@@ -30,6 +33,8 @@ inline bool hashMatches(const Hash256& actual, const Hash256& known, uint8_t kno
 }
 
 // One file that a delta reads. A delta's sources, in their order, are seen as one byte string.
+// Its size and hash are those of the entry it names: that entry's new file for a new source, the
+// entry's state in the releases the delta starts from for an old one.
 struct DeltaSource {
   std::string path;
   uint64_t size = 0;
@@ -74,6 +79,17 @@ struct BlobInfo {
   uint64_t scratch = 0;
 };
 
+// The SHA-256 of the kept files' listing: for each, in manifest order, its path's byte count and
+// its path, its size and its full SHA-256, the numbers as 8 bytes little-endian.
+class KeptListing {
+ public:
+  void add(const std::string& path, uint64_t size, const Hash256& fullHash);
+  Hash256 finish() { return sha_.finish(); }
+
+ private:
+  Sha256 sha_;
+};
+
 struct Manifest {
   std::vector<std::string> oldReleases;  // labels, for people
   std::string newRelease;
@@ -81,7 +97,12 @@ struct Manifest {
   // Sorted by path, bytewise; every parent folder of a path of a release is a Directory entry
   // of that release.
   std::vector<Entry> entries;
+  // The KeptListing of the kept files, with their full hashes: what proves them (none, by default).
+  Hash256 keptListing = KeptListing().finish();
 };
+
+// A file every old release already has as the new release has it: no blob makes it.
+bool isKeptFile(const Entry& entry);
 
 // What an applier does to bring a path from one old state to the new one.
 enum class Change {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "patchformat/container_layout.h"
@@ -31,6 +32,7 @@ class Writer {
     u32(uint32_t(s.size()));
     bytes_.insert(bytes_.end(), s.begin(), s.end());
   }
+  size_t size() const { return bytes_.size(); }
   std::vector<uint8_t> take() { return std::move(bytes_); }
 
  private:
@@ -39,10 +41,16 @@ class Writer {
 
 class Reader {
  public:
-  Reader(const uint8_t* p, size_t n) : p_(p), n_(n) {}
+  Reader(const uint8_t* p, size_t n, size_t base = 0) : p_(p), n_(n), base_(base) {}
   [[noreturn]] void fail(const std::string& what) const {
-    throw PatchError(PatchErrorCode::Malformed, "manifest: " + what + " (at byte " + std::to_string(at_) + ")");
+    throw PatchError(PatchErrorCode::Malformed, "manifest: " + what + " (at byte " + std::to_string(base_ + at_) + ")");
   }
+  // The next n bytes, read on their own (a column).
+  Reader column(size_t n) {
+    size_t base = base_ + at_;
+    return Reader(take(n), n, base);
+  }
+  size_t left() const { return n_ - at_; }
   const uint8_t* take(size_t n) {
     if (n_ - at_ < n) fail("ends too early");
     const uint8_t* p = p_ + at_;
@@ -77,9 +85,10 @@ class Reader {
     std::memcpy(h.bytes.data(), take(32), 32);
     return h;
   }
+  // How many bytes are kept may depend on the entry: validateManifest checks that.
   uint8_t hashLength() {
     uint8_t n = u8();
-    if (n < kMinHashBytes || n > kFullHashBytes) fail("a hash of " + std::to_string(n) + " bytes");
+    if (n < kMinKeptHashBytes || n > kFullHashBytes) fail("a hash of " + std::to_string(n) + " bytes");
     return n;
   }
   // The first n bytes of a hash; the rest stay zero.
@@ -111,15 +120,17 @@ class Reader {
  private:
   const uint8_t* p_;
   size_t n_;
+  size_t base_;
   size_t at_ = 0;
 };
 
 }  // namespace
 
 std::vector<uint8_t> encodeManifest(const Manifest& m) {
-  // The hashes, which do not compress, follow everything else, so that paths and numbers are
-  // compressed together.
-  Writer w, hashes;
+  // The entries are stored in columns, each field kind next to its like: the paths, then the
+  // kinds, lengths, states and sources (a few values, repeated), then the sizes, then the hashes,
+  // which do not compress.
+  Writer w, paths, flags, sizes, hashes;
   w.u32(uint32_t(m.oldReleases.size()));
   for (const std::string& label : m.oldReleases) w.str(label);
   w.str(m.newRelease);
@@ -131,59 +142,67 @@ std::vector<uint8_t> encodeManifest(const Manifest& m) {
   }
   w.u32(uint32_t(m.entries.size()));
   std::vector<bool> named(m.blobs.size());  // sources are written where a blob is first named
+  // Looked up by name, not by search: the writer checks the order only after encoding.
+  std::map<std::string, uint32_t> entryIndex;
+  for (size_t i = 0; i < m.entries.size(); ++i) entryIndex.emplace(m.entries[i].path, uint32_t(i));
   const std::string* previous = nullptr;
   for (const Entry& e : m.entries) {
     // Sorted paths share long prefixes with the one before: store the count and the rest.
     size_t shared = 0;
     if (previous)
       while (shared < previous->size() && shared < e.path.size() && (*previous)[shared] == e.path[shared]) ++shared;
-    w.u32(uint32_t(shared));
-    w.str(e.path.substr(shared));
+    paths.u32(uint32_t(shared));
+    paths.str(e.path.substr(shared));
     previous = &e.path;
-    w.u8(uint8_t(e.newKind));
+    flags.u8(uint8_t(e.newKind));
     if (e.newKind == NodeKind::File) {
-      w.u64(e.newSize);
-      w.u8(e.newHashBytes);
+      sizes.u64(e.newSize);
+      flags.u8(e.newHashBytes);
       hashes.hashPrefix(e.newHash, e.newHashBytes);
     }
     // With one old release an entry has one state, that release's: neither is written.
     const bool severalReleases = m.oldReleases.size() > 1;
-    if (severalReleases) w.u32(uint32_t(e.oldStates.size()));
+    if (severalReleases) flags.u32(uint32_t(e.oldStates.size()));
     for (const OldState& s : e.oldStates) {
       // A file kept as it is costs one byte: its size and hash are the new file's.
       if (isNewFile(e, s) && !s.hasDelta && s.sources.empty() && s.blob == 0) {
-        w.u8(kStateIsNewFile);
+        flags.u8(kStateIsNewFile);
         continue;
       }
-      w.u8(uint8_t(s.kind));
+      flags.u8(uint8_t(s.kind));
       if (s.kind == NodeKind::File) {
-        w.u64(s.size);
-        w.u8(s.hashBytes);
+        sizes.u64(s.size);
+        flags.u8(s.hashBytes);
         hashes.hashPrefix(s.hash, s.hashBytes);
       }
-      w.u8(s.hasDelta ? 1 : 0);
+      flags.u8(s.hasDelta ? 1 : 0);
       if (s.hasDelta) {
-        w.u32(s.blob);
+        flags.u32(s.blob);
         if (s.blob < named.size() && named[s.blob]) continue;
         if (s.blob < named.size()) named[s.blob] = true;
-        w.u32(uint32_t(s.sources.size()));
+        flags.u32(uint32_t(s.sources.size()));
+        // A source is the entry it names: its size and hash are that entry's.
         for (const DeltaSource& src : s.sources) {
-          w.u8(uint8_t(src.from));
-          w.str(src.path);
-          w.u64(src.size);
-          w.u8(src.hashBytes);
-          hashes.hashPrefix(src.hash, src.hashBytes);
+          auto from = entryIndex.find(src.path);
+          if (from == entryIndex.end())
+            throw PatchError(PatchErrorCode::Malformed, "manifest: delta source '" + src.path + "' is not an entry");
+          flags.u8(uint8_t(src.from));
+          flags.u32(from->second);
         }
       }
     }
     if (severalReleases)
-      for (uint32_t r : e.releaseStates) w.u32(r);
+      for (uint32_t r : e.releaseStates) flags.u32(r);
   }
   // A blob of one file has that file's full hash as its output hash.
   std::vector<std::vector<size_t>> members = blobMembers(m);
   for (size_t b = 0; b < m.blobs.size(); ++b)
     if (members[b].size() > 1) hashes.hash(m.blobs[b].outputHash);
-  w.append(hashes.take());
+  hashes.hash(m.keptListing);
+  w.u64(paths.size());
+  w.u64(flags.size());
+  w.u64(sizes.size());
+  for (Writer* column : {&paths, &flags, &sizes, &hashes}) w.append(column->take());
   return w.take();
 }
 
@@ -200,13 +219,14 @@ Manifest decodeManifest(const uint8_t* data, size_t size, uint64_t blobsBegin) {
   const uint64_t budget =
       std::min<uint64_t>(layout::kMaxManifestSize, kManifestMemoryFactor * size + kManifestMemorySlack);
   uint64_t held = 0;
-  auto hold = [&](uint64_t count, uint64_t bytesEach) {
+  // Blamed on the column being read, so a refusal says how far in it came.
+  auto hold = [&](const Reader& at, uint64_t count, uint64_t bytesEach) {
     held += count * bytesEach;  // counts are below 2^32 and sizes below 2^13: no overflow
     if (held > budget)
-      r.fail("a manifest too large to hold in memory (more than " + std::to_string(budget) + " bytes for its " +
-             std::to_string(size) + ")");
+      at.fail("a manifest too large to hold in memory (more than " + std::to_string(budget) + " bytes for its " +
+              std::to_string(size) + ")");
   };
-  hold(blobs, sizeof(BlobInfo));
+  hold(r, blobs, sizeof(BlobInfo));
   m.blobs.resize(blobs);
   uint64_t at = blobsBegin;
   for (BlobInfo& b : m.blobs) {
@@ -220,35 +240,47 @@ Manifest decodeManifest(const uint8_t* data, size_t size, uint64_t blobsBegin) {
   // An entry is at least a prefix and a path length, a kind and one state, and with several
   // releases a state count and a release index each.
   uint32_t entries = r.count(1 + 1 + 1 + 1 + (releases > 1 ? 1 + size_t(releases) : 0), UINT32_MAX, "entry count");
-  hold(entries, sizeof(Entry) + 4 * uint64_t(releases));
+  hold(r, entries, sizeof(Entry) + 4 * uint64_t(releases));
   m.entries.resize(entries);
+  // The columns (see encodeManifest); what follows them is the hashes.
+  const uint64_t pathBytes = r.u64(), flagBytes = r.u64(), sizeBytes = r.u64();
+  if (pathBytes > r.left() || flagBytes > r.left() - pathBytes || sizeBytes > r.left() - pathBytes - flagBytes)
+    r.fail("columns longer than the manifest");
+  Reader paths = r.column(size_t(pathBytes)), flags = r.column(size_t(flagBytes)), sizes = r.column(size_t(sizeBytes));
   std::vector<bool> keptAsNew;  // per old state, in order: written as "the new file"
   // Per blob, the state that first named it and holds its sources; later ones copy them.
   std::vector<OldState*> namedBy(blobs, nullptr);
+  // Where each blob was first named, and the entries its sources name, to be filled in once the
+  // entries' states and hashes are read.
+  struct Naming {
+    size_t entry, state;
+    std::vector<uint32_t> sourceEntries;
+  };
+  std::vector<Naming> namings;
   for (size_t i = 0; i < m.entries.size(); ++i) {
     Entry& e = m.entries[i];
-    uint32_t shared = r.u32();
-    if (shared > (i ? m.entries[i - 1].path.size() : 0)) r.fail("a path prefix longer than the path before");
-    e.path = (i ? m.entries[i - 1].path.substr(0, shared) : std::string()) + r.str(kMaxStringBytes);
-    if (e.path.size() > kMaxStringBytes) r.fail("a path longer than " + std::to_string(kMaxStringBytes) + " bytes");
+    uint32_t shared = paths.u32();
+    if (shared > (i ? m.entries[i - 1].path.size() : 0)) paths.fail("a path prefix longer than the path before");
+    e.path = (i ? m.entries[i - 1].path.substr(0, shared) : std::string()) + paths.str(kMaxStringBytes);
+    if (e.path.size() > kMaxStringBytes) paths.fail("a path longer than " + std::to_string(kMaxStringBytes) + " bytes");
     // Only the longest shared prefix is allowed, so each manifest has exactly one encoding.
     if (i && shared < e.path.size() && shared < m.entries[i - 1].path.size() &&
         e.path[shared] == m.entries[i - 1].path[shared])
-      r.fail("a path prefix shorter than the one shared");
-    hold(1, e.path.size());
-    e.newKind = r.kind();
+      paths.fail("a path prefix shorter than the one shared");
+    hold(paths, 1, e.path.size());
+    e.newKind = flags.kind();
     if (e.newKind == NodeKind::File) {
-      e.newSize = r.u64();
-      e.newHashBytes = r.hashLength();
+      e.newSize = sizes.u64();
+      e.newHashBytes = flags.hashLength();
     }
-    uint32_t states = releases == 1 ? 1 : r.count(1, releases, "old state count");
-    if (states == 0) r.fail("an entry without old states");
-    hold(states, sizeof(OldState));
+    uint32_t states = releases == 1 ? 1 : flags.count(1, releases, "old state count");
+    if (states == 0) flags.fail("an entry without old states");
+    hold(flags, states, sizeof(OldState));
     e.oldStates.resize(states);
     for (OldState& s : e.oldStates) {
-      if (r.peekU8() == kStateIsNewFile) {
-        r.u8();
-        if (e.newKind != NodeKind::File) r.fail("an old state that is the new file, where there is none");
+      if (flags.peekU8() == kStateIsNewFile) {
+        flags.u8();
+        if (e.newKind != NodeKind::File) flags.fail("an old state that is the new file, where there is none");
         s.kind = NodeKind::File;
         s.size = e.newSize;
         s.hashBytes = e.newHashBytes;
@@ -256,41 +288,40 @@ Manifest decodeManifest(const uint8_t* data, size_t size, uint64_t blobsBegin) {
         continue;
       }
       keptAsNew.push_back(false);
-      s.kind = r.kind();
+      s.kind = flags.kind();
       if (s.kind == NodeKind::File) {
-        s.size = r.u64();
-        s.hashBytes = r.hashLength();
+        s.size = sizes.u64();
+        s.hashBytes = flags.hashLength();
       }
-      uint8_t hasDelta = r.u8();
-      if (hasDelta > 1) r.fail("a delta flag " + std::to_string(hasDelta));
+      uint8_t hasDelta = flags.u8();
+      if (hasDelta > 1) flags.fail("a delta flag " + std::to_string(hasDelta));
       s.hasDelta = hasDelta == 1;
       if (s.hasDelta) {
-        s.blob = r.u32();
-        if (s.blob >= blobs) r.fail("a blob that does not exist");
-        if (const OldState* first = namedBy[s.blob]) {
-          hold(first->sources.size(), sizeof(DeltaSource));
-          for (const DeltaSource& src : first->sources) hold(1, src.path.size());
-          continue;
-        }
+        s.blob = flags.u32();
+        if (s.blob >= blobs) flags.fail("a blob that does not exist");
+        if (namedBy[s.blob]) continue;
         namedBy[s.blob] = &s;
-        uint32_t sources = r.count(1 + 1 + 1 + 1 + kMinHashBytes, kMaxDeltaSources, "source count");
-        hold(sources, sizeof(DeltaSource));
+        uint32_t sources = flags.count(1 + 1, kMaxDeltaSources, "source count");
+        hold(flags, sources, sizeof(DeltaSource));
         s.sources.resize(sources);
+        Naming naming{i, size_t(&s - e.oldStates.data()), {}};
         for (DeltaSource& src : s.sources) {
-          uint8_t from = r.u8();
-          if (from > 1) r.fail("a source origin " + std::to_string(from));
+          uint8_t from = flags.u8();
+          if (from > 1) flags.fail("a source origin " + std::to_string(from));
           src.from = SourceFrom(from);
-          src.path = r.str(kMaxStringBytes);
-          hold(1, src.path.size());
-          src.size = r.u64();
-          src.hashBytes = r.hashLength();
+          naming.sourceEntries.push_back(flags.u32());
+          if (naming.sourceEntries.back() >= entries) flags.fail("a source that is not an entry");
         }
+        namings.push_back(std::move(naming));
       }
     }
     e.releaseStates.resize(releases);
     if (releases > 1)
-      for (uint32_t& idx : e.releaseStates) idx = r.u32();
+      for (uint32_t& idx : e.releaseStates)
+        if ((idx = flags.u32()) >= states) flags.fail("a release in a state its entry does not have");
   }
+  for (const Reader* column : {&paths, &flags, &sizes})
+    if (!column->atEnd()) column->fail("bytes left at the end of a column");
   size_t state = 0;
   for (Entry& e : m.entries) {
     if (e.newKind == NodeKind::File) e.newHash = r.hashPrefix(e.newHashBytes);
@@ -302,8 +333,6 @@ Manifest decodeManifest(const uint8_t* data, size_t size, uint64_t blobsBegin) {
       if (s.kind == NodeKind::File) s.hash = r.hashPrefix(s.hashBytes);
       // Each manifest has one encoding: the new file kept as it is is written as such.
       if (!s.hasDelta && isNewFile(e, s)) r.fail("an old state that is the new file, written out");
-      if (s.hasDelta && namedBy[s.blob] != &s) continue;
-      for (DeltaSource& src : s.sources) src.hash = r.hashPrefix(src.hashBytes);
     }
   }
   std::vector<std::vector<size_t>> members = blobMembers(m);
@@ -317,10 +346,38 @@ Manifest decodeManifest(const uint8_t* data, size_t size, uint64_t blobsBegin) {
       m.blobs[b].outputHash = only.newHash;
     }
   }
-  if (!r.atEnd()) r.fail("bytes after the last hash");
+  m.keptListing = r.hash();
+  if (!r.atEnd()) r.fail("bytes after the kept files' listing hash");
+  for (const Naming& naming : namings) {
+    Entry& e = m.entries[naming.entry];
+    auto uses = std::find(e.releaseStates.begin(), e.releaseStates.end(), naming.state);
+    if (uses == e.releaseStates.end()) r.fail("a delta of '" + e.path + "' that no release starts from");
+    std::vector<DeltaSource>& sources = e.oldStates[naming.state].sources;
+    for (size_t k = 0; k < sources.size(); ++k) {
+      DeltaSource& src = sources[k];
+      const Entry& from = m.entries[naming.sourceEntries[k]];
+      hold(r, 1, from.path.size());
+      src.path = from.path;
+      if (src.from == SourceFrom::New) {
+        if (from.newKind != NodeKind::File) r.fail("a new source '" + from.path + "' that is no file");
+        src.size = from.newSize;
+        src.hash = from.newHash;
+        src.hashBytes = from.newHashBytes;
+        continue;
+      }
+      const OldState& there = releaseState(from, size_t(uses - e.releaseStates.begin()));
+      if (there.kind != NodeKind::File) r.fail("an old source '" + from.path + "' that is no file");
+      src.size = there.size;
+      src.hash = there.hash;
+      src.hashBytes = there.hashBytes;
+    }
+  }
   for (Entry& e : m.entries)
-    for (OldState& s : e.oldStates)
-      if (s.hasDelta && namedBy[s.blob] != &s) s.sources = namedBy[s.blob]->sources;
+    for (OldState& s : e.oldStates) {
+      if (!s.hasDelta || namedBy[s.blob] == &s) continue;
+      for (const DeltaSource& src : namedBy[s.blob]->sources) hold(r, 1, sizeof(DeltaSource) + src.path.size());
+      s.sources = namedBy[s.blob]->sources;
+    }
   return m;
 }
 

@@ -15,7 +15,7 @@ constexpr uint32_t kMaxDeltaSources = 64;
 // small records that decode into large structures could otherwise make a few bytes stand for
 // far more. Numbers take a byte or two and a kept file one byte for its old state, so a folder
 // entry with a long shared prefix takes about 40 times its bytes; files, with their hashes, 2 to
-// 12 times.
+// 25 times (a kept file's hash is 4 bytes).
 constexpr uint64_t kManifestMemoryFactor = 96;
 constexpr uint64_t kManifestMemorySlack = 1 << 20;
 

@@ -34,8 +34,8 @@ bool hasIndistinctStates(const std::vector<OldState>& states) {
 }
 
 // A short hash keeps zeros past its length, so it has one encoding.
-bool wellFormedHash(const Hash256& hash, uint8_t hashBytes) {
-  if (hashBytes < kMinHashBytes || hashBytes > kFullHashBytes) return false;
+bool wellFormedHash(const Hash256& hash, uint8_t hashBytes, uint8_t minBytes = kMinHashBytes) {
+  if (hashBytes < minBytes || hashBytes > kFullHashBytes) return false;
   for (size_t i = hashBytes; i < hash.bytes.size(); ++i)
     if (hash.bytes[i] != 0) return false;
   return true;
@@ -66,7 +66,9 @@ void refuseWorkFolder(const Entry& e) {
 
 // A delta's old sources must be there, as named, in every release whose state the delta starts
 // from; its new sources are new files of entries before its own, so they exist before it is
-// decoded and no two deltas can wait on each other.
+// decoded and no two deltas can wait on each other. A source is exactly the file its entry names
+// there (the encoding stores only which entry), told apart by at least kMinHashBytes: what a
+// delta reads is checked before it is decoded.
 void checkSources(const Manifest& m, const Entry& e, uint32_t stateIndex, const Entry& firstMember) {
   const OldState& s = e.oldStates[stateIndex];
   std::vector<size_t> releases;
@@ -76,14 +78,15 @@ void checkSources(const Manifest& m, const Entry& e, uint32_t stateIndex, const 
   uint64_t total = 0;
   for (const DeltaSource& src : s.sources) {
     checkPath(src.path, "a delta source of '" + e.path + "'");
-    if (!wellFormedHash(src.hash, src.hashBytes)) malformed("a delta source of '" + e.path + "' has a bad hash");
+    if (!wellFormedHash(src.hash, src.hashBytes))
+      malformed("a delta source of '" + e.path + "' is not told apart by at least 8 bytes of its hash");
     if (src.size > UINT64_MAX - total) malformed("delta sources of '" + e.path + "' overflow");
     total += src.size;
     const Entry* from = findEntry(m, src.path);
     if (src.from == SourceFrom::New) {
       if (!from || !(from < &firstMember))
         malformed("new source '" + src.path + "' of '" + e.path + "' is not an entry before its delta's first file");
-      if (from->newKind != NodeKind::File || !hashMatches(from->newHash, src.hash, src.hashBytes) ||
+      if (from->newKind != NodeKind::File || from->newHash != src.hash || from->newHashBytes != src.hashBytes ||
           from->newSize != src.size)
         malformed("new source '" + src.path + "' of '" + e.path + "' is not that file of the new release");
       continue;
@@ -91,8 +94,8 @@ void checkSources(const Manifest& m, const Entry& e, uint32_t stateIndex, const 
     for (size_t r : releases) {
       if (!from) malformed("delta source '" + src.path + "' is not an entry");
       const OldState& there = releaseState(*from, r);
-      if (there.kind != NodeKind::File || src.hashBytes > there.hashBytes ||
-          !hashMatches(there.hash, src.hash, src.hashBytes) || there.size != src.size)
+      if (there.kind != NodeKind::File || there.hashBytes != src.hashBytes || there.hash != src.hash ||
+          there.size != src.size)
         malformed("delta source '" + src.path + "' of '" + e.path + "' is not in old release " + std::to_string(r));
     }
   }
@@ -151,7 +154,9 @@ void checkEntry(const Manifest& m, const Entry& e, const std::vector<std::vector
     malformed("'" + e.path + "' does not give a state for every old release");
   if (e.newKind != NodeKind::File && (e.newSize != 0 || e.newHash != Hash256() || e.newHashBytes != kFullHashBytes))
     malformed("'" + e.path + "' has a size or hash but is no file");
-  if (e.newKind == NodeKind::File && !wellFormedHash(e.newHash, e.newHashBytes))
+  // A kept file is proven with the others by the listing hash; its own hash only tells it apart.
+  const uint8_t newMinBytes = isKeptFile(e) ? kMinKeptHashBytes : kMinHashBytes;
+  if (e.newKind == NodeKind::File && !wellFormedHash(e.newHash, e.newHashBytes, newMinBytes))
     malformed("'" + e.path + "' has a new hash of a bad length");
   std::vector<bool> used(e.oldStates.size());
   for (uint32_t idx : e.releaseStates) {
@@ -165,7 +170,7 @@ void checkEntry(const Manifest& m, const Entry& e, const std::vector<std::vector
     if (!used[i]) malformed("'" + e.path + "' has a state no release is in");
     if (s.kind != NodeKind::File && (s.size != 0 || s.hash != Hash256() || s.hashBytes != kFullHashBytes))
       malformed("'" + e.path + "' has an old size or hash but was no file");
-    if (s.kind == NodeKind::File && !wellFormedHash(s.hash, s.hashBytes))
+    if (s.kind == NodeKind::File && !wellFormedHash(s.hash, s.hashBytes, isNewFile(e, s) ? newMinBytes : kMinHashBytes))
       malformed("'" + e.path + "' has an old hash of a bad length");
     everPresent |= s.kind != NodeKind::Absent;
     bool alreadyNew = isNewFile(e, s);

@@ -162,12 +162,20 @@ void truncateHash(vxpatch::Hash256& hash, uint8_t bytes) {
 // Hashes only tell apart the files a path may hold (the new one, and old states of its size):
 // the content the applier makes is proven by its blob's full output hash, and a file it finds
 // new or old only decides what it does there (docs/patch-format.md). Sources are checked the same
-// way, as what they decode to is proven too.
+// way, as what they decode to is proven too; a source is the file of the entry it names, so it
+// takes that file's hash. Kept files are proven together by the listing hash, so each keeps only
+// enough to be told from itself changed, unless a delta reads it.
 void shortenHashes(vxpatch::Manifest& m, const std::vector<DeltaJob>& jobs) {
   // The one file of a delta keeps its full hash: it is the delta's output hash too.
-  std::set<std::string> alone;
-  for (const DeltaJob& job : jobs)
+  std::set<std::string> alone, read;
+  for (const DeltaJob& job : jobs) {
     if (job.outputs.size() == 1) alone.insert(job.outputs[0].path);
+    for (const vxpatch::DeltaSource& src : job.sources) read.insert(src.path);
+  }
+  vxpatch::KeptListing kept;
+  for (const vxpatch::Entry& e : m.entries)
+    if (vxpatch::isKeptFile(e)) kept.add(e.path, e.newSize, e.newHash);
+  m.keptListing = kept.finish();
   for (vxpatch::Entry& e : m.entries) {
     std::vector<std::pair<vxpatch::Hash256, uint64_t>> files;  // distinct contents the path may hold
     if (e.newKind == NodeKind::File) files.push_back({e.newHash, e.newSize});
@@ -185,19 +193,27 @@ void shortenHashes(vxpatch::Manifest& m, const std::vector<DeltaJob>& jobs) {
       return bytes;
     };
     if (e.newKind == NodeKind::File) {
-      e.newHashBytes = alone.count(e.path) ? vxpatch::kFullHashBytes : tellApart(e.newHash, e.newSize);
+      e.newHashBytes = alone.count(e.path)                             ? vxpatch::kFullHashBytes
+                       : vxpatch::isKeptFile(e) && !read.count(e.path) ? vxpatch::kMinKeptHashBytes
+                                                                       : tellApart(e.newHash, e.newSize);
       truncateHash(e.newHash, e.newHashBytes);
     }
     for (size_t k = 0; k < e.oldStates.size(); ++k) {
       vxpatch::OldState& s = e.oldStates[k];
       if (s.kind == NodeKind::File) s.hashBytes = keptAsNew[k] ? e.newHashBytes : tellApart(s.hash, s.size);
       truncateHash(s.hash, s.hashBytes);
-      for (vxpatch::DeltaSource& src : s.sources) {
-        src.hashBytes = vxpatch::kMinHashBytes;
-        truncateHash(src.hash, src.hashBytes);
-      }
     }
   }
+  for (vxpatch::Entry& e : m.entries)
+    for (size_t k = 0; k < e.oldStates.size(); ++k) {
+      size_t release = size_t(std::find(e.releaseStates.begin(), e.releaseStates.end(), k) - e.releaseStates.begin());
+      for (vxpatch::DeltaSource& src : e.oldStates[k].sources) {
+        const vxpatch::Entry& from = *vxpatch::findEntry(m, src.path);
+        const bool isNew = src.from == vxpatch::SourceFrom::New;
+        src.hash = isNew ? from.newHash : vxpatch::releaseState(from, release).hash;
+        src.hashBytes = isNew ? from.newHashBytes : vxpatch::releaseState(from, release).hashBytes;
+      }
+    }
 }
 
 }  // namespace

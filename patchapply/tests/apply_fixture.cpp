@@ -1,5 +1,6 @@
 #include "apply_fixture.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "patchapply/posix_file_system.h"
@@ -78,6 +79,18 @@ ApplyResult applyTo(const std::filesystem::path& folder, const std::vector<uint8
   PosixFileSystem posix(folder.string());
   vxpatch::MemoryByteSource source(patch);
   return applyPatch(source, 0, through ? *through : posix, observer);
+}
+
+std::vector<uint8_t> keptFileSharingAShortHashWith(const std::string& lookalike) {
+  vxpatch::Hash256 prefix = vxpatch::sha256(lookalike.data(), lookalike.size());
+  std::fill(prefix.bytes.begin() + vxpatch::kMinKeptHashBytes, prefix.bytes.end(), uint8_t(0));
+  return buildEditedPatch({oldGame()}, newGame(), [&](vxpatch::Manifest& m) {
+    for (vxpatch::Entry& e : m.entries) {
+      if (e.path != "unchanged.txt") continue;
+      e.newHash = e.oldStates.at(0).hash = prefix;
+      e.newHashBytes = e.oldStates.at(0).hashBytes = vxpatch::kMinKeptHashBytes;
+    }
+  });
 }
 
 }  // namespace vxapply::testing

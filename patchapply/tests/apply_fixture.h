@@ -19,6 +19,11 @@ Tree newGame();
 // The patch from oldGame() to newGame(), built once.
 const std::vector<uint8_t>& gamePatch();
 
+// The game patch, but its kept file unchanged.txt is told apart by the first kMinKeptHashBytes
+// bytes of `lookalike`'s hash, as if the two shared them by chance; the listing hash stays the
+// release's.
+std::vector<uint8_t> keptFileSharingAShortHashWith(const std::string& lookalike);
+
 class Recorder : public ApplyObserver {
  public:
   std::vector<std::string> calls;

@@ -300,6 +300,39 @@ TEST_F(ApplyTest, FileTakenForAnOldVersionByItsShortHashIsCaughtByTheNewHash) {
   EXPECT_EQ(readTree(game.path()), withParents(before));
 }
 
+// A kept file is told apart by a few bytes of its hash only; one changed by the player that still
+// has them passes on its own, and the listing hash over all kept files stops the run before the
+// first write. A kept file that fails its own check is named and the run goes on without it.
+TEST_F(ApplyTest, KeptFilesAreProvenTogetherBeforeAnythingIsWritten) {
+  const std::string edited = "THE SAME in both";  // as long as the release's: only the hash tells
+  struct Case {
+    const char* name;
+    std::string lookalike;  // whose short hash the patch gives unchanged.txt
+    std::string content;    // what the folder holds there
+    ResultCode want;
+    size_t warnings;
+  } cases[] = {
+      {"as released", "the same in both", "the same in both", ResultCode::Ok, 0},
+      {"changed, short hash shared", edited, edited, ResultCode::WrongResult, 0},
+      {"changed, short hash differs", "the same in both", edited, ResultCode::Ok, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Tree before = oldGame();
+    before["unchanged.txt"] = file(c.content);
+    TempFolder folder;
+    writeTree(folder.path(), before);
+    Recorder recorder;
+    ApplyResult result = applyTo(folder.path(), keptFileSharingAShortHashWith(c.lookalike), recorder);
+    EXPECT_EQ(result.code, c.want) << result.message;
+    EXPECT_EQ(recorder.count("warning wpt0036"), c.warnings);
+    Tree after = newGame();
+    after["unchanged.txt"] = file(c.content);
+    EXPECT_EQ(readTree(folder.path()), withParents(c.want == ResultCode::Ok ? after : before));
+    EXPECT_EQ(recorder.count("begin"), c.want == ResultCode::Ok ? 8u : 0u);
+  }
+}
+
 TEST_F(ApplyTest, DamagedPatchChangesNothing) {
   const std::vector<uint8_t>& good = patch();
   std::vector<std::vector<uint8_t>> damaged;

@@ -55,6 +55,38 @@ TEST(VerifyFolder, TellsOldNewAndNeither) {
   }
 }
 
+// Kept files that each pass their short hash but are not, all together, the ones the patch lists
+// make the folder no release: the new one is not told from the old by them, so neither is named.
+TEST(VerifyFolder, KeptFilesAreJudgedTogether) {
+  const std::string edited = "THE SAME in both";  // as long as the release's: only the hash tells
+  struct Case {
+    const char* name;
+    std::string lookalike, content;
+    bool keptFilesChanged;
+    std::vector<size_t> oldReleases;
+  } cases[] = {
+      {"as released", "the same in both", "the same in both", false, {0}},
+      {"changed, short hash shared", edited, edited, true, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> patch = keptFileSharingAShortHashWith(c.lookalike);
+    vxpatch::MemoryByteSource source(patch);
+    vxpatch::PatchReader reader(source);
+    for (Tree tree : {oldGame(), newGame()}) {
+      tree["unchanged.txt"] = file(c.content);
+      TempFolder folder;
+      writeTree(folder.path(), tree);
+      PosixFileSystem posix(folder.path().string());
+      FolderVerdict verdict = verifyFolder(reader.manifest(), posix);
+      EXPECT_EQ(verdict.keptFilesChanged, c.keptFilesChanged);
+      bool isNewTree = tree.count("added/sub/new.txt") == 1;
+      EXPECT_EQ(verdict.isNew, isNewTree && !c.keptFilesChanged);
+      EXPECT_EQ(verdict.oldReleases, isNewTree ? std::vector<size_t>{} : c.oldReleases);
+    }
+  }
+}
+
 // A patch that lists no path tells no folder apart: any folder is "nothing to compare", never
 // its new release.
 TEST(VerifyFolder, AnEmptyPatchComparesNothing) {

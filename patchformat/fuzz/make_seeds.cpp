@@ -1,4 +1,5 @@
 // Writes a few valid manifests into a folder, as the fuzzer's starting corpus.
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -40,9 +41,30 @@ Entry file(const std::string& path, uint8_t content, size_t releases, uint32_t b
   same.kind = NodeKind::File;
   same.size = e.newSize;
   same.hash = e.newHash;
-  e.oldStates = {old, same};
+  // With one release there is one state, and no release could have the new file already.
+  e.oldStates = {old};
+  if (releases > 1) e.oldStates.push_back(same);
   e.releaseStates.assign(releases, 0);
   if (releases > 1) e.releaseStates.back() = 1;
+  return e;
+}
+
+// The same in every release: told apart by a few bytes of its hash, proven by the listing hash.
+Entry kept(const std::string& path, uint8_t content, size_t releases) {
+  Entry e;
+  e.path = path;
+  e.newKind = NodeKind::File;
+  e.newSize = 1;
+  e.newHash = sha256(&content, 1);
+  std::fill(e.newHash.bytes.begin() + kMinKeptHashBytes, e.newHash.bytes.end(), uint8_t(0));
+  e.newHashBytes = kMinKeptHashBytes;
+  OldState same;
+  same.kind = NodeKind::File;
+  same.size = e.newSize;
+  same.hash = e.newHash;
+  same.hashBytes = e.newHashBytes;
+  e.oldStates = {same};
+  e.releaseStates.assign(releases, 0);
   return e;
 }
 
@@ -51,7 +73,9 @@ Manifest sample(size_t releases) {
   for (size_t r = 0; r < releases; ++r) m.oldReleases.push_back("1." + std::to_string(r));
   m.newRelease = "2.0";
   m.entries = {folder("data", releases), file("data/a.bin", 1, releases, 0, false),
-               file("data/ab.bin", 2, releases, 1, true), file("game.exe", 3, releases, 2, false)};
+               file("data/ab.bin", 2, releases, 1, true), file("game.exe", 3, releases, 2, false),
+               kept("readme.txt", 4, releases)};
+  m.keptListing = sha256("listing", 7);
   uint64_t at = 104;
   for (uint32_t i = 0; i < 3; ++i) {
     BlobInfo b;

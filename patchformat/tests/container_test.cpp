@@ -93,18 +93,26 @@ Sample sample() {
       entry("data/a.bin", NodeKind::File, "a2", {withDelta(fileState("a1"), 0, groupSources()), fileState("a2")},
             {0, 1}),
       entry("data/moved.bin", NodeKind::File, "moved",
-            {withDelta(kindState(NodeKind::Absent), 1, {shortened(source("old.bin", "o"), 8)})}, {0, 0}),
+            {withDelta(kindState(NodeKind::Absent), 1, {shortened(source("old.bin", "o"), 12)})}, {0, 0}),
       entry("gone", NodeKind::Absent, "", {kindState(NodeKind::Directory), kindState(NodeKind::Absent)}, {0, 1}),
       entry("old.bin", NodeKind::Absent, "", {shortened(fileState("o"), 12)}, {0, 0}),
       entry("readme.txt", NodeKind::File, "r2",
             {withDelta(kindState(NodeKind::Absent), 2, {}),
              withDelta(shortened(fileState("r1"), 8), 3,
                        {shortened(source("readme.txt", "r1"), 8), shortened(source("old.bin", "o"), 12),
-                        shortened(newSource("data/moved.bin", "moved"), 8)})},
+                        newSource("data/moved.bin", "moved")})},
             {0, 1}),
       // Made by blob 0 too, after data/a.bin: one delta for both.
       entry("zz.bin", NodeKind::File, "z2", {withDelta(fileState("z1"), 0, groupSources()), fileState("z2")}, {0, 1}),
+      // Kept in both releases: told apart by a few bytes, proven with the other kept files.
+      entry("zzz.txt", NodeKind::File, "kept", {shortened(fileState("kept"), kMinKeptHashBytes)}, {0, 0}),
   };
+  KeptListing kept;
+  kept.add("zzz.txt", 4, hashOf("kept"));
+  m.keptListing = kept.finish();
+  Entry& z = m.entries[7];
+  z.newHashBytes = kMinKeptHashBytes;
+  z.newHash = z.oldStates[0].hash;
   // A made file's hash need only tell it apart: its blob's output hash proves it.
   // A file made alone has the blob's output hash.
   Entry& a = m.entries[1];
@@ -174,13 +182,14 @@ Bytes golden(const char* name) {
 // whatever later writers (and the codec's compression of the manifest) make of the same sample.
 TEST(Container, PinnedFormat5PatchStillReads) {
   Bytes patch = golden("format5-sample.vxp");
-  ASSERT_EQ(patch.size(), 799u);
+  ASSERT_EQ(patch.size(), 816u);
   MemoryByteSource src(patch);
   PatchReader reader(src);
   reader.verifyAll();
   Sample s = sample();
   const Manifest& m = reader.manifest();
   EXPECT_EQ(reader.formatVersion(), 5u);
+  EXPECT_EQ(m.keptListing, s.manifest.keptListing);
   ASSERT_EQ(m.blobs.size(), s.blobs.size());
   for (uint32_t i = 0; i < m.blobs.size(); ++i) {
     EXPECT_EQ(readBlob(reader, i), s.blobs[i]);
@@ -191,6 +200,7 @@ TEST(Container, PinnedFormat5PatchStillReads) {
   for (size_t i = 0; i < m.entries.size(); ++i) {
     EXPECT_EQ(m.entries[i].path, s.manifest.entries[i].path);
     EXPECT_EQ(m.entries[i].newHash, s.manifest.entries[i].newHash);
+    EXPECT_EQ(m.entries[i].newHashBytes, s.manifest.entries[i].newHashBytes);
     EXPECT_EQ(m.entries[i].releaseStates, s.manifest.entries[i].releaseStates);
   }
 }
@@ -203,6 +213,7 @@ TEST(Container, RoundTripsManifestAndBlobs) {
   EXPECT_EQ(reader.formatVersion(), 5u);
   EXPECT_EQ(reader.totalLength(), patch.size());
   const Manifest& m = reader.manifest();
+  EXPECT_EQ(m.keptListing, s.manifest.keptListing);
   EXPECT_EQ(m.oldReleases, s.manifest.oldReleases);
   EXPECT_EQ(m.newRelease, "2.0");
   ASSERT_EQ(m.entries.size(), s.manifest.entries.size());
@@ -222,6 +233,7 @@ TEST(Container, RoundTripsManifestAndBlobs) {
       ASSERT_EQ(got.oldStates[k].sources.size(), want.oldStates[k].sources.size());
       for (size_t j = 0; j < got.oldStates[k].sources.size(); ++j) {
         EXPECT_EQ(got.oldStates[k].sources[j].path, want.oldStates[k].sources[j].path);
+        EXPECT_EQ(got.oldStates[k].sources[j].size, want.oldStates[k].sources[j].size);
         EXPECT_EQ(got.oldStates[k].sources[j].from, want.oldStates[k].sources[j].from);
         EXPECT_EQ(got.oldStates[k].sources[j].hash, want.oldStates[k].sources[j].hash);
         EXPECT_EQ(got.oldStates[k].sources[j].hashBytes, want.oldStates[k].sources[j].hashBytes);
@@ -234,6 +246,8 @@ TEST(Container, RoundTripsManifestAndBlobs) {
   EXPECT_EQ(changeFrom(m.entries[4], releaseState(m.entries[4], 0)), Change::Remove);
   EXPECT_EQ(changeFrom(m.entries[5], releaseState(m.entries[5], 0)), Change::Add);
   EXPECT_EQ(blobMembers(m)[0], (std::vector<size_t>{1, 6}));
+  EXPECT_TRUE(isKeptFile(m.entries[7]));
+  EXPECT_FALSE(isKeptFile(m.entries[1]));
 
   uint64_t last = 0;
   reader.verifyAll([&](uint64_t done, uint64_t total) {
@@ -364,13 +378,11 @@ TEST(Container, HostileManifestsAreRefused) {
     void (*spoil)(Sample&);
     PatchErrorCode want;
   } cases[] = {
-      {"escaping path", [](Sample& s) { s.manifest.entries[4].path = "../old.bin"; }, PatchErrorCode::UnsafePath},
-      {"absolute path", [](Sample& s) { s.manifest.entries[4].path = "/old.bin"; }, PatchErrorCode::UnsafePath},
-      {"drive letter", [](Sample& s) { s.manifest.entries[4].path = "c:old.bin"; }, PatchErrorCode::UnsafePath},
-      {"device name", [](Sample& s) { s.manifest.entries[4].path = "nul.bin"; }, PatchErrorCode::UnsafePath},
-      {"escaping source", [](Sample& s) { s.manifest.entries[2].oldStates[0].sources[0].path = "../../etc/passwd"; },
-       PatchErrorCode::UnsafePath},
-      {"case twins", [](Sample& s) { s.manifest.entries[4].path = "GONE"; }, PatchErrorCode::UnsafePath},
+      {"escaping path", [](Sample& s) { s.manifest.entries[3].path = "../gone"; }, PatchErrorCode::UnsafePath},
+      {"absolute path", [](Sample& s) { s.manifest.entries[3].path = "/gone"; }, PatchErrorCode::UnsafePath},
+      {"drive letter", [](Sample& s) { s.manifest.entries[3].path = "c:gone"; }, PatchErrorCode::UnsafePath},
+      {"device name", [](Sample& s) { s.manifest.entries[3].path = "nul.bin"; }, PatchErrorCode::UnsafePath},
+      {"case twins", [](Sample& s) { s.manifest.entries[3].path = "DATA"; }, PatchErrorCode::UnsafePath},
       {"the updater's work folder",
        [](Sample& s) {
          s.manifest.entries.insert(s.manifest.entries.begin(), entry(".VxUpdate-Work", NodeKind::Directory, "",
@@ -384,10 +396,8 @@ TEST(Container, HostileManifestsAreRefused) {
       {"label of invalid UTF-8", [](Sample& s) { s.manifest.newRelease = "2.0\xFF"; }, PatchErrorCode::Malformed},
       {"unsorted", [](Sample& s) { std::swap(s.manifest.entries[4], s.manifest.entries[5]); },
        PatchErrorCode::Malformed},
-      {"duplicate", [](Sample& s) { s.manifest.entries[5].path = "old.bin"; }, PatchErrorCode::Malformed},
+      {"duplicate", [](Sample& s) { s.manifest.entries[3].path = "data/moved.bin"; }, PatchErrorCode::Malformed},
       {"missing parent", [](Sample& s) { s.manifest.entries.erase(s.manifest.entries.begin()); },
-       PatchErrorCode::Malformed},
-      {"source not in release", [](Sample& s) { s.manifest.entries[2].oldStates[0].sources[0].hash = hashOf("x"); },
        PatchErrorCode::Malformed},
       {"blob out of range", [](Sample& s) { s.manifest.entries[1].oldStates[0].blob = 99; }, PatchErrorCode::Malformed},
       {"blob unused", [](Sample& s) { s.manifest.entries[1].oldStates[0].blob = 1; }, PatchErrorCode::Malformed},
@@ -415,17 +425,38 @@ TEST(Container, HostileManifestsAreRefused) {
       {"new source is its reader",
        [](Sample& s) { s.manifest.entries[5].oldStates[1].sources[2] = newSource("readme.txt", "r2"); },
        PatchErrorCode::Malformed},
-      {"new source with another hash",
-       [](Sample& s) { s.manifest.entries[5].oldStates[1].sources[2] = newSource("data/moved.bin", "moveX"); },
-       PatchErrorCode::Malformed},
       {"new source that is only an old file",
        [](Sample& s) { s.manifest.entries[5].oldStates[1].sources[2] = newSource("old.bin", "o"); },
        PatchErrorCode::Malformed},
       {"new source that is a folder",
        [](Sample& s) { s.manifest.entries[5].oldStates[1].sources[2] = newSource("data", ""); },
        PatchErrorCode::Malformed},
-      {"new source that is no entry",
-       [](Sample& s) { s.manifest.entries[5].oldStates[1].sources[2] = newSource("data/b.bin", "moved"); },
+      {"old source that is no file in the release its delta starts from",
+       [](Sample& s) { s.manifest.entries[5].oldStates[1].sources[0] = source("gone", ""); },
+       PatchErrorCode::Malformed},
+      {"old source that is another file in another release of its delta",
+       [](Sample& s) { s.manifest.entries[2].oldStates[0].sources[0] = source("data/a.bin", "a1"); },
+       PatchErrorCode::Malformed},
+      {"old source told apart by the few bytes of a kept file",
+       [](Sample& s) {
+         s.manifest.entries[5].oldStates[1].sources[1] = shortened(source("zzz.txt", "kept"), kMinKeptHashBytes);
+       },
+       PatchErrorCode::Malformed},
+      {"kept file told apart by fewer bytes than allowed",
+       [](Sample& s) {
+         Entry& e = s.manifest.entries[7];
+         e.newHashBytes = kMinKeptHashBytes - 1;
+         e.newHash.bytes[kMinKeptHashBytes - 1] = 0;
+         e.oldStates[0] = shortened(e.oldStates[0], kMinKeptHashBytes - 1);
+       },
+       PatchErrorCode::Malformed},
+      {"made file told apart by as few bytes as a kept file",
+       [](Sample& s) {
+         Entry& e = s.manifest.entries[6];
+         e.newHashBytes = kMinKeptHashBytes;
+         std::fill(e.newHash.bytes.begin() + kMinKeptHashBytes, e.newHash.bytes.end(), uint8_t(0));
+         e.oldStates[1] = shortened(e.oldStates[1], kMinKeptHashBytes);
+       },
        PatchErrorCode::Malformed},
       {"old source that exists only as new",
        [](Sample& s) { s.manifest.entries[5].oldStates[1].sources[2].from = SourceFrom::Old; },
@@ -448,19 +479,6 @@ TEST(Container, HostileManifestsAreRefused) {
              withDelta(shortened(fileState("a2"), 8), 0, {shortened(source("data/a.bin", "a2"), 8)})};
          s.manifest.entries[1].releaseStates = {0, 0};
        },
-       PatchErrorCode::Malformed},
-      {"old source longer than the state it names",
-       [](Sample& s) { s.manifest.entries[5].oldStates[1].sources[1] = source("old.bin", "o"); },
-       PatchErrorCode::Malformed},
-      {"old source whose short hash differs",
-       [](Sample& s) { s.manifest.entries[5].oldStates[1].sources[0] = shortened(source("readme.txt", "r9"), 8); },
-       PatchErrorCode::Malformed},
-      {"new source whose short hash differs",
-       [](Sample& s) {
-         s.manifest.entries[5].oldStates[1].sources[2] = shortened(newSource("data/moved.bin", "mov"), 8);
-       },
-       PatchErrorCode::Malformed},
-      {"source sizes overflow", [](Sample& s) { s.manifest.entries[5].oldStates[1].sources[1].size = UINT64_MAX; },
        PatchErrorCode::Malformed},
       {"new source after the first file of its delta",
        [](Sample& s) {
@@ -493,17 +511,45 @@ TEST(Container, HostileManifestsAreRefused) {
   }
 }
 
+// A source is stored as the entry it names, so the writer refuses one that is not that entry's
+// file (or no entry at all) rather than write what would read back as another manifest.
+TEST(Container, WriterRefusesSourcesThatAreNotTheirEntrysFile) {
+  struct Case {
+    const char* what;
+    void (*spoil)(Sample&);
+  } cases[] = {
+      {"escaping source", [](Sample& s) { s.manifest.entries[2].oldStates[0].sources[0].path = "../../etc/passwd"; }},
+      {"no entry", [](Sample& s) { s.manifest.entries[5].oldStates[1].sources[2] = newSource("data/b.bin", "moved"); }},
+      {"old hash", [](Sample& s) { s.manifest.entries[2].oldStates[0].sources[0].hash = hashOf("x"); }},
+      {"new hash",
+       [](Sample& s) { s.manifest.entries[5].oldStates[1].sources[2] = newSource("data/moved.bin", "mov"); }},
+      {"longer than its state",
+       [](Sample& s) { s.manifest.entries[5].oldStates[1].sources[1] = source("old.bin", "o"); }},
+      {"shorter than its state",
+       [](Sample& s) { s.manifest.entries[5].oldStates[1].sources[1] = shortened(source("old.bin", "o"), 8); }},
+      {"size", [](Sample& s) { s.manifest.entries[5].oldStates[1].sources[1].size = UINT64_MAX; }},
+  };
+  ASSERT_NO_THROW(write(sample()));
+  for (const Case& c : cases) {
+    Sample s = sample();
+    c.spoil(s);
+    EXPECT_THROW(write(s), PatchError) << c.what;
+  }
+}
+
 // A source is read from the old or the new folder; any other origin is refused.
 TEST(Container, UnknownSourceOriginIsRefused) {
   Bytes manifest = encodeManifest(sample().manifest);
-  std::string named = std::string("\x0e") + "data/moved.bin";
+  // readme.txt's second state: three sources, (origin, entry) each, the last data/moved.bin's new file.
+  const Bytes named = {3, 0, 5, 0, 4, 1, 2};
   auto at = std::search(manifest.begin(), manifest.end(), named.begin(), named.end());
   ASSERT_NE(at, manifest.end());
-  ASSERT_EQ(at[-1], 1);  // from the new folder
+  ASSERT_EQ(std::search(at + 1, manifest.end(), named.begin(), named.end()), manifest.end());
+  at += 5;  // the last source's origin
   Bytes area;
   for (const Bytes& b : sample().blobs) area.insert(area.end(), b.begin(), b.end());
   EXPECT_EQ(check(seal(manifest, area)), std::nullopt);
-  at[-1] = 2;
+  at[0] = 2;
   EXPECT_EQ(check(seal(manifest, area)), PatchErrorCode::Malformed);
 }
 
@@ -646,8 +692,9 @@ TEST(Container, DecodedManifestIsHeldInMemoryBoundedByItsSize) {
 
 TEST(Container, PathPrefixesAreChecked) {
   Bytes manifest = encodeManifest(sample().manifest);
-  // The first entry follows the labels, the blob table (size, scratch, hash) and the entry count.
-  size_t firstEntryAt = 1 + (1 + 3) * 2 + (1 + 3) + 1 + 4 * (1 + 1 + 32) + 1;
+  // The first entry's path follows the labels, the blob table (size, scratch, hash), the entry
+  // count and the lengths of the paths, flags and sizes columns, a byte each.
+  size_t firstEntryAt = 1 + (1 + 3) * 2 + (1 + 3) + 1 + 4 * (1 + 1 + 32) + 1 + 3;
   ASSERT_EQ(manifest[firstEntryAt], 0u);
   manifest[firstEntryAt] = 1;
   EXPECT_EQ(check(seal(manifest, {})), PatchErrorCode::Malformed);

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "patchapply/kept_files.h"
 #include "patchapply/verify_folder.h"
 #include "patchkit/cli/command_line.h"
 #include "patchkit/cli/commands.h"
@@ -91,6 +92,7 @@ void printText(const std::string& patch, const std::string& folder, const vxpatc
                 verdict.notNew.size());
   for (const vxapply::PathDifference& d : verdict.notNew)
     std::printf("  %s: %s\n", d.path.c_str(), describe(m, d).c_str());
+  if (verdict.keptFilesChanged) std::printf("  %s\n", vxapply::kKeptFilesChanged);
 }
 
 void printJsonVerdict(const vxpatch::Manifest& m, const vxapply::FolderVerdict& verdict) {
@@ -117,7 +119,7 @@ void printJsonVerdict(const vxpatch::Manifest& m, const vxapply::FolderVerdict& 
     }
     json.endObject();
   }
-  printJson(json.endArray().endObject());
+  printJson(json.endArray().key("keptFilesChanged").boolean(verdict.keptFilesChanged).endObject());
 }
 
 }  // namespace

@@ -43,7 +43,8 @@ TEST(PatchkitJson, BuildVerifyAndInfoWithAwkwardNames) {
                              "{\"path\":\"a.txt\",\"found\":\"old\",\"kind\":\"file\",\"releases\":[1]},"
                              "{\"path\":\"gone.txt\",\"found\":\"old\",\"kind\":\"file\",\"releases\":[1]},"
                              "{\"path\":\"sub\",\"found\":\"old\",\"kind\":\"absent\",\"releases\":[1]},"
-                             "{\"path\":\"sub/new.txt\",\"found\":\"old\",\"kind\":\"absent\",\"releases\":[1]}]}\n");
+                             "{\"path\":\"sub/new.txt\",\"found\":\"old\",\"kind\":\"absent\",\"releases\":[1]}],"
+                             "\"keptFilesChanged\":false}\n");
   writeFile(temp / "v1/a.txt", "changed by hand");
   Outcome neither = patchkit(temp, "verify --json " + shellWord(out) + " " + shellWord(temp / "v1"));
   EXPECT_EQ(neither.status, 4);
@@ -53,7 +54,9 @@ TEST(PatchkitJson, BuildVerifyAndInfoWithAwkwardNames) {
       << neither.out;
   Outcome isNew = patchkit(temp, "verify --json " + shellWord(out) + " " + shellWord(temp / "v2"));
   EXPECT_EQ(isNew.status, 0);
-  EXPECT_EQ(isNew.out, "{\"verdict\":\"new\",\"newRelease\":\"2.0\",\"oldReleases\":[],\"differences\":[]}\n");
+  EXPECT_EQ(isNew.out,
+            "{\"verdict\":\"new\",\"newRelease\":\"2.0\",\"oldReleases\":[],\"differences\":[],"
+            "\"keptFilesChanged\":false}\n");
 
   Outcome info = patchkit(temp, "info --json --files " + shellWord(out));
   ASSERT_EQ(info.status, 0) << info.err;

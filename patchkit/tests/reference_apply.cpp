@@ -51,13 +51,15 @@ Tree applyByHand(const vxpatch::PatchReader& reader, const fs::path& oldFolder, 
   Tree tree;
   const vxpatch::Manifest& m = reader.manifest();
   std::vector<std::vector<size_t>> members = vxpatch::blobMembers(m);
+  vxpatch::KeptListing kept;
   for (const vxpatch::Entry& e : m.entries) {
     const vxpatch::OldState& s = vxpatch::releaseState(e, release);
     expectState(oldFolder, e, s);
     if (e.newKind == vxpatch::NodeKind::Directory) tree[e.path] = folderNode();
     if (e.newKind != vxpatch::NodeKind::File) continue;
     if (!s.hasDelta) {
-      tree[e.path] = readFile(oldFolder / fs::u8path(e.path));
+      const std::string& content = (tree[e.path] = readFile(oldFolder / fs::u8path(e.path))).content;
+      if (vxpatch::isKeptFile(e)) kept.add(e.path, content.size(), vxpatch::sha256(content.data(), content.size()));
       continue;
     }
     std::vector<std::unique_ptr<vxcodec::ByteSource>> parts;
@@ -71,7 +73,8 @@ Tree applyByHand(const vxpatch::PatchReader& reader, const fs::path& oldFolder, 
     // Within the scratch the patch declares, as the applier allows no more.
     TempFolder scratchFolder("vxscratch");
     std::unique_ptr<vxapply::FileSystem> fs = vxbuild::openFolder(scratchFolder.path());
-    vxapply::ScratchFiles scratch(*fs, [](size_t n) { return std::to_string(n); }, m.blobs[s.blob].scratch);
+    vxapply::ScratchFiles scratch(
+        *fs, [](size_t n) { return std::to_string(n); }, m.blobs[s.blob].scratch);
     vxcodec::decodeContentDelta(old, *reader.openBlob(s.blob), out, scratch);
     if (vxpatch::sha256(out.bytes.data(), out.bytes.size()) != m.blobs[s.blob].outputHash)
       throw std::runtime_error("the delta for '" + e.path + "' does not give its files");
@@ -87,6 +90,7 @@ Tree applyByHand(const vxpatch::PatchReader& reader, const fs::path& oldFolder, 
       throw std::runtime_error("the delta for '" + e.path + "' does not give the new file");
     tree[e.path] = made;
   }
+  if (kept.finish() != m.keptListing) throw std::runtime_error("the kept files are not the ones the manifest lists");
   return tree;
 }
 
