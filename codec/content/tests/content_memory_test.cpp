@@ -12,16 +12,11 @@
 namespace vxcodec::test {
 namespace {
 
-TEST(ContentMemoryBound, DecoderStaysUnderItsBoundOnImagesLargerThanTheBound) {
-  const uint32_t width = 2048, height = uint32_t((kContentDecodeMemoryBound + (16u << 20)) / (width * 4) + 1);
-  Bytes pixels = wordy(size_t(width) * height * 4, 1);
-  Bytes oldData = makePng(width, height, pixels, 1 << 16, 1, 5);
-  for (size_t i = 0; i < pixels.size(); i += 5000) pixels[i] ^= 0x21;
-  Bytes newData = makePng(width, height, pixels, 8192, 1, 3);
-  pixels = Bytes();
+// The decoder's peak allocation while it makes newData from the content delta of the pair; the
+// delta must see through the pair's streams and decode to newData exactly.
+size_t decodingPeak(const Bytes& oldData, const Bytes& newData) {
   Bytes delta = encodeContent(oldData, newData);
-  ASSERT_TRUE(isExpanded(delta));
-
+  EXPECT_TRUE(isExpanded(delta));
   MemoryOld old(oldData);
   MemoryInput in(delta);
   CheckingOutput out(newData);
@@ -29,8 +24,18 @@ TEST(ContentMemoryBound, DecoderStaysUnderItsBoundOnImagesLargerThanTheBound) {
   size_t before = gLive;
   gPeak = before;
   decodeContentDelta(old, in, out, scratch);
-  size_t used = gPeak - before;
   EXPECT_TRUE(out.matches());
+  return gPeak - before;
+}
+
+TEST(ContentMemoryBound, DecoderStaysUnderItsBoundOnImagesLargerThanTheBound) {
+  const uint32_t width = 2048, height = uint32_t((kContentDecodeMemoryBound + (16u << 20)) / (width * 4) + 1);
+  Bytes pixels = wordy(size_t(width) * height * 4, 1);
+  Bytes oldData = makePng(width, height, pixels, 1 << 16, 1, 5);
+  for (size_t i = 0; i < pixels.size(); i += 5000) pixels[i] ^= 0x21;
+  Bytes newData = makePng(width, height, pixels, 8192, 1, 3);
+  pixels = Bytes();
+  size_t used = decodingPeak(oldData, newData);
   EXPECT_LE(used, kContentDecodeMemoryBound);
   EXPECT_GT(used, size_t(16) << 20);  // the inner decoder's ring is counted too
 }
@@ -43,18 +48,7 @@ TEST(ContentMemoryBound, DecoderStaysUnderItsBoundOnZipsOfManyEntries) {
   Bytes oldData = makeZip(entries, false);
   for (size_t i = 0; i < entries.size(); i += 7) entries[i].data[100] ^= 1;
   Bytes newData = makeZip(entries, false);
-  Bytes delta = encodeContent(oldData, newData);
-  ASSERT_TRUE(isExpanded(delta));
-
-  MemoryOld old(oldData);
-  MemoryInput in(delta);
-  CheckingOutput out(newData);
-  TempScratch scratch;
-  size_t before = gLive;
-  gPeak = before;
-  decodeContentDelta(old, in, out, scratch);
-  size_t used = gPeak - before;
-  EXPECT_TRUE(out.matches());
+  size_t used = decodingPeak(oldData, newData);
   EXPECT_LE(used, kContentDecodeMemoryBound);
   EXPECT_GT(used, size_t(2) << 20);  // two batches' bytes at least
 }
