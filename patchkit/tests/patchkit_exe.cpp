@@ -2,6 +2,7 @@
 #include "tests/support/test_program.h"
 
 #include <chrono>
+#include <cstdio>
 
 namespace vxtest {
 namespace {
@@ -35,8 +36,11 @@ ExeRun runPatchkitExe(const std::vector<std::wstring>& args, const std::wstring&
   ExeRun run;
   auto start = std::chrono::steady_clock::now();
   if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                      workingFolder.empty() ? nullptr : workingFolder.c_str(), &si, &pi))
+                      workingFolder.empty() ? nullptr : workingFolder.c_str(), &si, &pi)) {
+    // The exit code alone cannot tell a start that failed from a run that failed.
+    std::fprintf(stderr, "patchkit.exe did not start: error %lu\n", static_cast<unsigned long>(GetLastError()));
     return run;
+  }
   WaitForSingleObject(pi.hProcess, INFINITE);
   run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   GetExitCodeProcess(pi.hProcess, &run.exitCode);
