@@ -7,7 +7,7 @@ namespace vxpatch::layout {
 
 constexpr uint8_t kMagic[8] = {'V', 'X', 'P', 'A', 'T', 'C', 'H', 0x1A};
 constexpr uint8_t kTrailerMagic[8] = {'V', 'X', 'P', 'A', 'T', 'E', 'N', 'D'};
-constexpr uint32_t kFormatVersion = 5;
+constexpr uint32_t kFormatVersion = 6;
 
 // Header: magic, version, header size, total length, the manifest's stored (compressed) size and
 // its size once decoded, the stored manifest's hash, the header's hash.
