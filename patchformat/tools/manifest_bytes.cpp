@@ -92,8 +92,8 @@ int main(int argc, char** argv) {
     paths.bytes = vxpatch::encodePaths(m);
     std::printf("format %u, %llu bytes: frame %zu, manifest %zu stored (%zu raw), %zu blobs %llu\n",
                 reader.formatVersion(), static_cast<unsigned long long>(reader.totalLength()),
-                size_t(vxpatch::layout::kHeaderSize + vxpatch::layout::kTrailerSize), stored, raw.size(),
-                m.blobs.size(), static_cast<unsigned long long>(blobBytes));
+                size_t(vxpatch::layout::kHeaderSize), stored, raw.size(), m.blobs.size(),
+                static_cast<unsigned long long>(blobBytes));
     std::printf("%zu entries: %zu kept files, %zu made files, %zu folders; %zu sources\n", m.entries.size(), kept, made,
                 folders, sourceCount);
     std::printf("fields, each compressed alone:\n");
