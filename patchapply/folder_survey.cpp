@@ -17,10 +17,14 @@ vxpatch::Hash256 FolderSurvey::hashOf(const std::string& path) {
   return it->second;
 }
 
+namespace {
+
 // A kept file listed without its size is hashed whatever its size: the listing hash proves the size.
 uint64_t listedOrFound(const vxpatch::Entry& entry, const NodeInfo& found) {
   return vxpatch::sizeListed(entry) ? entry.newSize : found.size;
 }
+
+}  // namespace
 
 void FolderSurvey::addWanted(const std::string& path, uint64_t size, std::vector<std::string>& wanted) {
   NodeInfo found = node(path);

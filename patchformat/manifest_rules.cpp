@@ -49,7 +49,7 @@ void checkBlobLayout(const Manifest& m, uint64_t begin, uint64_t end) {
       malformed("blob " + std::to_string(i) + " is not where the blobs before it end");
     at += b.size;
   }
-  if (at != end) malformed("the blobs do not fill the space between manifest and trailer");
+  if (at != end) malformed("the blobs do not fill the space between the manifest and the end of the patch");
 }
 
 void checkLabel(const std::string& label) {
