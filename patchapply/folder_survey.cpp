@@ -17,6 +17,15 @@ vxpatch::Hash256 FolderSurvey::hashOf(const std::string& path) {
   return it->second;
 }
 
+namespace {
+
+// A kept file listed without its size is hashed whatever its size: the listing hash proves the size.
+uint64_t listedOrFound(const vxpatch::Entry& entry, const NodeInfo& found) {
+  return vxpatch::sizeListed(entry) ? entry.newSize : found.size;
+}
+
+}  // namespace
+
 void FolderSurvey::addWanted(const std::string& path, uint64_t size, std::vector<std::string>& wanted) {
   NodeInfo found = node(path);
   if (found.type != NodeType::File || found.size != size || hashes_.count(path)) return;
@@ -29,7 +38,7 @@ void FolderSurvey::hashAhead(const vxpatch::Manifest& manifest) {
   std::vector<std::string> wanted;
   for (const vxpatch::Entry& entry : manifest.entries) {
     NodeInfo found = node(entry.path);
-    if (entry.newKind == vxpatch::NodeKind::File) addWanted(entry.path, entry.newSize, wanted);
+    if (entry.newKind == vxpatch::NodeKind::File) addWanted(entry.path, listedOrFound(entry, found), wanted);
     for (const vxpatch::OldState& old : entry.oldStates) {
       bool couldBe = old.kind == vxpatch::NodeKind::File     ? found.type == NodeType::File && found.size == old.size
                      : old.kind == vxpatch::NodeKind::Absent ? found.type == NodeType::Absent
@@ -67,7 +76,8 @@ bool FolderSurvey::holds(const vxpatch::DeltaSource& source) {
 PathState FolderSurvey::identify(const vxpatch::Entry& entry) {
   PathState state;
   state.node = node(entry.path);
-  if (matches(state.node, entry.path, entry.newKind, entry.newSize, entry.newHash, entry.newHashBytes)) {
+  if (matches(state.node, entry.path, entry.newKind, listedOrFound(entry, state.node), entry.newHash,
+              entry.newHashBytes)) {
     state.found = Found::New;
     return state;
   }

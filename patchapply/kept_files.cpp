@@ -7,10 +7,10 @@ const char* const kKeptFilesChanged =
     "restore the game's files and update again";
 
 bool keptFilesProven(const vxpatch::Manifest& manifest, FolderSurvey& survey) {
-  vxpatch::KeptListing listing;
-  for (const vxpatch::Entry& e : manifest.entries)
-    if (vxpatch::isKeptFile(e)) listing.add(e.path, e.newSize, survey.hashOf(e.path));
-  return listing.finish() == manifest.keptListing;
+  // A kept file's size, often not listed, is the one found: the listing proves it with the content.
+  return vxpatch::keptListingOf(manifest, [&](const vxpatch::Entry& e) {
+           return vxpatch::ListedFile{survey.node(e.path).size, survey.hashOf(e.path)};
+         }) == manifest.keptListing;
 }
 
 }  // namespace vxapply

@@ -20,7 +20,6 @@ std::array<uint8_t, layout::kHeaderSize> containerHeader(const std::vector<uint8
   std::array<uint8_t, kHeaderSize> header{};
   std::memcpy(header.data(), kMagic, sizeof kMagic);
   vxcodec::storeLe32(&header[kVersionAt], kFormatVersion);
-  vxcodec::storeLe32(&header[kHeaderSizeAt], kHeaderSize);
   vxcodec::storeLe64(&header[kTotalLengthAt], totalLength);
   vxcodec::storeLe64(&header[kManifestSizeAt], stored.size());
   vxcodec::storeLe64(&header[kManifestRawSizeAt], rawSize);
@@ -29,15 +28,6 @@ std::array<uint8_t, layout::kHeaderSize> containerHeader(const std::vector<uint8
   const Hash256 headerHash = sha256(header.data(), kHeaderHashAt);
   std::memcpy(&header[kHeaderHashAt], headerHash.bytes.data(), headerHash.bytes.size());
   return header;
-}
-
-std::array<uint8_t, layout::kTrailerSize> containerTrailer(uint64_t totalLength, const Hash256& before) {
-  using namespace layout;
-  std::array<uint8_t, kTrailerSize> trailer{};
-  std::memcpy(trailer.data(), kTrailerMagic, sizeof kTrailerMagic);
-  vxcodec::storeLe64(&trailer[kTrailerLengthAt], totalLength);
-  std::memcpy(&trailer[kTrailerHashAt], before.bytes.data(), before.bytes.size());
-  return trailer;
 }
 
 }  // namespace vxpatch

@@ -1,4 +1,4 @@
-// The header and trailer that frame a patch's manifest and blobs, each with its checksum: made by
+// The header that frames a patch's manifest and blobs, with its checksum and the manifest's: made by
 // the writer, and by tests that seal what the writer would refuse.
 #pragma once
 #include <array>
@@ -16,8 +16,5 @@ std::vector<uint8_t> storedManifest(const std::vector<uint8_t>& raw);
 // The header of a patch of totalLength bytes whose stored manifest decodes to rawSize bytes.
 std::array<uint8_t, layout::kHeaderSize> containerHeader(const std::vector<uint8_t>& stored, uint64_t rawSize,
                                                          uint64_t totalLength);
-
-// The trailer, given the hash of every byte before it.
-std::array<uint8_t, layout::kTrailerSize> containerTrailer(uint64_t totalLength, const Hash256& before);
 
 }  // namespace vxpatch

@@ -41,6 +41,16 @@ void KeptListing::add(const std::string& path, uint64_t size, const Hash256& ful
   sha_.update(fullHash.bytes.data(), fullHash.bytes.size());
 }
 
+Hash256 keptListingOf(const Manifest& manifest, const std::function<ListedFile(const Entry&)>& fileOf) {
+  KeptListing listing;
+  for (const Entry& e : manifest.entries)
+    if (isKeptFile(e)) {
+      ListedFile file = fileOf(e);
+      listing.add(e.path, file.size, file.fullHash);
+    }
+  return listing.finish();
+}
+
 Change changeFrom(const Entry& entry, const OldState& old) {
   switch (entry.newKind) {
     case NodeKind::File:

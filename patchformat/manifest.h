@@ -2,6 +2,7 @@
 // each known old state of a path becomes the new one. Format: docs/patch-format.md.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,8 +23,8 @@ enum class SourceFrom : uint8_t {
 constexpr uint8_t kFullHashBytes = 32;
 constexpr uint8_t kMinHashBytes = 8;
 // A kept file (see isKeptFile) only needs to be told from the same file changed by the player:
-// the kept files together are proven by Manifest::keptListing.
-constexpr uint8_t kMinKeptHashBytes = 4;
+// the kept files together are proven by Manifest::keptListing (docs/patch-format.md, Identities).
+constexpr uint8_t kMinKeptHashBytes = 2;
 
 // Whether a file whose SHA-256 is `actual` has the known (possibly short) hash.
 inline bool hashMatches(const Hash256& actual, const Hash256& known, uint8_t knownBytes) {
@@ -103,6 +104,22 @@ struct Manifest {
 
 // A file every old release already has as the new release has it: no blob makes it.
 bool isKeptFile(const Entry& entry);
+
+// Whether the manifest states the new file's size. A kept file that no delta reads is the one
+// hash shorter than kMinHashBytes, and is listed without its size (held as 0): the listing hash
+// proves its size with its content, and an applier takes the size from the file it finds.
+inline bool sizeListed(const Entry& entry) {
+  return entry.newKind == NodeKind::File && entry.newHashBytes >= kMinHashBytes;
+}
+
+// What the kept files' listing holds of one kept file: as released (the builder) or as found.
+struct ListedFile {
+  uint64_t size = 0;
+  Hash256 fullHash;
+};
+
+// The KeptListing of the manifest's kept files, each as fileOf gives it.
+Hash256 keptListingOf(const Manifest& manifest, const std::function<ListedFile(const Entry&)>& fileOf);
 
 // What an applier does to bring a path from one old state to the new one.
 enum class Change {

@@ -32,6 +32,11 @@ class Writer {
     u32(uint32_t(s.size()));
     bytes_.insert(bytes_.end(), s.begin(), s.end());
   }
+  // Bytes that hold no NUL, and a NUL after them.
+  void terminated(const std::string& s) {
+    bytes_.insert(bytes_.end(), s.begin(), s.end());
+    bytes_.push_back(0);
+  }
   size_t size() const { return bytes_.size(); }
   std::vector<uint8_t> take() { return std::move(bytes_); }
 
@@ -103,6 +108,15 @@ class Reader {
     const uint8_t* p = take(n);
     return std::string(reinterpret_cast<const char*>(p), n);
   }
+  // Bytes up to a NUL (not kept), at most maxBytes of them.
+  std::string terminated(uint32_t maxBytes) {
+    const size_t scan = std::min<size_t>(n_ - at_, size_t(maxBytes) + 1);
+    const uint8_t* end = static_cast<const uint8_t*>(std::memchr(p_ + at_, 0, scan));
+    if (!end) fail(scan == n_ - at_ ? "ends too early" : "a string longer than " + std::to_string(maxBytes) + " bytes");
+    std::string s(reinterpret_cast<const char*>(p_ + at_), size_t(end - (p_ + at_)));
+    at_ += s.size() + 1;
+    return s;
+  }
   // A count of items of at least minItemBytes each: refused when they could not fit, so a hostile
   // count never makes us allocate.
   uint32_t count(size_t minItemBytes, uint32_t max, const char* what) {
@@ -126,11 +140,27 @@ class Reader {
 
 }  // namespace
 
+std::vector<uint8_t> encodePaths(const Manifest& m) {
+  Writer paths;
+  const std::string* previous = nullptr;
+  for (const Entry& e : m.entries) {
+    // Sorted paths share long prefixes with the one before: store how many of its bytes to drop
+    // (siblings drop alike, so the counts repeat) and the rest, ended by a NUL no path holds.
+    size_t shared = 0;
+    if (previous)
+      while (shared < previous->size() && shared < e.path.size() && (*previous)[shared] == e.path[shared]) ++shared;
+    paths.u32(uint32_t(previous ? previous->size() - shared : 0));
+    paths.terminated(e.path.substr(shared));
+    previous = &e.path;
+  }
+  return paths.take();
+}
+
 std::vector<uint8_t> encodeManifest(const Manifest& m) {
   // The entries are stored in columns, each field kind next to its like: the paths, then the
   // kinds, lengths, states and sources (a few values, repeated), then the sizes, then the hashes,
   // which do not compress.
-  Writer w, paths, flags, sizes, hashes;
+  Writer w, flags, sizes, hashes;
   w.u32(uint32_t(m.oldReleases.size()));
   for (const std::string& label : m.oldReleases) w.str(label);
   w.str(m.newRelease);
@@ -145,18 +175,10 @@ std::vector<uint8_t> encodeManifest(const Manifest& m) {
   // Looked up by name, not by search: the writer checks the order only after encoding.
   std::map<std::string, uint32_t> entryIndex;
   for (size_t i = 0; i < m.entries.size(); ++i) entryIndex.emplace(m.entries[i].path, uint32_t(i));
-  const std::string* previous = nullptr;
   for (const Entry& e : m.entries) {
-    // Sorted paths share long prefixes with the one before: store the count and the rest.
-    size_t shared = 0;
-    if (previous)
-      while (shared < previous->size() && shared < e.path.size() && (*previous)[shared] == e.path[shared]) ++shared;
-    paths.u32(uint32_t(shared));
-    paths.str(e.path.substr(shared));
-    previous = &e.path;
     flags.u8(uint8_t(e.newKind));
     if (e.newKind == NodeKind::File) {
-      sizes.u64(e.newSize);
+      if (sizeListed(e)) sizes.u64(e.newSize);
       flags.u8(e.newHashBytes);
       hashes.hashPrefix(e.newHash, e.newHashBytes);
     }
@@ -199,10 +221,12 @@ std::vector<uint8_t> encodeManifest(const Manifest& m) {
   for (size_t b = 0; b < m.blobs.size(); ++b)
     if (members[b].size() > 1) hashes.hash(m.blobs[b].outputHash);
   hashes.hash(m.keptListing);
+  std::vector<uint8_t> paths = encodePaths(m);
   w.u64(paths.size());
   w.u64(flags.size());
   w.u64(sizes.size());
-  for (Writer* column : {&paths, &flags, &sizes, &hashes}) w.append(column->take());
+  w.append(std::move(paths));
+  for (Writer* column : {&flags, &sizes, &hashes}) w.append(column->take());
   return w.take();
 }
 
@@ -237,7 +261,7 @@ Manifest decodeManifest(const uint8_t* data, size_t size, uint64_t blobsBegin) {
     b.offset = at;
     at += b.size;
   }
-  // An entry is at least a prefix and a path length, a kind and one state, and with several
+  // An entry is at least a drop count and a NUL, a kind and one state, and with several
   // releases a state count and a release index each.
   uint32_t entries = r.count(1 + 1 + 1 + 1 + (releases > 1 ? 1 + size_t(releases) : 0), UINT32_MAX, "entry count");
   hold(r, entries, sizeof(Entry) + 4 * uint64_t(releases));
@@ -259,19 +283,21 @@ Manifest decodeManifest(const uint8_t* data, size_t size, uint64_t blobsBegin) {
   std::vector<Naming> namings;
   for (size_t i = 0; i < m.entries.size(); ++i) {
     Entry& e = m.entries[i];
-    uint32_t shared = paths.u32();
-    if (shared > (i ? m.entries[i - 1].path.size() : 0)) paths.fail("a path prefix longer than the path before");
-    e.path = (i ? m.entries[i - 1].path.substr(0, shared) : std::string()) + paths.str(kMaxStringBytes);
+    static const std::string kNothing;
+    const std::string& before = i ? m.entries[i - 1].path : kNothing;
+    uint32_t dropped = paths.u32();
+    if (dropped > before.size()) paths.fail("more bytes dropped than the path before has");
+    const size_t shared = before.size() - dropped;
+    e.path = before.substr(0, shared) + paths.terminated(kMaxStringBytes);
     if (e.path.size() > kMaxStringBytes) paths.fail("a path longer than " + std::to_string(kMaxStringBytes) + " bytes");
     // Only the longest shared prefix is allowed, so each manifest has exactly one encoding.
-    if (i && shared < e.path.size() && shared < m.entries[i - 1].path.size() &&
-        e.path[shared] == m.entries[i - 1].path[shared])
+    if (shared < e.path.size() && shared < before.size() && e.path[shared] == before[shared])
       paths.fail("a path prefix shorter than the one shared");
     hold(paths, 1, e.path.size());
     e.newKind = flags.kind();
     if (e.newKind == NodeKind::File) {
-      e.newSize = sizes.u64();
       e.newHashBytes = flags.hashLength();
+      if (sizeListed(e)) e.newSize = sizes.u64();
     }
     uint32_t states = releases == 1 ? 1 : flags.count(1, releases, "old state count");
     if (states == 0) flags.fail("an entry without old states");

@@ -15,13 +15,15 @@ constexpr uint32_t kMaxDeltaSources = 64;
 // small records that decode into large structures could otherwise make a few bytes stand for
 // far more. Numbers take a byte or two and a kept file one byte for its old state, so a folder
 // entry with a long shared prefix takes about 40 times its bytes; files, with their hashes, 2 to
-// 25 times (a kept file's hash is 4 bytes).
+// 30 times (a kept file's hash is 2 bytes, and it has no size).
 constexpr uint64_t kManifestMemoryFactor = 96;
 constexpr uint64_t kManifestMemorySlack = 1 << 20;
 
 // Blob offsets are not stored: blobs lie back to back from the end of the manifest, so their
 // offsets follow from their sizes and the manifest never depends on its own length.
 std::vector<uint8_t> encodeManifest(const Manifest& manifest);
+// The paths column of the encoding, on its own (what it costs: patchformat/tools/manifest_bytes).
+std::vector<uint8_t> encodePaths(const Manifest& manifest);
 
 // Parses the structure only and sets blob offsets from blobsBegin; throws PatchError(Malformed),
 // also as soon as the decoded manifest would take more memory than the bound above.

@@ -49,7 +49,7 @@ void checkBlobLayout(const Manifest& m, uint64_t begin, uint64_t end) {
       malformed("blob " + std::to_string(i) + " is not where the blobs before it end");
     at += b.size;
   }
-  if (at != end) malformed("the blobs do not fill the space between manifest and trailer");
+  if (at != end) malformed("the blobs do not fill the space between the manifest and the end of the patch");
 }
 
 void checkLabel(const std::string& label) {
@@ -158,6 +158,9 @@ void checkEntry(const Manifest& m, const Entry& e, const std::vector<std::vector
   const uint8_t newMinBytes = isKeptFile(e) ? kMinKeptHashBytes : kMinHashBytes;
   if (e.newKind == NodeKind::File && !wellFormedHash(e.newHash, e.newHashBytes, newMinBytes))
     malformed("'" + e.path + "' has a new hash of a bad length");
+  // Not written, so read as 0: one manifest, one encoding.
+  if (e.newKind == NodeKind::File && !sizeListed(e) && e.newSize != 0)
+    malformed("'" + e.path + "' has a size though its kind of entry is listed without one");
   std::vector<bool> used(e.oldStates.size());
   for (uint32_t idx : e.releaseStates) {
     if (idx >= e.oldStates.size()) malformed("'" + e.path + "' names a state it does not have");

@@ -122,18 +122,12 @@ PatchReader::PatchReader(vxcodec::ByteSource& source, uint64_t offset) : source_
   totalLength_ = vxcodec::loadLe64(header + kTotalLengthAt);
   uint64_t storedSize = vxcodec::loadLe64(header + kManifestSizeAt);
   uint64_t rawSize = vxcodec::loadLe64(header + kManifestRawSizeAt);
-  if (vxcodec::loadLe32(header + kHeaderSizeAt) != kHeaderSize || storedSize > kMaxManifestSize ||
-      rawSize > kMaxManifestSize || totalLength_ < kMinTotalLength || storedSize > totalLength_ - kMinTotalLength)
+  if (storedSize > kMaxManifestSize || rawSize > kMaxManifestSize || totalLength_ < kMinTotalLength ||
+      storedSize > totalLength_ - kMinTotalLength)
     fail(PatchErrorCode::Malformed, "the header's sizes do not fit together");
   if (totalLength_ > have)
     fail(PatchErrorCode::Truncated,
          "the patch claims " + std::to_string(totalLength_) + " bytes but only " + std::to_string(have) + " are there");
-
-  uint8_t trailer[kTrailerSize];
-  source.readAt(offset + totalLength_ - kTrailerSize, trailer, kTrailerSize);
-  if (std::memcmp(trailer, kTrailerMagic, sizeof kTrailerMagic) != 0 ||
-      vxcodec::loadLe64(trailer + kTrailerLengthAt) != totalLength_)
-    fail(PatchErrorCode::Corrupt, "the trailer does not match the header");
 
   std::vector<uint8_t> stored(static_cast<size_t>(storedSize));
   source.readAt(offset + kHeaderSize, stored.data(), stored.size());
@@ -142,35 +136,26 @@ PatchReader::PatchReader(vxcodec::ByteSource& source, uint64_t offset) : source_
   std::vector<uint8_t> raw = unpackManifest(stored, static_cast<size_t>(rawSize));
   blobsBegin_ = kHeaderSize + storedSize;
   manifest_ = decodeManifest(raw.data(), raw.size(), blobsBegin_);
-  validateManifest(manifest_, blobsBegin_, totalLength_ - kTrailerSize);
+  validateManifest(manifest_, blobsBegin_, totalLength_);
 }
 
 void PatchReader::verifyAll(const Progress& progress) const {
-  using namespace layout;
-  Sha256 whole;
+  // The header and the manifest were checked on opening; the blobs hold every byte after them.
   std::vector<uint8_t> buffer(kChunk);
-  auto feed = [&](uint64_t from, uint64_t to, Sha256* part) {
-    while (from < to) {
-      size_t n = size_t(std::min<uint64_t>(to - from, buffer.size()));
-      source_.readAt(offset_ + from, buffer.data(), n);
-      whole.update(buffer.data(), n);
-      if (part) part->update(buffer.data(), n);
-      from += n;
-      if (progress) progress(from, totalLength_);
-    }
-  };
-  feed(0, blobsBegin_, nullptr);
+  if (progress) progress(blobsBegin_, totalLength_);
   for (size_t i = 0; i < manifest_.blobs.size(); ++i) {
     const BlobInfo& blob = manifest_.blobs[i];
     Sha256 hash;
-    feed(blob.offset, blob.offset + blob.size, &hash);
+    for (uint64_t from = blob.offset, to = blob.offset + blob.size; from < to;) {
+      size_t n = size_t(std::min<uint64_t>(to - from, buffer.size()));
+      source_.readAt(offset_ + from, buffer.data(), n);
+      hash.update(buffer.data(), n);
+      from += n;
+      if (progress) progress(from, totalLength_);
+    }
     if (hash.finish() != blob.hash)
       fail(PatchErrorCode::Corrupt, "the checksum of blob " + std::to_string(i) + " does not match");
   }
-  uint8_t trailer[kTrailerSize];
-  source_.readAt(offset_ + totalLength_ - kTrailerSize, trailer, kTrailerSize);
-  if (whole.finish() != hashAt(trailer + kTrailerHashAt))
-    fail(PatchErrorCode::Corrupt, "the checksum over the whole patch does not match");
   if (progress) progress(totalLength_, totalLength_);
 }
 

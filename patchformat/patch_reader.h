@@ -22,11 +22,12 @@ class PatchReader {
 
   uint32_t formatVersion() const { return version_; }
   uint64_t offset() const { return offset_; }
-  // Bytes from the magic to the end of the trailer; whatever follows (a signature) is not ours.
+  // Bytes from the magic to the end of the last blob; whatever follows (a signature) is not ours.
   uint64_t totalLength() const { return totalLength_; }
   const Manifest& manifest() const { return manifest_; }
 
-  // Reads every byte of the patch once and checks each blob's checksum and the whole-patch one.
+  // Reads every blob once and checks its checksum (the header's and the manifest's were checked
+  // on opening).
   // progress(done, total) is called now and then. Throws PatchError.
   using Progress = std::function<void(uint64_t done, uint64_t total)>;
   void verifyAll(const Progress& progress = {}) const;

@@ -12,11 +12,10 @@ namespace {
 // Passes a blob through to the patch while counting and hashing it.
 class BlobSink : public vxcodec::OutputStream {
  public:
-  BlobSink(std::ostream& out, Sha256& whole) : out_(out), whole_(whole) {}
+  explicit BlobSink(std::ostream& out) : out_(out) {}
   void write(const uint8_t* data, size_t n) override {
     out_.write(reinterpret_cast<const char*>(data), std::streamsize(n));
     if (!out_) throw std::runtime_error("writing the patch failed");
-    whole_.update(data, n);
     blob_.update(data, n);
     size_ += n;
   }
@@ -25,15 +24,13 @@ class BlobSink : public vxcodec::OutputStream {
 
  private:
   std::ostream& out_;
-  Sha256& whole_;
   Sha256 blob_;
   uint64_t size_ = 0;
 };
 
-void writeAll(std::ostream& out, Sha256* whole, const uint8_t* data, size_t n) {
+void writeAll(std::ostream& out, const uint8_t* data, size_t n) {
   out.write(reinterpret_cast<const char*>(data), std::streamsize(n));
   if (!out) throw std::runtime_error("writing the patch failed");
-  if (whole) whole->update(data, n);
 }
 
 }  // namespace
@@ -50,20 +47,15 @@ void writePatch(const Manifest& manifestIn, const BlobWriter& writeBlob, std::os
     at += b.size;
   }
   validateManifest(manifest, blobsBegin, at);
-  uint64_t totalLength = at + kTrailerSize;
-
-  Sha256 whole;
-  const auto header = containerHeader(stored, raw.size(), totalLength);
-  writeAll(out, &whole, header.data(), header.size());
-  writeAll(out, &whole, stored.data(), stored.size());
+  const auto header = containerHeader(stored, raw.size(), at);
+  writeAll(out, header.data(), header.size());
+  writeAll(out, stored.data(), stored.size());
   for (uint32_t i = 0; i < manifest.blobs.size(); ++i) {
-    BlobSink sink(out, whole);
+    BlobSink sink(out);
     writeBlob(i, sink);
     if (sink.size() != manifest.blobs[i].size || sink.finish() != manifest.blobs[i].hash)
       throw std::logic_error("blob " + std::to_string(i) + " is not the one the manifest describes");
   }
-  const auto trailer = containerTrailer(totalLength, whole.finish());
-  writeAll(out, nullptr, trailer.data(), trailer.size());
 }
 
 }  // namespace vxpatch

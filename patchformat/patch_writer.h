@@ -1,4 +1,4 @@
-// Writes the container: header, manifest, blobs, trailer, each part with its checksum.
+// Writes the container: header, manifest, blobs, each part under a checksum.
 #pragma once
 #include <cstdint>
 #include <functional>

@@ -172,10 +172,9 @@ void shortenHashes(vxpatch::Manifest& m, const std::vector<DeltaJob>& jobs) {
     if (job.outputs.size() == 1) alone.insert(job.outputs[0].path);
     for (const vxpatch::DeltaSource& src : job.sources) read.insert(src.path);
   }
-  vxpatch::KeptListing kept;
-  for (const vxpatch::Entry& e : m.entries)
-    if (vxpatch::isKeptFile(e)) kept.add(e.path, e.newSize, e.newHash);
-  m.keptListing = kept.finish();
+  m.keptListing = vxpatch::keptListingOf(m, [](const vxpatch::Entry& e) {
+    return vxpatch::ListedFile{e.newSize, e.newHash};
+  });
   for (vxpatch::Entry& e : m.entries) {
     std::vector<std::pair<vxpatch::Hash256, uint64_t>> files;  // distinct contents the path may hold
     if (e.newKind == NodeKind::File) files.push_back({e.newHash, e.newSize});
@@ -202,6 +201,11 @@ void shortenHashes(vxpatch::Manifest& m, const std::vector<DeltaJob>& jobs) {
       vxpatch::OldState& s = e.oldStates[k];
       if (s.kind == NodeKind::File) s.hashBytes = keptAsNew[k] ? e.newHashBytes : tellApart(s.hash, s.size);
       truncateHash(s.hash, s.hashBytes);
+    }
+    // The listing proves a kept file's size with its content: no need to list it as well.
+    if (e.newKind == NodeKind::File && !vxpatch::sizeListed(e)) {
+      e.newSize = 0;
+      for (vxpatch::OldState& s : e.oldStates) s.size = 0;
     }
   }
   for (vxpatch::Entry& e : m.entries)

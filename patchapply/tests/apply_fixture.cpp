@@ -89,6 +89,7 @@ std::vector<uint8_t> keptFileSharingAShortHashWith(const std::string& lookalike)
       if (e.path != "unchanged.txt") continue;
       e.newHash = e.oldStates.at(0).hash = prefix;
       e.newHashBytes = e.oldStates.at(0).hashBytes = vxpatch::kMinKeptHashBytes;
+      e.newSize = e.oldStates.at(0).size = 0;  // so short a hash lists no size
     }
   });
 }

@@ -260,16 +260,12 @@ TEST_F(ApplyTest, StopAtAnyObserverCallLeavesTheFolderAsItWas) {
   }
 }
 
-// One byte of a blob changed and the whole-patch checksum made to match again: only the blob's own
-// checksum in the manifest tells.
+// One byte of a blob changed: only the blob's own checksum in the manifest tells.
 std::vector<uint8_t> withBlobChanged(const std::vector<uint8_t>& good, size_t blob) {
   vxpatch::MemoryByteSource source(good);
   const vxpatch::BlobInfo info = vxpatch::PatchReader(source).manifest().blobs.at(blob);
   std::vector<uint8_t> bad = good;
   bad[info.offset + info.size / 2] ^= 0x01;
-  const size_t trailer = bad.size() - vxpatch::layout::kTrailerSize;
-  const vxpatch::Hash256 whole = vxpatch::sha256(bad.data(), trailer);
-  std::memcpy(&bad[trailer + vxpatch::layout::kTrailerHashAt], whole.bytes.data(), whole.bytes.size());
   return bad;
 }
 
@@ -300,9 +296,10 @@ TEST_F(ApplyTest, FileTakenForAnOldVersionByItsShortHashIsCaughtByTheNewHash) {
   EXPECT_EQ(readTree(game.path()), withParents(before));
 }
 
-// A kept file is told apart by a few bytes of its hash only; one changed by the player that still
-// has them passes on its own, and the listing hash over all kept files stops the run before the
-// first write. A kept file that fails its own check is named and the run goes on without it.
+// A kept file is told apart by a few bytes of its hash only, whatever its size (the patch lists
+// none); one changed by the player that still has them passes on its own, and the listing hash over
+// all kept files stops the run before the first write. A kept file that fails its own check is
+// named and the run goes on without it.
 TEST_F(ApplyTest, KeptFilesAreProvenTogetherBeforeAnythingIsWritten) {
   const std::string edited = "THE SAME in both";  // as long as the release's: only the hash tells
   struct Case {
@@ -315,6 +312,9 @@ TEST_F(ApplyTest, KeptFilesAreProvenTogetherBeforeAnythingIsWritten) {
       {"as released", "the same in both", "the same in both", ResultCode::Ok, 0},
       {"changed, short hash shared", edited, edited, ResultCode::WrongResult, 0},
       {"changed, short hash differs", "the same in both", edited, ResultCode::Ok, 1},
+      {"longer, short hash shared", "the same in both, and more", "the same in both, and more", ResultCode::WrongResult,
+       0},
+      {"longer, short hash differs", "the same in both", "the same in both, and more", ResultCode::Ok, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -115,10 +115,9 @@ PatchParts makeParts(const std::vector<Tree>& oldReleases, const Tree& newReleas
     }
     manifest.entries.push_back(std::move(entry));
   }
-  vxpatch::KeptListing kept;
-  for (const vxpatch::Entry& e : manifest.entries)
-    if (vxpatch::isKeptFile(e)) kept.add(e.path, e.newSize, e.newHash);
-  manifest.keptListing = kept.finish();
+  manifest.keptListing = vxpatch::keptListingOf(manifest, [](const vxpatch::Entry& e) {
+    return vxpatch::ListedFile{e.newSize, e.newHash};
+  });
   return {std::move(manifest), std::move(blobs)};
 }
 

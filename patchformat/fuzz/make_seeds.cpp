@@ -49,12 +49,12 @@ Entry file(const std::string& path, uint8_t content, size_t releases, uint32_t b
   return e;
 }
 
-// The same in every release: told apart by a few bytes of its hash, proven by the listing hash.
+// The same in every release: told apart by a few bytes of its hash, proven, size and all, by the
+// listing hash, so listed without its size.
 Entry kept(const std::string& path, uint8_t content, size_t releases) {
   Entry e;
   e.path = path;
   e.newKind = NodeKind::File;
-  e.newSize = 1;
   e.newHash = sha256(&content, 1);
   std::fill(e.newHash.bytes.begin() + kMinKeptHashBytes, e.newHash.bytes.end(), uint8_t(0));
   e.newHashBytes = kMinKeptHashBytes;

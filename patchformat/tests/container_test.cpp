@@ -113,6 +113,7 @@ Sample sample() {
   Entry& z = m.entries[7];
   z.newHashBytes = kMinKeptHashBytes;
   z.newHash = z.oldStates[0].hash;
+  z.newSize = z.oldStates[0].size = 0;  // listed without its size: the listing proves it
   // A made file's hash need only tell it apart: its blob's output hash proves it.
   // A file made alone has the blob's output hash.
   Entry& a = m.entries[1];
@@ -178,17 +179,17 @@ Bytes golden(const char* name) {
   return Bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 }
 
-// A format-5 patch as this writer made it, pinned: it reads to the sample's manifest and blobs,
+// A format-6 patch as this writer made it, pinned: it reads to the sample's manifest and blobs,
 // whatever later writers (and the codec's compression of the manifest) make of the same sample.
-TEST(Container, PinnedFormat5PatchStillReads) {
-  Bytes patch = golden("format5-sample.vxp");
-  ASSERT_EQ(patch.size(), 816u);
+TEST(Container, PinnedFormat6PatchStillReads) {
+  Bytes patch = golden("format6-sample.vxp");
+  ASSERT_EQ(patch.size(), 758u);
   MemoryByteSource src(patch);
   PatchReader reader(src);
   reader.verifyAll();
   Sample s = sample();
   const Manifest& m = reader.manifest();
-  EXPECT_EQ(reader.formatVersion(), 5u);
+  EXPECT_EQ(reader.formatVersion(), 6u);
   EXPECT_EQ(m.keptListing, s.manifest.keptListing);
   ASSERT_EQ(m.blobs.size(), s.blobs.size());
   for (uint32_t i = 0; i < m.blobs.size(); ++i) {
@@ -201,6 +202,7 @@ TEST(Container, PinnedFormat5PatchStillReads) {
     EXPECT_EQ(m.entries[i].path, s.manifest.entries[i].path);
     EXPECT_EQ(m.entries[i].newHash, s.manifest.entries[i].newHash);
     EXPECT_EQ(m.entries[i].newHashBytes, s.manifest.entries[i].newHashBytes);
+    EXPECT_EQ(m.entries[i].newSize, s.manifest.entries[i].newSize);
     EXPECT_EQ(m.entries[i].releaseStates, s.manifest.entries[i].releaseStates);
   }
 }
@@ -210,7 +212,7 @@ TEST(Container, RoundTripsManifestAndBlobs) {
   Bytes patch = write(s);
   MemoryByteSource src(patch);
   PatchReader reader(src);
-  EXPECT_EQ(reader.formatVersion(), 5u);
+  EXPECT_EQ(reader.formatVersion(), 6u);
   EXPECT_EQ(reader.totalLength(), patch.size());
   const Manifest& m = reader.manifest();
   EXPECT_EQ(m.keptListing, s.manifest.keptListing);
@@ -295,17 +297,30 @@ TEST(Container, WriterRefusesBlobsThatDoNotMatchTheManifest) {
 }
 
 // Older formats are not read (none was ever shipped); the message says what to do. The pinned
-// format-4 sample is a real one, its manifest in delta format 2.
+// format-5 and format-4 samples are real ones, the older's manifest in delta format 2.
 TEST(Container, OlderFormatVersionIsRefusedWithAdvice) {
   Bytes patch = write(sample());
   vxcodec::storeLe32(&patch[layout::kVersionAt], layout::kFormatVersion - 1);
-  for (const Bytes& old : {patch, golden("format4-sample.vxp")}) {
+  const std::pair<Bytes, int> olds[] = {
+      {patch, 5}, {golden("format5-sample.vxp"), 5}, {golden("format4-sample.vxp"), 4}};
+  for (const auto& [old, version] : olds) {
     ASSERT_FALSE(old.empty());
     EXPECT_EQ(check(old), PatchErrorCode::Version);
-    EXPECT_NE(errorText(old).find("format version 4 is older than this reader's (5); build the patch again"),
-              std::string::npos)
-        << errorText(old);
+    const std::string advice =
+        "format version " + std::to_string(version) + " is older than this reader's (6); build the patch again";
+    EXPECT_NE(errorText(old).find(advice), std::string::npos) << errorText(old);
   }
+}
+
+// A kept file that no delta reads is listed without its size, which the listing hash proves with
+// its content; the writer refuses one that holds a size, as the reader would see none.
+TEST(Container, KeptFilesAreListedWithoutTheirSize) {
+  Sample s = sample();
+  Entry& kept = s.manifest.entries[7];
+  ASSERT_TRUE(isKeptFile(kept));
+  ASSERT_FALSE(sizeListed(kept));
+  kept.newSize = kept.oldStates[0].size = 4;
+  EXPECT_THROW(write(s), PatchError);
 }
 
 // A short hash is written as its first bytes only: one that holds more is a builder's mistake,
@@ -325,7 +340,6 @@ TEST(Container, EveryFlippedByteIsDetected) {
   MemoryByteSource src(good);
   PatchReader reader(src);
   uint64_t blobsBegin = reader.manifest().blobs.front().offset;
-  uint64_t trailer = good.size() - layout::kTrailerSize;
   for (size_t i = 0; i < good.size(); ++i) {
     Bytes bad = good;
     bad[i] ^= 0x01;
@@ -334,8 +348,7 @@ TEST(Container, EveryFlippedByteIsDetected) {
       want = PatchErrorCode::NotAPatch;
     else if (i >= layout::kVersionAt && i < layout::kVersionAt + 4)
       want = PatchErrorCode::Version;
-    EXPECT_EQ(check(bad), want) << "byte " << i << " of " << good.size() << " (blobs at " << blobsBegin
-                                << ", trailer at " << trailer << ")";
+    EXPECT_EQ(check(bad), want) << "byte " << i << " of " << good.size() << " (blobs at " << blobsBegin << ")";
   }
 }
 
@@ -690,14 +703,38 @@ TEST(Container, DecodedManifestIsHeldInMemoryBoundedByItsSize) {
   }
 }
 
+// Paths are front-coded in one way only: the bytes dropped from the path before make the longest
+// prefix shared with it, and each rest ends with a 0 inside the paths column.
 TEST(Container, PathPrefixesAreChecked) {
-  Bytes manifest = encodeManifest(sample().manifest);
-  // The first entry's path follows the labels, the blob table (size, scratch, hash), the entry
-  // count and the lengths of the paths, flags and sizes columns, a byte each.
-  size_t firstEntryAt = 1 + (1 + 3) * 2 + (1 + 3) + 1 + 4 * (1 + 1 + 32) + 1 + 3;
-  ASSERT_EQ(manifest[firstEntryAt], 0u);
-  manifest[firstEntryAt] = 1;
-  EXPECT_EQ(check(seal(manifest, {})), PatchErrorCode::Malformed);
+  const Bytes manifest = encodeManifest(sample().manifest);
+  Bytes area;
+  for (const Bytes& b : sample().blobs) area.insert(area.end(), b.begin(), b.end());
+  // The paths column follows the labels, the blob table (size, scratch, hash), the entry count and
+  // the lengths of the paths, flags and sizes columns, a byte each; it starts with "data" and
+  // "data/a.bin".
+  const size_t pathsLengthAt = 1 + (1 + 3) * 2 + (1 + 3) + 1 + 4 * (1 + 1 + 32) + 1, pathsAt = pathsLengthAt + 3;
+  const std::string written("\0data\0\0/a.bin\0", 14);
+  ASSERT_EQ(std::string(manifest.begin() + pathsAt, manifest.begin() + pathsAt + 14), written);
+  const size_t pathsEnd = pathsAt + manifest[pathsLengthAt];
+  struct Case {
+    const char* what;
+    size_t at, erase;
+    std::string insert;
+    bool accepted;
+  } cases[] = {
+      {"as written", pathsAt, 14, written, true},
+      {"more dropped than the path before has", pathsAt, 1, std::string(1, '\1'), false},
+      {"a shorter prefix than the one shared", pathsAt + 6, 1, std::string("\1a", 2), false},
+      {"the last rest without its 0", pathsEnd - 1, 1, "", false},
+  };
+  for (const Case& c : cases) {
+    Bytes edited = manifest;
+    edited.erase(edited.begin() + long(c.at), edited.begin() + long(c.at + c.erase));
+    edited.insert(edited.begin() + long(c.at), c.insert.begin(), c.insert.end());
+    edited[pathsLengthAt] = uint8_t(edited[pathsLengthAt] + c.insert.size() - c.erase);
+    EXPECT_EQ(check(seal(edited, area)), c.accepted ? std::nullopt : std::optional(PatchErrorCode::Malformed))
+        << c.what << ": " << errorText(seal(edited, area));
+  }
 }
 
 // A source whose bytes change after verification: the blob stream refuses to deliver the end.

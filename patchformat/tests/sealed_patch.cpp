@@ -8,13 +8,11 @@ std::vector<uint8_t> sealPatch(const std::vector<uint8_t>& manifest, const std::
                                std::optional<uint64_t> declaredRawSize) {
   using namespace layout;
   const std::vector<uint8_t> stored = storedManifest(manifest);
-  const uint64_t total = kHeaderSize + stored.size() + blobArea.size() + kTrailerSize;
+  const uint64_t total = kHeaderSize + stored.size() + blobArea.size();
   const auto header = containerHeader(stored, declaredRawSize ? *declaredRawSize : manifest.size(), total);
   std::vector<uint8_t> p(header.begin(), header.end());
   p.insert(p.end(), stored.begin(), stored.end());
   p.insert(p.end(), blobArea.begin(), blobArea.end());
-  const auto trailer = containerTrailer(total, sha256(p.data(), p.size()));
-  p.insert(p.end(), trailer.begin(), trailer.end());
   return p;
 }
 

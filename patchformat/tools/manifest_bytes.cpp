@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
     uint64_t blobBytes = 0;
     for (const vxpatch::BlobInfo& b : m.blobs) blobBytes += b.size;
 
-    Field paths{"paths (prefix-shared)"}, sizes{"file sizes"}, keptHashes{"kept files' hashes", true},
+    Field paths{"paths (front-coded)"}, sizes{"file sizes"}, keptHashes{"kept files' hashes", true},
         madeHashes{"made files' hashes", true}, oldHashes{"old states' hashes", true},
         sources{"sources (origin, entry)"}, flags{"kinds, lengths, states, blobs"},
         blobHashes{"blobs' and the listing's hashes", true};
@@ -57,15 +57,7 @@ int main(int argc, char** argv) {
     std::map<std::string, size_t> indexOf;
     for (const vxpatch::Entry& e : m.entries) indexOf.emplace(e.path, indexOf.size());
     size_t kept = 0, made = 0, folders = 0, sourceCount = 0;
-    const std::string* previous = nullptr;
     for (const vxpatch::Entry& e : m.entries) {
-      size_t shared = 0;
-      if (previous)
-        while (shared < previous->size() && shared < e.path.size() && (*previous)[shared] == e.path[shared]) ++shared;
-      vxcodec::putVarint(paths.bytes, shared);
-      vxcodec::putVarint(paths.bytes, e.path.size() - shared);
-      paths.bytes.insert(paths.bytes.end(), e.path.begin() + long(shared), e.path.end());
-      previous = &e.path;
       flags.bytes.push_back(uint8_t(e.newKind));
       if (e.newKind == NodeKind::File) flags.bytes.push_back(e.newHashBytes);
       for (const vxpatch::OldState& s : e.oldStates) {
@@ -74,7 +66,7 @@ int main(int argc, char** argv) {
       }
       if (e.newKind == NodeKind::Directory) ++folders;
       if (e.newKind != NodeKind::File) continue;
-      vxcodec::putVarint(sizes.bytes, e.newSize);
+      if (vxpatch::sizeListed(e)) vxcodec::putVarint(sizes.bytes, e.newSize);
       bool isMade = false;
       for (const vxpatch::OldState& s : e.oldStates) {
         isMade |= s.hasDelta;
@@ -97,10 +89,11 @@ int main(int argc, char** argv) {
       addHash(blobHashes, b.outputHash, 32);
     }
     addHash(blobHashes, m.keptListing, 32);
+    paths.bytes = vxpatch::encodePaths(m);
     std::printf("format %u, %llu bytes: frame %zu, manifest %zu stored (%zu raw), %zu blobs %llu\n",
                 reader.formatVersion(), static_cast<unsigned long long>(reader.totalLength()),
-                size_t(vxpatch::layout::kHeaderSize + vxpatch::layout::kTrailerSize), stored, raw.size(),
-                m.blobs.size(), static_cast<unsigned long long>(blobBytes));
+                size_t(vxpatch::layout::kHeaderSize), stored, raw.size(), m.blobs.size(),
+                static_cast<unsigned long long>(blobBytes));
     std::printf("%zu entries: %zu kept files, %zu made files, %zu folders; %zu sources\n", m.entries.size(), kept, made,
                 folders, sourceCount);
     std::printf("fields, each compressed alone:\n");

@@ -31,7 +31,7 @@ uint64_t deltaBytesOf(const vxpatch::Manifest& m, size_t r) {
 std::string storedHash(const vxpatch::Entry& e) { return e.newHash.hex().substr(0, 2 * size_t(e.newHashBytes)); }
 
 struct Totals {
-  size_t files = 0, folders = 0;
+  size_t files = 0, folders = 0, unsized = 0;  // unsized: kept files listed without their size
   uint64_t newBytes = 0, blobBytes = 0;
 };
 
@@ -41,6 +41,7 @@ Totals totalsOf(const vxpatch::Manifest& m) {
     t.files += e.newKind == vxpatch::NodeKind::File;
     t.folders += e.newKind == vxpatch::NodeKind::Directory;
     t.newBytes += e.newSize;
+    t.unsized += e.newKind == vxpatch::NodeKind::File && !vxpatch::sizeListed(e);
   }
   for (const vxpatch::BlobInfo& b : m.blobs) t.blobBytes += b.size;
   return t;
@@ -50,8 +51,8 @@ void printFiles(const vxpatch::Manifest& m) {
   std::printf("paths:\n");
   for (const vxpatch::Entry& e : m.entries) {
     std::printf("  %s (%s", e.path.c_str(), kindName(e.newKind));
-    if (e.newKind == vxpatch::NodeKind::File)
-      std::printf(", %llu bytes, sha256 %s", static_cast<unsigned long long>(e.newSize), storedHash(e).c_str());
+    if (vxpatch::sizeListed(e)) std::printf(", %llu bytes", static_cast<unsigned long long>(e.newSize));
+    if (e.newKind == vxpatch::NodeKind::File) std::printf(", sha256 %s", storedHash(e).c_str());
     std::printf(")\n");
     for (size_t r = 0; r < m.oldReleases.size(); ++r) {
       const vxpatch::OldState& s = vxpatch::releaseState(e, r);
@@ -75,8 +76,8 @@ void printText(const std::string& path, const CheckedPatch& patch, bool files) {
   if (patch.file.offset)
     std::printf(" behind an executable image of %llu bytes", static_cast<unsigned long long>(patch.file.offset));
   std::printf(", every checksum matches\n");
-  std::printf("new release %s: %zu files (%llu bytes), %zu folders\n", m.newRelease.c_str(), t.files,
-              static_cast<unsigned long long>(t.newBytes), t.folders);
+  std::printf("new release %s: %zu files (%llu bytes, and %zu kept files listed without their size), %zu folders\n",
+              m.newRelease.c_str(), t.files, static_cast<unsigned long long>(t.newBytes), t.unsized, t.folders);
   std::printf("%zu deltas, %llu bytes\n", m.blobs.size(), static_cast<unsigned long long>(t.blobBytes));
   std::printf("%zu old releases:\n", m.oldReleases.size());
   for (size_t r = 0; r < m.oldReleases.size(); ++r)
@@ -90,7 +91,8 @@ void writeJsonPaths(JsonWriter& json, const vxpatch::Manifest& m) {
   json.key("paths").beginArray();
   for (const vxpatch::Entry& e : m.entries) {
     json.beginObject().key("path").string(e.path).key("kind").string(kindName(e.newKind));
-    if (e.newKind == vxpatch::NodeKind::File) json.key("bytes").number(e.newSize).key("sha256").string(storedHash(e));
+    if (vxpatch::sizeListed(e)) json.key("bytes").number(e.newSize);
+    if (e.newKind == vxpatch::NodeKind::File) json.key("sha256").string(storedHash(e));
     json.key("from").beginArray();
     for (size_t r = 0; r < m.oldReleases.size(); ++r) {
       const vxpatch::OldState& s = vxpatch::releaseState(e, r);
@@ -132,6 +134,8 @@ void printJsonInfo(const CheckedPatch& patch, bool files) {
       .number(t.files)
       .key("bytes")
       .number(t.newBytes)
+      .key("unsizedFiles")
+      .number(t.unsized)
       .key("folders")
       .number(t.folders)
       .endObject()

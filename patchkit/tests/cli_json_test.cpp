@@ -63,7 +63,7 @@ TEST(PatchkitJson, BuildVerifyAndInfoWithAwkwardNames) {
   EXPECT_TRUE(contains(info.out, "{\"format\":" + std::to_string(vxpatch::layout::kFormatVersion) +
                                      ",\"bytes\":" + std::to_string(fs::file_size(out)) +
                                      ",\"offset\":0,\"newRelease\":{\"label\":\"2.0\",\"files\":2,\"bytes\":6,"
-                                     "\"folders\":1},\"deltas\":{\"count\":1,\"bytes\":"))
+                                     "\"unsizedFiles\":0,\"folders\":1},\"deltas\":{\"count\":1,\"bytes\":"))
       << info.out;
   EXPECT_TRUE(contains(info.out, "\"oldReleases\":[{\"index\":1,\"label\":\"" + labelJson + "\",\"changes\":{"))
       << info.out;

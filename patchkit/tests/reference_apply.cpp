@@ -39,7 +39,8 @@ void expectState(const fs::path& oldFolder, const vxpatch::Entry& e, const vxpat
   bool same = actual == s.kind;
   if (same && actual == vxpatch::NodeKind::File) {
     std::string content = readFile(p);
-    same = content.size() == s.size &&
+    // A kept file listed without its size is proven, size and all, by the listing hash.
+    same = (!vxpatch::sizeListed(e) || content.size() == s.size) &&
            vxpatch::hashMatches(vxpatch::sha256(content.data(), content.size()), s.hash, s.hashBytes);
   }
   if (!same) throw std::runtime_error("the manifest misdescribes old '" + e.path + "'");
@@ -51,15 +52,13 @@ Tree applyByHand(const vxpatch::PatchReader& reader, const fs::path& oldFolder, 
   Tree tree;
   const vxpatch::Manifest& m = reader.manifest();
   std::vector<std::vector<size_t>> members = vxpatch::blobMembers(m);
-  vxpatch::KeptListing kept;
   for (const vxpatch::Entry& e : m.entries) {
     const vxpatch::OldState& s = vxpatch::releaseState(e, release);
     expectState(oldFolder, e, s);
     if (e.newKind == vxpatch::NodeKind::Directory) tree[e.path] = folderNode();
     if (e.newKind != vxpatch::NodeKind::File) continue;
     if (!s.hasDelta) {
-      const std::string& content = (tree[e.path] = readFile(oldFolder / fs::u8path(e.path))).content;
-      if (vxpatch::isKeptFile(e)) kept.add(e.path, content.size(), vxpatch::sha256(content.data(), content.size()));
+      tree[e.path] = readFile(oldFolder / fs::u8path(e.path));
       continue;
     }
     std::vector<std::unique_ptr<vxcodec::ByteSource>> parts;
@@ -90,7 +89,12 @@ Tree applyByHand(const vxpatch::PatchReader& reader, const fs::path& oldFolder, 
       throw std::runtime_error("the delta for '" + e.path + "' does not give the new file");
     tree[e.path] = made;
   }
-  if (kept.finish() != m.keptListing) throw std::runtime_error("the kept files are not the ones the manifest lists");
+  auto asFound = [&](const vxpatch::Entry& e) {
+    const std::string& content = tree.at(e.path).content;
+    return vxpatch::ListedFile{content.size(), vxpatch::sha256(content.data(), content.size())};
+  };
+  if (vxpatch::keptListingOf(m, asFound) != m.keptListing)
+    throw std::runtime_error("the kept files are not the ones the manifest lists");
   return tree;
 }
 
