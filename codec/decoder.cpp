@@ -175,6 +175,18 @@ class NewRing {
     if (++produced_ - flushed_ >= kFlushUnit) flush(false);
   }
 
+  // A few bytes from a buffer with kSpill bytes readable behind them: one fixed-size copy, as the
+  // ring's bytes ahead of its head are free (not yet produced, or older than any reach).
+  static constexpr size_t kSpill = 16;
+  void putFew(const uint8_t* data, size_t n) {
+    if (n <= kSpill && capacity_ - head_ >= kSpill) {
+      std::memcpy(&ring_[head_], data, kSpill);
+      advance(n);
+    } else {
+      putSpan(data, n);
+    }
+  }
+
   void putSpan(const uint8_t* data, size_t n) {
     while (n) {
       size_t k = std::min(n, capacity_ - head_);
@@ -187,7 +199,7 @@ class NewRing {
 
   void copyFromNew(uint64_t dist, uint64_t len) {
     while (len) {
-      size_t src = size_t((produced_ - dist) % capacity_);
+      size_t src = head_ >= dist ? head_ - size_t(dist) : head_ + capacity_ - size_t(dist);
       size_t n = size_t(std::min<uint64_t>({len, kIoPiece, capacity_ - src, capacity_ - head_}));
       if (dist >= n) {
         std::memcpy(&ring_[head_], &ring_[src], n);
@@ -307,9 +319,14 @@ class ChunkDecoder {
     unsigned kind = kLiteral;
     model_.codeKind(rc, kind, state_.state, ps);
     if (kind == kLiteral) {
-      Source pred = locate(state_.reps[0], pos, oldSize_);
+      // Only a literal right after a match is coded against the byte its distance predicts.
+      unsigned predicted = 0;
+      if (state_.afterMatch()) {
+        Source pred = locate(state_.reps[0], pos, oldSize_);
+        if (pred.valid) predicted = byteAt(pred);
+      }
       unsigned byte = 0;
-      model_.codeLiteral(rc, byte, ring_.last(), pred.valid ? byteAt(pred) : 0, ps, state_);
+      model_.codeLiteral(rc, byte, ring_.last(), predicted, ps, state_);
       ring_.put(uint8_t(byte));
       state_.advance(kind);
       return;
@@ -385,7 +402,7 @@ class ChunkDecoder {
       unsigned differs = 0;
       size_t same = unchangedBytes(rc, from, size_t(limit - pieceAt_), differs);
       if (same) {
-        ring_.putSpan(predicted_ + from, same);
+        ring_.putFew(predicted_ + from, same);
         state_.runSince += unsigned(same);
         i += same;
         if (i - 1 == learnAt + 3) learn(pos, src.at, learnAt);
@@ -394,6 +411,9 @@ class ChunkDecoder {
       noisy = false;
       unsigned predicted = predicted_[i - pieceAt_];
       if (i >= refFrom) {
+        // Nearly every hit has its field start at this byte.
+        uint64_t at = i - pieceAt_;
+        if (at + 4 <= pieceLen_) refs_.prefetch(loadField(predicted_ + at), src.at + i + 4);
         unsigned hit = 0, back = 0, mode = 0;
         model_.codeReference(rc, hit, back, mode, state_.runSince);
         if (hit) {
@@ -419,7 +439,7 @@ class ChunkDecoder {
   // bytes.
   void loadPiece(const Source& src, uint64_t pos, uint64_t i, uint64_t len) {
     pieceAt_ = i;
-    pieceLen_ = std::min<uint64_t>(len - i, sizeof predicted_);
+    pieceLen_ = std::min<uint64_t>(len - i, sizeof pieceBytes_ - 1 - NewRing::kSpill);
     if (src.inOld) {
       old_.read(src.at + i, predicted_, size_t(pieceLen_));
     } else {
@@ -438,22 +458,29 @@ class ChunkDecoder {
   }
 
   // Decodes the flags of predicted bytes from..to-1 until one differs; returns how many do not.
+  // Meanwhile the last byte produced stands in front of the predictions, so every byte finds the
+  // byte before it in one buffer; the steady loop runs once `since` is at its cap.
   size_t unchangedBytes(RangeDecoder& rc, size_t from, size_t to, unsigned& differs) {
-    // Until the context settles (the byte before from the prediction, since at its cap), then the
-    // steady loop.
-    unsigned since = state_.runSince, prev = ring_.last();
-    size_t settled = std::min(to, from + std::max<size_t>(1, since < 3 ? 3 - since : 0));
+    uint8_t* before = &predicted_[from - 1];
+    uint8_t kept = *before;
+    *before = ring_.last();
+    unsigned since = state_.runSince;
+    size_t settled = std::min(to, from + (since < 3 ? 3 - since : 0));
+    const uint8_t* predicted = predicted_;  // a local: not read again after every model store
     size_t same = rc.zeros(
         from, settled,
         [&](size_t k) -> Prob& {
-          return model_.changedProb(predicted_[k], k == from ? prev : predicted_[k - 1], since + unsigned(k - from));
+          return model_.changedProb(predicted[k], predicted[k - 1], since + unsigned(k - from));
         },
         differs);
-    if (differs || settled == to) return same;
-    return same + rc.zeros(
-                      settled, to,
-                      [&](size_t k) -> Prob& { return model_.changedProb(predicted_[k], predicted_[k - 1], 3); },
-                      differs);
+    if (!differs && settled < to) {
+      Prob* steady = model_.changed[3];
+      same += rc.zeros(
+          settled, to, [&](size_t k) -> Prob& { return steady[SymbolModel::changedSlot(loadLe16(predicted + k - 1))]; },
+          differs);
+    }
+    *before = kept;
+    return same;
   }
 
   // The 4-byte field at run byte f is complete in the new content: both sides learn its shift.
@@ -491,7 +518,9 @@ class ChunkDecoder {
   uint64_t oldSize_;
   OldCache& old_;
   NewRing& ring_;
-  uint8_t predicted_[4096];
+  // The predictions of a piece of the run, behind one byte of room for the byte before them.
+  uint8_t pieceBytes_[1 + 4096 + NewRing::kSpill];
+  uint8_t* const predicted_ = pieceBytes_ + 1;
   uint64_t pieceAt_ = 0, pieceLen_ = 0;  // the run bytes predicted_ holds
   SymbolModel model_;
   CoderState state_;

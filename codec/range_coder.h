@@ -154,30 +154,29 @@ class RangeDecoder {
   template <class ProbOf>
   size_t zeros(size_t from, size_t to, ProbOf prob, unsigned& one) {
     uint32_t range = range_, code = code_;
-    size_t k = from;
     one = 0;
-    for (; k < to; ++k) {
+    for (size_t k = from; k < to; ++k) {
       Prob& p = prob(k);
       Prob v = p;
       uint32_t bound = (range >> kProbBits) * v;
       if (__builtin_expect(code >= bound, 0)) {
-        code -= bound;
-        range -= bound;
         p = Prob(v - (v >> kAdaptShift));
+        range_ = range - bound;
+        code_ = code - bound;
+        normalize();
         one = 1;
-      } else {
-        range = bound;
-        p = Prob(v + (((1u << kProbBits) - v) >> kAdaptShift));
+        return k - from;
       }
+      range = bound;
+      p = Prob(v + (((1u << kProbBits) - v) >> kAdaptShift));
       if (range < kTopValue) {
         range <<= 8;
         code = (code << 8) | feed_->next();
       }
-      if (one) break;
     }
     range_ = range;
     code_ = code;
-    return k - from;
+    return to - from;
   }
 
   // The encoder's tree walk; both children's probabilities are loaded before the bit that picks
@@ -186,6 +185,8 @@ class RangeDecoder {
     RangeDecoder coder = *this;
     unsigned m = 1;
     Prob v = probs[1];
+    // Unrolled where the caller's bit count is a constant: no loop branch, no test of i per bit.
+#pragma GCC unroll 8
     for (unsigned i = bits; i-- > 0;) {
       Prob v0 = i ? probs[2 * m] : 0, v1 = i ? probs[2 * m + 1] : 0;
       Prob p = v;

@@ -32,6 +32,13 @@ class ReferenceTable {
     return true;
   }
 
+  // Starts loading the slots predict() reads for this field in either mode: the table is larger
+  // than a core's cache, and the bits that choose the field and mode come first.
+  void prefetch(int64_t oldValue, uint64_t oldEnd) const {
+    __builtin_prefetch(&slots_[slotOf(0, (int64_t(oldEnd) + oldValue) >> kPageBits)]);
+    __builtin_prefetch(&slots_[slotOf(1, oldValue >> kPageBits)]);
+  }
+
   void learn(int64_t oldValue, int64_t newValue, uint64_t oldEnd, uint64_t newEnd) {
     int64_t target = int64_t(oldEnd) + oldValue;
     set(0, target, int64_t(newEnd) + newValue - target);

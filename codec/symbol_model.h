@@ -214,8 +214,9 @@ struct SymbolModel {
   LengthModel matchLength, repLength, diffRunLength;
   // Inside a difference run: whether each byte differs from its prediction, in the context of the
   // predicted byte, the top bits of the byte before and how far back the last difference was;
-  // then the difference.
-  Prob changed[4][16][256];
+  // then the difference. Laid out so that the byte before and the prediction, read as one
+  // little-endian 16-bit word, give the slot in a row by one shift (changedSlot).
+  Prob changed[4][256 * 16];
   Prob recentHit[4];
   BitTree<2> recentIndex[4];
   BitTree<8> runDiff[2];
@@ -298,8 +299,9 @@ struct SymbolModel {
   // Whether a byte of a difference run differs from its prediction, after `prev`; `since` counts
   // bytes since the last difference.
   Prob& changedProb(unsigned predicted, unsigned prev, unsigned since) {
-    return changed[since < 3 ? since : 3][prev >> 4][predicted];
+    return changed[since < 3 ? since : 3][predicted << 4 | prev >> 4];
   }
+  static unsigned changedSlot(unsigned prevAndPredicted) { return prevAndPredicted >> 4; }
   template <class C>
   void codeRunChanged(C& c, unsigned& differs, unsigned predicted, unsigned prev, unsigned since) {
     c.bit(changedProb(predicted, prev, since), differs);

@@ -25,6 +25,33 @@ TEST(X86Filter, InverseRestoresAnyBytesForAnyRanges) {
   }
 }
 
+// Where the parse finds operands: the first and last places one fits, inside and behind a run of
+// other bytes, after a far operand it steps over, and targets behind the start (kept 25-bit
+// signed).
+TEST(X86Filter, RewritesExactlyTheOperandsTheParseReaches) {
+  struct Case {
+    uint64_t offset;
+    Bytes in, out;
+  };
+  const Case cases[] = {
+      {0, {0xE8, 0, 0, 0, 0}, {0xE8, 5, 0, 0, 0}},
+      {0,
+       {0x90, 0x90, 0x90, 0xE8, 0x10, 0, 0, 0, 0x90, 0x90, 0x90, 0x90},
+       {0x90, 0x90, 0x90, 0xE8, 0x18, 0, 0, 0, 0x90, 0x90, 0x90, 0x90}},
+      {0, {0x90, 0x90, 0x90, 0x90, 0xE8, 1, 0, 0}, {0x90, 0x90, 0x90, 0x90, 0xE8, 1, 0, 0}},
+      {0, {0xE8, 0, 0, 0, 0x12, 0xE8, 0, 0, 0, 0}, {0xE8, 0, 0, 0, 0x12, 0xE8, 10, 0, 0, 0}},
+      {0, {0xE8, 0xF0, 0xFF, 0xFF, 0xFF}, {0xE8, 0xF5, 0xFF, 0xFF, 0xFF}},
+      {kFilterBlock,
+       {0x90, 0x90, 0x90, 0x90, 0x90, 0x90, 0x90, 0xE9, 0, 0, 0, 0},
+       {0x90, 0x90, 0x90, 0x90, 0x90, 0x90, 0x90, 0xE9, 0x0C, 0x04, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    Bytes f = c.in;
+    filterSpan(f.data(), c.offset, f.size(), {{{c.offset, f.size()}}}, true);
+    EXPECT_EQ(f, c.out) << "case at offset " << c.offset << " of " << c.in.size() << " bytes";
+  }
+}
+
 TEST(X86Filter, MovedCallsToTheSameTargetsBecomeEqual) {
   Bytes oldCode = callHeavyCode(100000, 0, 0, 3), newCode = callHeavyCode(100000, 50000, 13, 3);
   Bytes oldImg = peImage(oldCode), newImg = peImage(newCode);
