@@ -39,7 +39,7 @@ uint64_t contentEncodeMemoryBound(uint64_t oldSize, bool oldCode, uint64_t newSi
 void decodeContentDelta(ByteSource& old, InputStream& delta, OutputStream& out, ScratchSpace& scratch);
 
 // Upper bound of the decoder's own memory (scratch files aside), whatever the sizes involved: the
-// plain decoder's kDecodeMemoryBound and about 17 MiB more (most of it the small streams being made on
+// plain decoder's kDecodeMemoryBound and about 21 MiB more (most of it the small streams being made on
 // several threads).
 extern const size_t kContentDecodeMemoryBound;
 
