@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "codec/content/content_delta.h"
 #include "codec/content/envelope.h"
-#include "codec/content/inflater.h"
 #include "codec/content/layout.h"
 #include "codec/content/new_rebuild.h"
 #include "codec/content/old_expansion.h"
+#include "codec/deflate/deflate_reproduction.h"
 #include "codec/memory_streams.h"
 #include "codec/varint.h"
 
@@ -53,13 +54,40 @@ class Rewound : public InputStream {
   InputStream& rest_;
 };
 
+// The linked zlib is probed the first time it is asked to make a stream (deflate::zlibRecipe):
+// asked for the first recipe's parameters beside the old side's inflating, the probe is out of the
+// way of the new side's first stream.
+class ZlibProbe {
+ public:
+  explicit ZlibProbe(ByteSource& recipes) {
+    uint8_t first;
+    if (recipes.size() == 0) return;
+    recipes.readAt(0, &first, 1);
+    thread_ = std::thread([first] {
+      try {
+        deflate::zlibRecipe(&first, 1);
+      } catch (...) {  // asked again, and then thrown, where the stream is made
+      }
+    });
+  }
+  ~ZlibProbe() { join(); }
+  void join() {
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  std::thread thread_;
+};
+
 }  // namespace
 
 // Functions, not constants of other sources, so that this is right whatever their order of
-// initialisation.
-const size_t kContentDecodeMemoryBound = kDecodeMemoryBound + content::ExpandedOld::memoryBound() +
-                                         content::NewRebuild::memoryBound() + content::kInflaterMemoryBound +
-                                         2 * sizeof(content::SourceReader) + (64 << 10);
+// initialisation. The old side is inflated (with zlib's probe beside it) before the inner delta is
+// decoded, and the tables before both: what one of them holds is gone when the next begins.
+const size_t kContentDecodeMemoryBound =
+    content::ExpandedOld::memoryBound() + 2 * sizeof(content::SourceReader) + (64 << 10) +
+    std::max(content::ExpandedOld::inflatingMemoryBound() + deflate::kRebuilderMemoryBound,
+             kDecodeMemoryBound + content::NewRebuild::memoryBound());
 
 void decodeContentDelta(ByteSource& old, InputStream& delta, OutputStream& out, ScratchSpace& scratch) {
   EnvelopeReader in(delta);
@@ -88,7 +116,9 @@ void decodeContentDelta(ByteSource& old, InputStream& delta, OutputStream& out, 
 
   std::unique_ptr<ScratchFile> inflated = scratch.create();
   content::SourceReader table(*oldTable, 0, oldTable->size());
+  ZlibProbe probe(*recipes);
   content::ExpandedOld expandedOld(old, table, *inflated, *inflated);
+  probe.join();
   content::NewRebuild rebuild(*layout, *recipes, newSize, out);
   decodeDelta(expandedOld, delta, rebuild);
   rebuild.finish();

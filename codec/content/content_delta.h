@@ -39,8 +39,8 @@ uint64_t contentEncodeMemoryBound(uint64_t oldSize, bool oldCode, uint64_t newSi
 void decodeContentDelta(ByteSource& old, InputStream& delta, OutputStream& out, ScratchSpace& scratch);
 
 // Upper bound of the decoder's own memory (scratch files aside), whatever the sizes involved: the
-// plain decoder's kDecodeMemoryBound and about 22 MiB more (most of it the batches of small streams made
-// on several threads).
+// plain decoder's kDecodeMemoryBound and about 21 MiB more (most of it the small streams being made on
+// several threads).
 extern const size_t kContentDecodeMemoryBound;
 
 }  // namespace vxcodec

@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "codec/content/png_chunks.h"
 #include "codec/content/png_rows.h"
@@ -173,21 +174,18 @@ void NewRebuild::nextRegion() {
   left_ = entry_.gap;
 }
 
-// A small region whose stream zlib makes joins the batch; any other region has what the batch
-// holds written first, to keep the order.
+// A small raw deflate region joins the batch; any other region has what the batch holds written
+// first, to keep the order.
 bool NewRebuild::joinBatch() {
-  std::optional<deflate::Params> params;
-  if (entry_.wrapping == Wrapping::kRawDeflate && extras_entry_.recipeSize == 1 &&
-      StreamBatch::takes(entry_.gap, entry_.rawSize, entry_.size)) {
-    uint8_t recipe;
-    recipes_.readAt(recipeAt_, &recipe, 1);
-    params = deflate::zlibRecipe(&recipe, 1);
-  }
-  if (!params) {
+  if (entry_.wrapping != Wrapping::kRawDeflate ||
+      !StreamBatch::takes(entry_.gap, entry_.rawSize, entry_.size, extras_entry_.recipeSize)) {
     batch_.flush();
     return false;
   }
-  batch_.add(*params, entry_.gap, entry_.rawSize, entry_.size);
+  std::vector<uint8_t> recipe(size_t(extras_entry_.recipeSize));
+  recipes_.readAt(recipeAt_, recipe.data(), recipe.size());
+  std::optional<deflate::Params> zlib = deflate::zlibRecipe(recipe.data(), recipe.size());
+  batch_.add(zlib, std::move(recipe), entry_.gap, entry_.rawSize, entry_.size);
   return true;
 }
 

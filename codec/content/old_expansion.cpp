@@ -8,9 +8,10 @@
 
 namespace vxcodec::content {
 
-size_t ExpandedOld::memoryBound() {
-  return sizeof(ExpandedOld) + sizeof(Piece) * (2 * kMaxRegions + 1) + RowFilter::memoryBound() +
-         InflateBatch::memoryBound();
+size_t ExpandedOld::memoryBound() { return sizeof(ExpandedOld) + sizeof(Piece) * (2 * kMaxRegions + 1); }
+
+size_t ExpandedOld::inflatingMemoryBound() {
+  return RowFilter::memoryBound() + kInflaterMemoryBound + InflateBatch::memoryBound();
 }
 
 ExpandedOld::ExpandedOld(ByteSource& old, SourceReader& table, OutputStream& inflatedOut, ByteSource& inflated)

@@ -17,8 +17,10 @@ class ExpandedOld : public ByteSource {
   uint64_t size() const override { return size_; }
   void readAt(uint64_t offset, uint8_t* out, size_t n) override;
 
-  // Memory of the view at most, whatever the table.
+  // Memory of the view at most, whatever the table; and what the constructor holds besides while
+  // it inflates (gone when it returns).
   static size_t memoryBound();
+  static size_t inflatingMemoryBound();
 
  private:
   struct Piece {

@@ -10,10 +10,11 @@
 
 namespace vxcodec::test {
 
-// windowBits as zlib takes them: 15 zlib, -15 raw deflate, 31 gzip.
-inline Bytes deflateBytes(const Bytes& raw, int level, int windowBits) {
+// windowBits as zlib takes them: 15 zlib, -15 raw deflate, 31 gzip. A memLevel other than 8 or 9
+// makes streams that our encoder makes only with corrections.
+inline Bytes deflateBytes(const Bytes& raw, int level, int windowBits, int memLevel = 8) {
   z_stream z{};
-  if (deflateInit2(&z, level, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::bad_alloc();
+  if (deflateInit2(&z, level, Z_DEFLATED, windowBits, memLevel, Z_DEFAULT_STRATEGY) != Z_OK) throw std::bad_alloc();
   Bytes out(deflateBound(&z, uLong(raw.size())) + 32);
   z.next_in = const_cast<Bytef*>(raw.data());
   z.avail_in = uInt(raw.size());
@@ -87,10 +88,10 @@ struct ZipEntry {
 };
 
 // Local headers with sizes, or (descriptors) with the sizes in data descriptors behind the data.
-inline Bytes makeZip(const std::vector<ZipEntry>& entries, bool descriptors, int level = 6) {
+inline Bytes makeZip(const std::vector<ZipEntry>& entries, bool descriptors, int level = 6, int memLevel = 8) {
   Bytes out, directory;
   for (const ZipEntry& e : entries) {
-    Bytes body = e.deflated ? deflateBytes(e.data, level, -15) : e.data;
+    Bytes body = e.deflated ? deflateBytes(e.data, level, -15, memLevel) : e.data;
     uint32_t crc = uint32_t(crc32(0, e.data.data(), uInt(e.data.size())));
     uint16_t flags = descriptors ? 8 : 0, method = e.deflated ? 8 : 0;
     uint64_t header = out.size();

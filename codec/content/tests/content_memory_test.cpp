@@ -40,18 +40,23 @@ TEST(ContentMemoryBound, DecoderStaysUnderItsBoundOnImagesLargerThanTheBound) {
   EXPECT_GT(used, size_t(16) << 20);  // the inner decoder's ring is counted too
 }
 
-// Zip entries are made a batch at a time on several threads: the batches and every thread's zlib
-// are counted too.
+// Zip entries are inflated and made on several threads, by zlib or (memLevel 3) by our own
+// encoder: the entries in hand and every thread's zlib or encoder are counted too.
 TEST(ContentMemoryBound, DecoderStaysUnderItsBoundOnZipsOfManyEntries) {
-  std::vector<ZipEntry> entries;
-  for (uint32_t i = 0; i < 1500; ++i) entries.push_back({"e" + std::to_string(i), wordy(3000 + i % 700, i), true});
-  Bytes oldData = makeZip(entries, false);
-  for (size_t i = 0; i < entries.size(); i += 7) entries[i].data[100] ^= 1;
-  Bytes newData = makeZip(entries, false);
-  size_t used = decodingPeak(oldData, newData);
-  EXPECT_LE(used, kContentDecodeMemoryBound);
-  EXPECT_GT(used, size_t(2) << 20);  // two batches' bytes at least
+  for (int memLevel : {8, 3}) {
+    std::vector<ZipEntry> entries;
+    for (uint32_t i = 0; i < 1500; ++i) entries.push_back({"e" + std::to_string(i), wordy(3000 + i % 700, i), true});
+    Bytes oldData = makeZip(entries, false, 6, memLevel);
+    for (size_t i = 0; i < entries.size(); i += 7) entries[i].data[100] ^= 1;
+    Bytes newData = makeZip(entries, false, 6, memLevel);
+    size_t used = decodingPeak(oldData, newData);
+    EXPECT_LE(used, kContentDecodeMemoryBound) << memLevel;
+    EXPECT_GT(used, size_t(2) << 20) << memLevel;
+  }
 }
+
+// Inside the 32-bit update program one file's decoder is given 64 MiB at most (docs/limits.md).
+TEST(ContentMemoryBound, BoundFitsTheEnginesShare) { EXPECT_LE(kContentDecodeMemoryBound, size_t(64) << 20); }
 
 }  // namespace
 }  // namespace vxcodec::test

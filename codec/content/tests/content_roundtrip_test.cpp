@@ -82,6 +82,9 @@ const Case kCases[] = {
      kExpanded},
     {"zip with many entries", [] { return makeZip(manyEntries(0), false); },
      [] { return makeZip(manyEntries(1), false); }, kExpanded},
+    {"zip with many entries our encoder makes only with corrections",
+     [] { return makeZip(manyEntries(0), false, 6, 3); }, [] { return makeZip(manyEntries(1), false, 6, 3); },
+     kExpanded},
     {"gzip members", [] { return gzipOf(wordy(20000, 1)); },
      [] {
        Bytes a = gzipOf(edited(wordy(20000, 1), 999)), b = gzipOf(wordy(7000, 2));
