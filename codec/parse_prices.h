@@ -16,11 +16,11 @@ struct PriceTable {
   uint32_t of[1u << kProbBits];
   PriceTable() {
     for (uint32_t p = 1; p < (1u << kProbBits); ++p) {
-      // log2(p) = e + log2(m): the mantissa's bits come from squaring it.
+      // log2(p) = e + log2(m): the mantissa's bits come from squaring it, one more than kept, to round.
       unsigned e = bitLength(p) - 1;
       uint64_t m = uint64_t(p) << (16 - e);
       uint32_t frac = 0;
-      for (unsigned i = 0; i < kPriceShift; ++i) {
+      for (unsigned i = 0; i <= kPriceShift; ++i) {
         m = m * m >> 16;
         frac <<= 1;
         if (m >= (uint64_t(1) << 17)) {
@@ -28,7 +28,8 @@ struct PriceTable {
           frac |= 1;
         }
       }
-      of[p] = (uint32_t(kProbBits) << kPriceShift) - (e << kPriceShift | frac);
+      uint32_t log = ((e << (kPriceShift + 1) | frac) + 1) >> 1;
+      of[p] = (uint32_t(kProbBits) << kPriceShift) - log;
     }
     of[0] = of[1];
   }

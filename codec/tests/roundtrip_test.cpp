@@ -123,6 +123,16 @@ TEST(RoundTrip, MovedReferencesCostLittle) {
   EXPECT_LT(encode(movedReferences(300, 0, 3), movedReferences(300, 1, 3)).size(), 20000u);
 }
 
+// Every stretch after the first starts with the coder holding distances its parse never saw: sparse
+// edits must still be coded as difference runs there, not as literals.
+TEST(RoundTrip, SparseEditsCostLittleInEveryStretch) {
+  Bytes oldData = randomBytes(3 << 20, 9);
+  Bytes newData = withEdits(oldData, 61);
+  Bytes delta = encode(oldData, newData);
+  EXPECT_LT(delta.size(), newData.size() / 16);
+  EXPECT_EQ(decode(oldData, delta), newData);
+}
+
 TEST(RoundTrip, SameInputsGiveTheSameBytesWhateverTheThreadCount) {
   Bytes oldData = wordy(3 << 20, 7);
   Bytes newData =
