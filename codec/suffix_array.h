@@ -19,10 +19,15 @@ class SuffixArray {
   uint64_t find(const uint8_t* q, uint64_t qlen, uint64_t& length) const;
 
  private:
+  static constexpr uint32_t kBuckets = 1u << 16;
+  uint32_t bucketOf(uint64_t p) const { return uint32_t(data_[p]) << 8 | (p + 1 < sa_.size() ? data_[p + 1] : 0); }
   uint64_t commonWith(uint64_t rank, const uint8_t* q, uint64_t qlen, uint64_t from) const;
 
   const uint8_t* data_;
   std::vector<int32_t> sa_;
+  // First rank of the suffixes beginning with each two bytes (a last single byte counts as that
+  // byte and 0): a search starts in its bucket, not over all ranks.
+  std::vector<uint32_t> bucket_;
 };
 
 }  // namespace vxcodec

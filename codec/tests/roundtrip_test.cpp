@@ -123,6 +123,19 @@ TEST(RoundTrip, MovedReferencesCostLittle) {
   EXPECT_LT(encode(movedReferences(300, 0, 3), movedReferences(300, 1, 3)).size(), 20000u);
 }
 
+// A stretch after the first starts with the coder holding the distance the last one ended on, not
+// the one its own parse starts from. Here the first MiB is old moved by 7 bytes and the rest is old
+// in place with sparse edits, the first one right after the second MiB's first byte: that byte must
+// not be coded as a repeat of a distance the coder does not hold, nor the runs after it as literals.
+TEST(RoundTrip, SparseEditsCostLittleInEveryStretch) {
+  Bytes oldData = randomBytes(3 << 20, 9);
+  Bytes newData = concat({slice(oldData, 7, (1 << 20) + 7), slice(oldData, 1 << 20, 3 << 20)});
+  for (size_t i = (1 << 20) + 1; i < newData.size(); i += 61) newData[i] ^= 0x5a;
+  Bytes delta = encode(oldData, newData);
+  EXPECT_LT(delta.size(), newData.size() / 16);
+  EXPECT_EQ(decode(oldData, delta), newData);
+}
+
 TEST(RoundTrip, SameInputsGiveTheSameBytesWhateverTheThreadCount) {
   Bytes oldData = wordy(3 << 20, 7);
   Bytes newData =
