@@ -45,8 +45,10 @@ void encodeDelta(const uint8_t* oldData, uint64_t oldSize, const uint8_t* newDat
 // Memory encodeDelta holds beside its inputs, for inputs of these sizes matched in windows of
 // `matchWindow` bytes (0: the default): one window's index of the old content, the chains over
 // the new one, the commands of one segment (estimated), and a filtered copy of each input with
-// code (the `...Code` flags: findCodeRanges finds some).
-uint64_t encodeMemoryBound(uint64_t oldSize, bool oldCode, uint64_t newSize, bool newCode, uint64_t matchWindow);
+// code (the `...Code` flags: findCodeRanges finds some), and the parse state of each of `threads`
+// (0: one per core).
+uint64_t encodeMemoryBound(uint64_t oldSize, bool oldCode, uint64_t newSize, bool newCode, uint64_t matchWindow,
+                           unsigned threads);
 
 // Reads one whole delta from `delta` and writes the new content to `out`. The delta is
 // self-delimiting: decoding stops at its end and reads nothing behind it. Throws DecodeError.

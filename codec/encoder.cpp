@@ -321,7 +321,7 @@ uint64_t windowMemory(const Window& w) {
   uint64_t chains = 4 * ((uint64_t(1) << bits) + std::min(chained, HashChains::kKept));
   // Commands of one segment, held twice while they are gathered: about one per 16 bytes.
   uint64_t commands = 2 * std::min(w.newEnd - w.newBegin, kChainSegment) / 16 * sizeof(Command);
-  return 4 * (w.oldEnd - w.oldBegin) + chains + commands;
+  return SuffixArray::memoryFor(w.oldEnd - w.oldBegin) + chains + commands;
 }
 
 uint64_t matchSpan(uint64_t matchWindow) {
@@ -330,11 +330,13 @@ uint64_t matchSpan(uint64_t matchWindow) {
 
 }  // namespace
 
-uint64_t encodeMemoryBound(uint64_t oldSize, bool oldCode, uint64_t newSize, bool newCode, uint64_t matchWindow) {
+uint64_t encodeMemoryBound(uint64_t oldSize, bool oldCode, uint64_t newSize, bool newCode, uint64_t matchWindow,
+                           unsigned threads) {
   uint64_t most = 0;
   for (const Window& w : planWindows(oldSize, newSize, matchSpan(matchWindow))) most = std::max(most, windowMemory(w));
   uint64_t copies = (oldCode ? oldSize : 0) + (newCode ? newSize : 0);
-  return copies + most + 2 * format::kChunkSize;  // and a chunk's coded bytes and framing
+  uint64_t parsing = uint64_t(resolveThreads(threads)) * parseMemoryBound();
+  return copies + most + parsing + 2 * format::kChunkSize;  // and a chunk's coded bytes and framing
 }
 
 void encodeDelta(const uint8_t* oldData, uint64_t oldSize, const uint8_t* newData, uint64_t newSize, OutputStream& out,

@@ -461,4 +461,10 @@ std::vector<Command> parseStretch(const MatchContext& ctx, uint64_t begin, uint6
   return Parser(ctx, end).run(begin);
 }
 
+size_t parseMemoryBound() {
+  constexpr size_t nodes = kWindow + kNiceLength + 1;
+  constexpr size_t found = 2 * kOldNeighbours + 1 + kNewDepth;  // gathered at one position
+  return sizeof(Parser) + nodes * (sizeof(Node) + sizeof(uint32_t) + sizeof(Step)) + 2 * found * sizeof(Found);
+}
+
 }  // namespace vxcodec

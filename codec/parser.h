@@ -31,4 +31,7 @@ struct MatchContext {
 // Commands covering exactly new [begin, end).
 std::vector<Command> parseStretch(const MatchContext& ctx, uint64_t begin, uint64_t end);
 
+// Most memory one parseStretch holds besides the commands it returns.
+size_t parseMemoryBound();
+
 }  // namespace vxcodec

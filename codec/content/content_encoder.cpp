@@ -235,7 +235,7 @@ void encodeContentDelta(const uint8_t* oldData, uint64_t oldSize, const uint8_t*
 uint64_t contentEncodeMemoryBound(uint64_t oldSize, bool oldCode, uint64_t newSize, bool newCode,
                                   const EncodeOptions& options) {
   auto encoding = [&](uint64_t oldBytes, uint64_t newBytes) {
-    return encodeMemoryBound(oldBytes, oldCode, newBytes, newCode, options.matchWindow);
+    return encodeMemoryBound(oldBytes, oldCode, newBytes, newCode, options.matchWindow, options.threads);
   };
   uint64_t most = std::min(options.maxInflated, kMaxSideRaw);
   if (most == 0) return encoding(oldSize, newSize);
