@@ -24,10 +24,11 @@ cmake -S "$top" -B "$bld" -DCMAKE_BUILD_TYPE=Release -DVX_SANITIZE=OFF >/dev/nul
 cmake --build "$bld" -j "$(nproc)" --target patchkit >/dev/null
 patchkit=$bld/bin/patchkit
 
-measure() { # NAME CMD... -> NAME_s, NAME_kib
-  local name=$1; shift
-  /usr/bin/time -f '%e %M' -o "$work/time" "$@" >"$work/out" 2>"$work/err" || { cat "$work/out" "$work/err" >&2; return 1; }
-  read -r "${name}_s" "${name}_kib" < "$work/time"
+measure() { # NAME CMD... -> NAME_s, NAME_kib, NAME_cpu (user + sys seconds: the work, whatever the load)
+  local name=$1 user sys; shift
+  /usr/bin/time -f '%e %M %U %S' -o "$work/time" "$@" >"$work/out" 2>"$work/err" || { cat "$work/out" "$work/err" >&2; return 1; }
+  read -r "${name}_s" "${name}_kib" user sys < "$work/time"
+  printf -v "${name}_cpu" '%s' "$(echo "$user + $sys" | bc)"
 }
 
 measure generate python3 "$top/tests/scale/make_game_folders.py" "$work" --seed "$seed" --scale "$scale"
@@ -49,6 +50,7 @@ grep -q '(new)' "$work/out" || { echo "the applied folder is not the new release
 section=$(awk -v seed="$seed" -v scale="$scale" -v files="$files" -v bytes="$bytes" -v ofiles="$old_files" \
     -v obytes="$old_bytes" -v patch="$patch_bytes" -v written="$written" -v cores="$(nproc)" \
     -v bs="$build_s" -v bk="$build_kib" -v as="$apply_s" -v ak="$apply_kib" -v vs="$verify_s" -v vk="$verify_kib" \
+    -v bc="$build_cpu" -v ac="$apply_cpu" -v vc="$verify_cpu" \
     -v gs="$generate_s" -v commit="$(git -C "$top" rev-parse --short HEAD 2>/dev/null || echo unknown)" \
     -v day="$(date -u +%Y-%m-%d)" -v load="$(cut -d' ' -f1 /proc/loadavg)" 'BEGIN {
   gb = bytes / 1e9
@@ -59,11 +61,11 @@ section=$(awk -v seed="$seed" -v scale="$scale" -v files="$files" -v bytes="$byt
   printf "%.1f GB; new %d files, %.1f GB; the patch %d bytes. Verify hashes the applied folder once, as apply\n", obytes / 1e9, files, gb, patch
   print "does before it writes."
   print ""
-  print "| what | time | s per GB of the new folder | files/s | peak MiB |"
-  print "|---|---|---|---|---|"
-  printf "| build (both releases hashed, deltas made) | %.1f s | %.2f | %.0f | %.0f |\n", bs, bs / gb, (files + ofiles) / bs, bk / 1024
-  printf "| apply (%d files written) | %.1f s | %.2f | %.0f | %.0f |\n", written, as, as / gb, files / as, ak / 1024
-  printf "| verify | %.1f s | %.2f | %.0f | %.0f |\n", vs, vs / gb, files / vs, vk / 1024
+  print "| what | time | CPU (user + sys) | s per GB of the new folder | files/s | peak MiB |"
+  print "|---|---|---|---|---|---|"
+  printf "| build (both releases hashed, deltas made) | %.1f s | %.0f s | %.2f | %.0f | %.0f |\n", bs, bc, bs / gb, (files + ofiles) / bs, bk / 1024
+  printf "| apply (%d files written) | %.1f s | %.0f s | %.2f | %.0f | %.0f |\n", written, as, ac, as / gb, files / as, ak / 1024
+  printf "| verify | %.1f s | %.0f s | %.2f | %.0f | %.0f |\n", vs, vc, vs / gb, files / vs, vk / 1024
 }')
 echo "$section"
 # bench/results.md keeps this section below the codec's table; bench/run.sh carries it over.

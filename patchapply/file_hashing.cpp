@@ -6,6 +6,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <numeric>
 #include <thread>
 
 #include "codec/parallel_for.h"
@@ -48,26 +49,42 @@ vxpatch::Hash256 hashFile(FileSystem& fs, const std::string& path, Shared& share
   return sha.finish();
 }
 
+// Largest first on several threads, so the last files to finish are small ones. On one thread
+// nothing is gained, and a file system that reads one file at a time keeps seeing path order.
+std::vector<size_t> readingOrder(const std::vector<uint64_t>& sizes, unsigned threads) {
+  std::vector<size_t> order(sizes.size());
+  std::iota(order.begin(), order.end(), size_t(0));
+  if (threads > 1)
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return sizes[a] > sizes[b]; });
+  return order;
+}
+
 }  // namespace
 
-std::vector<vxpatch::Hash256> hashFiles(FileSystem& fs, const std::vector<std::string>& paths, HashProgress& progress) {
+std::vector<vxpatch::Hash256> hashFiles(FileSystem& fs, const std::vector<std::string>& paths,
+                                        const std::vector<uint64_t>& sizes, HashProgress& progress) {
   std::vector<vxpatch::Hash256> hashes(paths.size());
   if (paths.empty()) return hashes;
   unsigned threads = fs.readsInParallel() ? std::min(vxcodec::resolveThreads(0), kHashThreads) : 1;
+  const std::vector<size_t> order = readingOrder(sizes, threads);
   Shared shared;
   std::vector<std::exception_ptr> failures(paths.size());
-  // parallelFor hands out work in order and stops at the first failure, so every file before a
-  // failed one is still read to its end: the first failure in `paths` is always among those seen.
+  std::atomic<size_t> firstFailed{paths.size()};
+  // Every file before the first failed one in `paths` is still read to its end, so that failure is
+  // always among those seen; files after it need not be read at all.
   std::thread workers([&] {
     try {
-      vxcodec::parallelFor(paths.size(), threads, [&](size_t i) {
+      vxcodec::parallelFor(paths.size(), threads, [&](size_t k) {
+        size_t i = order[k];
+        if (i > firstFailed) return;
         try {
           hashes[i] = hashFile(fs, paths[i], shared);
         } catch (const Abandoned&) {
           throw;
         } catch (...) {
           failures[i] = std::current_exception();
-          throw;
+          for (size_t seen = firstFailed; i < seen && !firstFailed.compare_exchange_weak(seen, i);) {
+          }
         }
       });
     } catch (...) {
@@ -96,8 +113,7 @@ std::vector<vxpatch::Hash256> hashFiles(FileSystem& fs, const std::vector<std::s
     throw;
   }
   workers.join();
-  for (const std::exception_ptr& failure : failures)
-    if (failure) std::rethrow_exception(failure);
+  if (firstFailed < paths.size()) std::rethrow_exception(failures[firstFailed]);
   return hashes;
 }
 

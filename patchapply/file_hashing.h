@@ -22,8 +22,12 @@ struct HashProgress {
   std::function<void()> call;  // once per `every` bytes, on the calling thread; may throw to stop
 };
 
-// The hashes of the files at `paths`, in that order. When files fail to be read, the failure of
-// the first of them in `paths` is thrown, whatever the threads' timing.
-std::vector<vxpatch::Hash256> hashFiles(FileSystem& fs, const std::vector<std::string>& paths, HashProgress& progress);
+// The hashes of the files at `paths`, in that order. `sizes` (one per path, as the caller expects
+// them) only order the reading: on several threads the largest files are read first, so a large
+// file near the end of `paths` does not leave one thread hashing it alone while the others idle.
+// When files fail to be read, the failure of the first of them in `paths` is thrown, whatever the
+// order and the threads' timing.
+std::vector<vxpatch::Hash256> hashFiles(FileSystem& fs, const std::vector<std::string>& paths,
+                                        const std::vector<uint64_t>& sizes, HashProgress& progress);
 
 }  // namespace vxapply

@@ -13,7 +13,8 @@ NodeInfo FolderSurvey::node(const std::string& path) {
 
 vxpatch::Hash256 FolderSurvey::hashOf(const std::string& path) {
   auto it = hashes_.find(path);
-  if (it == hashes_.end()) it = hashes_.emplace(path, hashFiles(fs_, {path}, progress_).front()).first;
+  if (it == hashes_.end())
+    it = hashes_.emplace(path, hashFiles(fs_, {path}, {node(path).size}, progress_).front()).first;
   return it->second;
 }
 
@@ -26,16 +27,17 @@ uint64_t listedOrFound(const vxpatch::Entry& entry, const NodeInfo& found) {
 
 }  // namespace
 
-void FolderSurvey::addWanted(const std::string& path, uint64_t size, std::vector<std::string>& wanted) {
+void FolderSurvey::addWanted(const std::string& path, uint64_t size,
+                             std::vector<std::pair<std::string, uint64_t>>& wanted) {
   NodeInfo found = node(path);
   if (found.type != NodeType::File || found.size != size || hashes_.count(path)) return;
-  wanted.push_back(path);
+  wanted.emplace_back(path, size);
 }
 
 // What identify and holds would hash: a file whose size is one a state of its entry has, and the
 // old sources, of the sizes named, of every state the entry's path could be in.
 void FolderSurvey::hashAhead(const vxpatch::Manifest& manifest) {
-  std::vector<std::string> wanted;
+  std::vector<std::pair<std::string, uint64_t>> wanted;
   for (const vxpatch::Entry& entry : manifest.entries) {
     NodeInfo found = node(entry.path);
     if (entry.newKind == vxpatch::NodeKind::File) addWanted(entry.path, listedOrFound(entry, found), wanted);
@@ -52,8 +54,14 @@ void FolderSurvey::hashAhead(const vxpatch::Manifest& manifest) {
   // In path order, as identify meets them, so the failure reported is the one it would meet first.
   std::sort(wanted.begin(), wanted.end());
   wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
-  std::vector<vxpatch::Hash256> hashes = hashFiles(fs_, wanted, progress_);
-  for (size_t i = 0; i < wanted.size(); ++i) hashes_.emplace(wanted[i], hashes[i]);
+  std::vector<std::string> paths;
+  std::vector<uint64_t> sizes;
+  for (auto& [path, size] : wanted) {
+    paths.push_back(std::move(path));
+    sizes.push_back(size);
+  }
+  std::vector<vxpatch::Hash256> hashes = hashFiles(fs_, paths, sizes, progress_);
+  for (size_t i = 0; i < paths.size(); ++i) hashes_.emplace(paths[i], hashes[i]);
 }
 
 bool FolderSurvey::matches(const NodeInfo& node, const std::string& path, vxpatch::NodeKind kind, uint64_t size,

@@ -45,7 +45,7 @@ class FolderSurvey {
  private:
   bool matches(const NodeInfo& node, const std::string& path, vxpatch::NodeKind kind, uint64_t size,
                const vxpatch::Hash256& hash, uint8_t hashBytes);
-  void addWanted(const std::string& path, uint64_t size, std::vector<std::string>& wanted);
+  void addWanted(const std::string& path, uint64_t size, std::vector<std::pair<std::string, uint64_t>>& wanted);
   FileSystem& fs_;
   HashProgress progress_;
   std::map<std::string, NodeInfo> nodes_;

@@ -8,6 +8,7 @@
 #include "patchformat/patch_reader.h"
 #include "patchformat/patch_writer.h"
 #include "patchkit/build_error.h"
+#include "patchkit/build_memory.h"
 #include "patchkit/delta_encoding.h"
 #include "patchkit/machine_memory.h"
 #include "patchkit/temporary_path.h"
@@ -53,6 +54,12 @@ vxpatch::Manifest buildPatch(const BuildOptions& options) {
     if (options.oldLabels.empty()) labels.push_back(releaseLabel(options.oldFolders[i]));
   }
   FolderScan newer = scanFolder(options.newFolder, options.threads, options.progress);
+  const uint64_t budget = options.memoryBudget ? options.memoryBudget : defaultMemoryBudget();
+  uint64_t held = kProgramMemory + scanMemory(newer) + planningMemory(olds, newer);
+  for (const FolderScan& old : olds) held += scanMemory(old);
+  if (held >= budget)
+    throw BudgetTooSmall("the memory budget of " + mib(budget) +
+                         " is too small: the folders' lists and the planning alone take about " + mib(held));
   PatchPlan plan =
       planPatch(olds, labels, newer, options.newLabel.empty() ? releaseLabel(options.newFolder) : options.newLabel,
                 options.separateDeltas);
@@ -66,7 +73,7 @@ vxpatch::Manifest buildPatch(const BuildOptions& options) {
   if (ec) throw BuildError("cannot make '" + spool.path().u8string() + "': " + ec.message());
   EncodeSettings settings;
   settings.threads = options.threads;
-  settings.memoryBudget = options.memoryBudget ? options.memoryBudget : defaultMemoryBudget();
+  settings.memoryBudget = budget;
   settings.spoolFolder = spool.path();
   auto blobs = encodeDeltas(plan, olds, newer, settings, options.progress);
   for (size_t i = 0; i < blobs.size(); ++i) {

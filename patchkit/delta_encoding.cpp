@@ -11,6 +11,7 @@
 #include "codec/parallel_for.h"
 #include "patchapply/scratch_files.h"
 #include "patchkit/build_error.h"
+#include "patchkit/build_memory.h"
 #include "patchkit/file_bytes.h"
 #include "patchkit/folder_access.h"
 
@@ -29,8 +30,6 @@ constexpr uint64_t kMostInflated = uint64_t(3) << 30;
 // Matching in windows smaller than this costs more in delta size than a budget is worth.
 constexpr uint64_t kLeastWindow = uint64_t(16) << 20;
 constexpr uint64_t kDefaultWindow = uint64_t(512) << 20;
-// The program, its threads and buffers, beside what the scans hold.
-constexpr uint64_t kProgramMemory = uint64_t(64) << 20;
 constexpr uint64_t kMiB = uint64_t(1) << 20;
 
 // A job's content and whether the encoder filters code in it (it then holds a copy), as its first
@@ -76,16 +75,6 @@ JobFit fitJob(const JobSide& old, const JobSide& now, uint64_t room) {
     }
   }
 }
-
-// What the scans hold while the deltas are made: every node's path and sketch.
-uint64_t scanMemory(const FolderScan& scan) {
-  uint64_t bytes = 0;
-  for (const ScannedNode& node : scan.nodes)
-    bytes += sizeof(ScannedNode) + node.path.capacity() + node.sketch.capacity() * sizeof(uint64_t) + 64;
-  return bytes;
-}
-
-std::string mib(uint64_t bytes) { return std::to_string((bytes + kMiB - 1) / kMiB) + " MiB"; }
 
 std::unique_ptr<FileBytes> checkedFile(const std::filesystem::path& root, const std::string& path, uint64_t size,
                                        const vxpatch::Hash256& hash) {
@@ -227,11 +216,11 @@ std::vector<EncodedDelta> encodeDeltas(const PatchPlan& plan, const std::vector<
   std::vector<EncodedDelta> blobs(count);
   std::vector<uint64_t> cost(count), inputs(count);
   std::vector<vxcodec::EncodeOptions> options(count);
-  uint64_t held = kProgramMemory + scanMemory(newer);
+  uint64_t held = kProgramMemory + scanMemory(newer) + planMemory(plan);
   for (const FolderScan& old : olds) held += scanMemory(old);
   if (held >= settings.memoryBudget)
     throw BudgetTooSmall("the memory budget of " + mib(settings.memoryBudget) +
-                         " is too small: the folders' lists alone take about " + mib(held));
+                         " is too small: the folders' lists and the plan alone take about " + mib(held));
   uint64_t room = settings.memoryBudget - held;
   uint64_t totalBytes = 0;
   for (size_t i = 0; i < count; ++i) {

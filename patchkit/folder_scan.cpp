@@ -88,10 +88,13 @@ FolderScan scanFolder(const fs::path& root, unsigned threads, const Progress& pr
     done += n;
     progress(phase, done, totalBytes);
   };
-  vxcodec::parallelFor(scan.nodes.size(), threads, [&](size_t i) {
-    ScannedNode& node = scan.nodes[i];
-    if (node.kind == vxpatch::NodeKind::File) hashFile(scan.root, root, node, advance);
-  });
+  // Largest first, so the threads finish together instead of one hashing a late large pack alone.
+  std::vector<ScannedNode*> files;
+  for (ScannedNode& node : scan.nodes)
+    if (node.kind == vxpatch::NodeKind::File) files.push_back(&node);
+  std::stable_sort(files.begin(), files.end(),
+                   [](const ScannedNode* a, const ScannedNode* b) { return a->size > b->size; });
+  vxcodec::parallelFor(files.size(), threads, [&](size_t i) { hashFile(scan.root, root, *files[i], advance); });
   return scan;
 }
 

@@ -238,7 +238,7 @@ PatchPlan planPatch(const std::vector<FolderScan>& olds, const std::vector<std::
   refuseCaseRenames(paths);
   refuseReservedNames(paths);
 
-  SourcePicker picker(olds);
+  SourcePicker picker(olds, newer);
   PatchPlan plan;
   plan.manifest.oldReleases = oldLabels;
   plan.manifest.newRelease = newLabel;

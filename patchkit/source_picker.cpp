@@ -47,7 +47,7 @@ bool lacks(const ContentSketch& sketch, uint64_t value) {
 
 }  // namespace
 
-SourcePicker::SourcePicker(const std::vector<FolderScan>& olds) {
+SourcePicker::SourcePicker(const std::vector<FolderScan>& olds, const FolderScan& newer) {
   for (size_t r = 0; r < olds.size(); ++r) {
     for (const ScannedNode& n : olds[r].nodes) {
       if (n.kind != vxpatch::NodeKind::File) continue;
@@ -56,10 +56,44 @@ SourcePicker::SourcePicker(const std::vector<FolderScan>& olds) {
       files_[it->second].releases |= uint64_t(1) << r;
     }
   }
+  std::vector<const ContentSketch*> sketches;
   for (size_t id = 0; id < files_.size(); ++id) {
-    for (uint64_t v : files_[id].node->sketch) bySketchValue_[v].push_back(id);
+    sketches.push_back(&files_[id].node->sketch);
     byName_[foldedName(files_[id].node->path)].push_back(id);
   }
+  bySketchValue_ = SketchIndex(sketches);
+  sketches.clear();
+  for (const ScannedNode& n : newer.nodes)
+    if (n.kind == vxpatch::NodeKind::File) {
+      newFiles_.push_back(&n);
+      sketches.push_back(&n.sketch);
+    }
+  newBySketchValue_ = SketchIndex(sketches);
+}
+
+uint64_t SourcePicker::memoryFor(const std::vector<FolderScan>& olds, const FolderScan& newer) {
+  // Per old file: its place in files_, in the map by path and hash (a tree node, the key's copy
+  // of the path) and in the lists by name (a hash node, the name, one list entry).
+  constexpr uint64_t kPerOldFile = sizeof(OldFile) + 160 + 128;
+  uint64_t bytes = 0, values = 0;
+  for (const FolderScan& scan : olds)
+    for (const ScannedNode& n : scan.nodes)
+      if (n.kind == vxpatch::NodeKind::File) {
+        bytes += kPerOldFile + n.path.size();
+        values += n.sketch.size();
+      }
+  for (const ScannedNode& n : newer.nodes)
+    if (n.kind == vxpatch::NodeKind::File) {
+      bytes += sizeof(const ScannedNode*) + sizeof(const ContentSketch*);
+      values += n.sketch.size();
+    }
+  return bytes + SketchIndex::memoryFor(values);
+}
+
+uint32_t SourcePicker::newIndexOf(const std::string& path) const {
+  auto it = std::lower_bound(newFiles_.begin(), newFiles_.end(), path,
+                             [](const ScannedNode* n, const std::string& p) { return n->path < p; });
+  return uint32_t(it - newFiles_.begin());
 }
 
 std::vector<vxpatch::DeltaSource> SourcePicker::pick(const ScannedNode& newFile, const vxpatch::Hash256* samePath,
@@ -87,10 +121,10 @@ std::vector<vxpatch::DeltaSource> SourcePicker::pick(const ScannedNode& newFile,
   };
   std::vector<size_t> candidates;
   for (uint64_t v : newFile.sketch) {
-    auto it = bySketchValue_.find(v);
-    if (it == bySketchValue_.end() || it->second.size() > kCommonValue) continue;
-    for (size_t id : it->second)
-      if (usable(id)) candidates.push_back(id);
+    SketchIndex::Holders holders = bySketchValue_.holders(v);
+    if (holders.size() > kCommonValue) continue;
+    for (const SketchHolder& h : holders)
+      if (usable(h.file)) candidates.push_back(h.file);
   }
   auto named = byName_.find(foldedName(newFile.path));
   if (named != byName_.end())
@@ -126,11 +160,7 @@ std::vector<vxpatch::DeltaSource> SourcePicker::pick(const ScannedNode& newFile,
   return sources;
 }
 
-void SourcePicker::addNew(const ScannedNode& newFile) {
-  for (uint64_t v : newFile.sketch) newBySketchValue_[v].push_back(newFiles_.size());
-  newByPath_.emplace(newFile.path, newFiles_.size());
-  newFiles_.push_back(&newFile);
-}
+void SourcePicker::addNew(const ScannedNode& newFile) { madeNew_ = std::max(madeNew_, newIndexOf(newFile.path) + 1); }
 
 // The files of a group are picked one by one, and a small file's sketch cannot tell that a large
 // file holds its content: what many modules of a library share with the bundle built from them is
@@ -144,7 +174,7 @@ std::vector<vxpatch::DeltaSource> SourcePicker::moreForGroup(const std::vector<c
   std::vector<vxpatch::DeltaSource> chosen;
   std::vector<const ContentSketch*> held;
   for (const vxpatch::DeltaSource& s : sources)
-    held.push_back(s.from == vxpatch::SourceFrom::New ? &newFiles_[newByPath_.at(s.path)]->sketch
+    held.push_back(s.from == vxpatch::SourceFrom::New ? &newFiles_[newIndexOf(s.path)]->sketch
                                                       : &files_[byPathAndHash_.at({s.path, s.hash})].node->sketch);
   auto taken = [&](const ScannedNode& n, vxpatch::SourceFrom from) {
     auto same = [&](const vxpatch::DeltaSource& s) { return s.path == n.path && s.from == from; };
@@ -163,14 +193,14 @@ std::vector<vxpatch::DeltaSource> SourcePicker::moreForGroup(const std::vector<c
     while (chosen.size() < room && !lacking.empty()) {
       std::map<std::pair<const ScannedNode*, bool>, size_t> count;  // (file, is new) -> lacking windows it holds
       for (uint64_t v : lacking) {
-        auto it = bySketchValue_.find(v);
-        if (it != bySketchValue_.end() && it->second.size() <= kCommonValue)
-          for (size_t id : it->second)
-            if ((files_[id].releases & releaseMask) == releaseMask) ++count[{files_[id].node, false}];
-        auto nit = newBySketchValue_.find(v);
-        if (nit != newBySketchValue_.end() && nit->second.size() <= kCommonValue)
-          for (size_t id : nit->second)
-            if (newFiles_[id]->path < firstPath) ++count[{newFiles_[id], true}];
+        SketchIndex::Holders old = bySketchValue_.holders(v);
+        if (old.size() <= kCommonValue)
+          for (const SketchHolder& h : old)
+            if ((files_[h.file].releases & releaseMask) == releaseMask) ++count[{files_[h.file].node, false}];
+        SketchIndex::Holders made = newBySketchValue_.holders(v, madeNew_);
+        if (made.size() <= kCommonValue)
+          for (const SketchHolder& h : made)
+            if (newFiles_[h.file]->path < firstPath) ++count[{newFiles_[h.file], true}];
       }
       // Most windows first, then the smaller file, old before new, then by path.
       auto better = [](const Candidate& a, const Candidate& b) {
@@ -210,10 +240,10 @@ void SourcePicker::addNewSource(const ScannedNode& newFile, std::vector<vxpatch:
   std::unordered_map<size_t, size_t> novel;  // new file -> sampled windows it adds
   for (uint64_t v : newFile.sketch) {
     if (!std::all_of(chosen.begin(), chosen.end(), [&](const ContentSketch* c) { return lacks(*c, v); })) continue;
-    auto it = newBySketchValue_.find(v);
-    if (it == newBySketchValue_.end() || it->second.size() > kCommonValue) continue;
-    for (size_t id : it->second)
-      if (newFiles_[id]->size <= 8 * newFile.size + (uint64_t(1) << 20)) ++novel[id];
+    SketchIndex::Holders made = newBySketchValue_.holders(v, madeNew_);
+    if (made.size() > kCommonValue) continue;
+    for (const SketchHolder& h : made)
+      if (newFiles_[h.file]->size <= 8 * newFile.size + (uint64_t(1) << 20)) ++novel[h.file];
   }
   // Most windows added first, then most alike, then by path.
   const ScannedNode* best = nullptr;

@@ -9,19 +9,23 @@
 
 #include "patchformat/manifest.h"
 #include "patchkit/folder_scan.h"
+#include "patchkit/sketch_index.h"
 
 namespace vxbuild {
 
 class SourcePicker {
  public:
-  explicit SourcePicker(const std::vector<FolderScan>& olds);
+  SourcePicker(const std::vector<FolderScan>& olds, const FolderScan& newer);
+  // About what a picker of these releases holds.
+  static uint64_t memoryFor(const std::vector<FolderScan>& olds, const FolderScan& newer);
 
   // Sources for `newFile`, usable in every release of releaseMask (bit r: old release r).
   // samePath: the old content at the file's own path, if that was a file. Old files first, then
   // at most one new file given to addNew, when it holds content that the old ones lack.
   std::vector<vxpatch::DeltaSource> pick(const ScannedNode& newFile, const vxpatch::Hash256* samePath,
                                          uint64_t releaseMask) const;
-  // A file of the new release that the applier makes before any file picked for after this call.
+  // The applier makes the new release's files in path order: newFile, and every new file before
+  // it, are made before any file picked for after this call.
   void addNew(const ScannedNode& newFile);
 
   // More sources for a group of new files made by one delta beside the sources it has, at most
@@ -38,11 +42,13 @@ class SourcePicker {
   };
   std::vector<OldFile> files_;
   std::map<std::pair<std::string, vxpatch::Hash256>, size_t> byPathAndHash_;
-  std::unordered_map<uint64_t, std::vector<size_t>> bySketchValue_;
+  SketchIndex bySketchValue_;                                    // into files_
   std::unordered_map<std::string, std::vector<size_t>> byName_;  // case-folded last component
-  std::vector<const ScannedNode*> newFiles_;
-  std::unordered_map<uint64_t, std::vector<size_t>> newBySketchValue_;  // into newFiles_
-  std::unordered_map<std::string, size_t> newByPath_;                   // into newFiles_
+  std::vector<const ScannedNode*> newFiles_;                     // in path order
+  uint32_t madeNew_ = 0;                                         // newFiles_ made so far
+  SketchIndex newBySketchValue_;                                 // into newFiles_
+
+  uint32_t newIndexOf(const std::string& path) const;  // of a file of the new release
 
   void addNewSource(const ScannedNode& newFile, std::vector<vxpatch::DeltaSource>& sources) const;
 };

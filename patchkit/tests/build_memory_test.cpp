@@ -7,6 +7,7 @@
 
 #include "cli_runner.h"
 #include "tests/support/folder_tree.h"
+#include "tests/support/noise.h"
 #include "tests/support/temp_folder.h"
 
 namespace vxtest {
@@ -80,6 +81,27 @@ TEST(PatchkitBuildMemory, ABudgetNoDeltaFitsRefusesTheBuild) {
   EXPECT_EQ(o.status, 6);
   EXPECT_TRUE(contains(o.err, "memory budget of 100 MiB is too small")) << o.err;
   EXPECT_FALSE(std::filesystem::exists(temp / "p.vxp"));
+}
+
+// Thousands of files: the lists and the planning's indexes take a few MiB beyond the program's
+// share, so a budget just above that share is refused after the scans, before any plan or delta.
+TEST(PatchkitBuildMemory, ABudgetThePlanningDoesNotFitRefusesTheBuildBeforeAnyDelta) {
+  TempFolder temp;
+  for (uint32_t i = 0; i < 3000; ++i) {
+    std::string name = "data/part_" + std::to_string(i % 10) + "/file_" + std::to_string(i) + ".bin";
+    std::string content = noise(2048, i + 1);
+    writeFile(temp / "old" / name, content);
+    if (i % 100 == 0) content[i % 2048] ^= 1;
+    writeFile(temp / "new" / name, content);
+  }
+  Outcome refused = patchkit(temp, buildArgs(temp, "p.vxp") + " --memory 66");
+  EXPECT_EQ(refused.status, 6);
+  EXPECT_TRUE(contains(refused.err, "memory budget of 66 MiB is too small: the folders' lists and the planning"))
+      << refused.err;
+  EXPECT_FALSE(std::filesystem::exists(temp / "p.vxp"));
+  EXPECT_FALSE(std::filesystem::exists(temp / "p.vxp.blobs"));
+  Outcome built = patchkit(temp, buildArgs(temp, "p.vxp") + " --memory 400");
+  EXPECT_EQ(built.status, 0) << built.err;
 }
 
 TEST(PatchkitBuildMemory, ABudgetIsANumberOfMiB) {
