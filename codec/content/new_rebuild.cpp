@@ -123,9 +123,11 @@ class NewRebuild::RegionWriter : public OutputStream {
   std::unique_ptr<RowFilter> rows_;
 };
 
+// The batch is let go before a region's own rebuilder is made: one or the other at a time, and
+// zlib's probe beside the batch.
 size_t NewRebuild::memoryBound() {
-  return sizeof(NewRebuild) + sizeof(RegionWriter) + deflate::kRebuilderMemoryBound + RowFilter::memoryBound() +
-         StreamBatch::memoryBound();
+  return sizeof(NewRebuild) + sizeof(RegionWriter) + RowFilter::memoryBound() +
+         std::max(deflate::kRebuilderMemoryBound, StreamBatch::memoryBound() + deflate::kPureRebuilderMemoryBound);
 }
 
 namespace {
@@ -146,8 +148,7 @@ NewRebuild::NewRebuild(ByteSource& layout, ByteSource& recipes, uint64_t newSize
       extras_(layout, tableEnd(layout), layout.size()),
       recipes_(recipes),
       out_(out),
-      newSize_(newSize),
-      batch_(out) {
+      newSize_(newSize) {
   regionsLeft_ = table_.varint();
   nextRegion();
   advance();
@@ -157,7 +158,7 @@ NewRebuild::~NewRebuild() = default;
 
 void NewRebuild::nextRegion() {
   if (regionsLeft_ == 0) {
-    batch_.flush();
+    if (batch_) batch_->flush();
     phase_ = Phase::kTail;
     left_ = newSize_ - written_;
     return;
@@ -184,10 +185,12 @@ bool NewRebuild::joinBatch() {
     params = deflate::zlibRecipe(&recipe, 1);
   }
   if (!params) {
-    batch_.flush();
+    if (batch_) batch_->flush();
+    batch_.reset();
     return false;
   }
-  batch_.add(*params, entry_.gap, entry_.rawSize, entry_.size);
+  if (!batch_) batch_.emplace(out_);
+  batch_->add(*params, entry_.gap, entry_.rawSize, entry_.size);
   return true;
 }
 
@@ -217,7 +220,7 @@ void NewRebuild::write(const uint8_t* data, size_t n) {
     size_t take = size_t(std::min<uint64_t>(n, left_));
     if (take == 0) throw DecodeError("expanded new content runs past its layout");
     if (batched_ && phase_ != Phase::kTail)
-      batch_.append(data, take);
+      batch_->append(data, take);
     else if (phase_ == Phase::kStream)
       region_->take(data, take);
     else
