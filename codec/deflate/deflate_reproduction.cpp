@@ -122,14 +122,17 @@ CodedSegment codeSegment(const ParsedStream& s, const Params& p, const std::vect
   return c;
 }
 
-// Segments made on all cores, each on its own. A stream whose segments would not fit the
+// Segments made each on its own, several at once. A stream whose segments would not fit the
 // applier's memory in flight is one segment.
 std::vector<uint8_t> correctedRecipe(const ParsedStream& s, const Params& p, size_t* corrections = nullptr) {
   std::vector<size_t> starts = segmentStarts(s);
   std::vector<CodedSegment> coded(starts.size());
   auto prior = std::make_unique<RecipeModel>();
   coded[0] = codeSegment(s, p, starts, 0, *prior);
-  parallelFor(starts.size() - 1, 0, [&](size_t i) { coded[i + 1] = codeSegment(s, p, starts, i + 1, *prior); });
+  // A thread (its walk of about 1 MiB) per 4 MiB of raw bytes at most: beside the builder's other
+  // threads, walks hold at most a quarter of the streams' raw bytes.
+  unsigned threads = unsigned(std::clamp<uint64_t>(s.raw.size() >> 22, 1, resolveThreads(0)));
+  parallelFor(starts.size() - 1, threads, [&](size_t i) { coded[i + 1] = codeSegment(s, p, starts, i + 1, *prior); });
   for (size_t i = 0; i + 1 < coded.size(); ++i) {
     const CodedSegment& c = coded[i];
     const ParsedBlock& first = s.blocks[starts[i]];
