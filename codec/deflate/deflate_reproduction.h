@@ -58,7 +58,7 @@ std::optional<Params> zlibRecipe(const uint8_t* recipe, size_t size);
 
 // Upper bound of one Rebuilder's memory: for a pure recipe (about 1.4 MiB) its window, hash chains,
 // one block's tokens, and the first time in a process, the probe of the linked zlib; for a
-// corrected one (about 11 MiB) the segments in flight and a walk of ours on each thread.
+// corrected one (about 12.5 MiB) the segments in flight and a walk of ours on each thread.
 extern const size_t kPureRebuilderMemoryBound, kRebuilderMemoryBound;
 
 }  // namespace vxcodec::deflate

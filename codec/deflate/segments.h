@@ -23,7 +23,7 @@ namespace vxcodec::deflate {
 // the applier (their history, raw bytes, corrections and rebuilt bits) at most; the threads that
 // make them besides the caller's, which makes the last segment.
 constexpr size_t kSegmentRaw = 256 << 10;
-constexpr size_t kSegmentsInFlight = 4 << 20;
+constexpr size_t kSegmentsInFlight = 6 << 20;
 constexpr unsigned kSegmentThreads = 6;
 
 // The corrections of a recipe's body read up to its stated end and never past it, from the
