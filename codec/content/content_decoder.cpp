@@ -86,7 +86,7 @@ class ZlibProbe {
 // decoded, and the tables before both: what one of them holds is gone when the next begins.
 const size_t kContentDecodeMemoryBound =
     content::ExpandedOld::memoryBound() + 2 * sizeof(content::SourceReader) + (64 << 10) +
-    std::max(content::ExpandedOld::inflatingMemoryBound() + deflate::kRebuilderMemoryBound,
+    std::max(content::ExpandedOld::inflatingMemoryBound() + deflate::kPureRebuilderMemoryBound,
              kDecodeMemoryBound + content::NewRebuild::memoryBound());
 
 void decodeContentDelta(ByteSource& old, InputStream& delta, OutputStream& out, ScratchSpace& scratch) {

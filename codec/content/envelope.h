@@ -5,6 +5,6 @@
 
 namespace vxcodec::content {
 
-constexpr uint8_t kMagic[4] = {'V', 'X', 'C', '1'};
+constexpr uint8_t kMagic[4] = {'V', 'X', 'C', '2'};
 
 }  // namespace vxcodec::content

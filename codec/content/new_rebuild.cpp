@@ -124,9 +124,11 @@ class NewRebuild::RegionWriter : public OutputStream {
   std::unique_ptr<RowFilter> rows_;
 };
 
+// The batch is let go before a region's own rebuilder is made: one or the other at a time, and
+// zlib's probe beside the batch.
 size_t NewRebuild::memoryBound() {
-  return sizeof(NewRebuild) + sizeof(RegionWriter) + deflate::kRebuilderMemoryBound + RowFilter::memoryBound() +
-         StreamBatch::memoryBound();
+  return sizeof(NewRebuild) + sizeof(RegionWriter) + RowFilter::memoryBound() +
+         std::max(deflate::kRebuilderMemoryBound, StreamBatch::memoryBound() + deflate::kPureRebuilderMemoryBound);
 }
 
 namespace {
@@ -147,8 +149,7 @@ NewRebuild::NewRebuild(ByteSource& layout, ByteSource& recipes, uint64_t newSize
       extras_(layout, tableEnd(layout), layout.size()),
       recipes_(recipes),
       out_(out),
-      newSize_(newSize),
-      batch_(out) {
+      newSize_(newSize) {
   regionsLeft_ = table_.varint();
   nextRegion();
   advance();
@@ -158,7 +159,7 @@ NewRebuild::~NewRebuild() = default;
 
 void NewRebuild::nextRegion() {
   if (regionsLeft_ == 0) {
-    batch_.flush();
+    if (batch_) batch_->flush();
     phase_ = Phase::kTail;
     left_ = newSize_ - written_;
     return;
@@ -177,15 +178,21 @@ void NewRebuild::nextRegion() {
 // A small raw deflate region joins the batch; any other region has what the batch holds written
 // first, to keep the order.
 bool NewRebuild::joinBatch() {
-  if (entry_.wrapping != Wrapping::kRawDeflate ||
-      !StreamBatch::takes(entry_.gap, entry_.rawSize, entry_.size, extras_entry_.recipeSize)) {
-    batch_.flush();
+  std::vector<uint8_t> recipe;
+  if (entry_.wrapping == Wrapping::kRawDeflate &&
+      StreamBatch::takes(entry_.gap, entry_.rawSize, entry_.size, extras_entry_.recipeSize)) {
+    recipe.resize(size_t(extras_entry_.recipeSize));
+    recipes_.readAt(recipeAt_, recipe.data(), recipe.size());
+  }
+  // A stream of several segments makes them on threads of its own, outside the batch.
+  if (recipe.empty() || !deflate::oneSegment(recipe.data(), recipe.size())) {
+    if (batch_) batch_->flush();
+    batch_.reset();
     return false;
   }
-  std::vector<uint8_t> recipe(size_t(extras_entry_.recipeSize));
-  recipes_.readAt(recipeAt_, recipe.data(), recipe.size());
   std::optional<deflate::Params> zlib = deflate::zlibRecipe(recipe.data(), recipe.size());
-  batch_.add(zlib, std::move(recipe), entry_.gap, entry_.rawSize, entry_.size);
+  if (!batch_) batch_.emplace(out_);
+  batch_->add(zlib, std::move(recipe), entry_.gap, entry_.rawSize, entry_.size);
   return true;
 }
 
@@ -215,7 +222,7 @@ void NewRebuild::write(const uint8_t* data, size_t n) {
     size_t take = size_t(std::min<uint64_t>(n, left_));
     if (take == 0) throw DecodeError("expanded new content runs past its layout");
     if (batched_ && phase_ != Phase::kTail)
-      batch_.append(data, take);
+      batch_->append(data, take);
     else if (phase_ == Phase::kStream)
       region_->take(data, take);
     else

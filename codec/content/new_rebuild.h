@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "codec/content/layout.h"
 #include "codec/content/stream_batch.h"
@@ -37,7 +38,7 @@ class NewRebuild : public OutputStream {
   TableEntry entry_{};
   NewExtras extras_entry_{};
   std::unique_ptr<RegionWriter> region_;
-  StreamBatch batch_;
+  std::optional<StreamBatch> batch_;
   bool batched_ = false;  // the current region goes to batch_
 };
 

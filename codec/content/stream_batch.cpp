@@ -104,7 +104,7 @@ size_t StreamBatch::memoryBound() {
   // vectors' allocations, zlib on every worker and on the handing-in thread, and our own encoders.
   return size_t(kBytes + kLargest) + GatheredOutput::kBytes + kRegions * (sizeof(Stream) + 96) +
          OrderedWork::memoryBound(kRegions) + (kThreads + 1) * deflate::kZlibDeflaterMemory +
-         kOwnEncoders * (sizeof(deflate::Rebuilder) + deflate::kRebuilderMemoryBound) + (64u << 10);
+         kOwnEncoders * (sizeof(deflate::Rebuilder) + deflate::kOneSegmentRebuilderMemoryBound) + (64u << 10);
 }
 
 }  // namespace vxcodec::content

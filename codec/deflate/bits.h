@@ -88,6 +88,11 @@ class BitWriter {
     if (used_) out_.write(buf_, used_);
     used_ = 0;
   }
+  // Also the bits short of a whole byte, zeros above them: a piece that another one continues.
+  void flushPartial() {
+    if (fill_) buf_[used_++] = uint8_t(acc_), acc_ = 0, fill_ = 0;
+    flush();
+  }
   uint64_t bitCount() const { return bits_; }
 
  private:

@@ -5,8 +5,10 @@
 #include <memory>
 
 #include "codec/deflate/recipe_walker.h"
+#include "codec/deflate/segments.h"
 #include "codec/deflate/zlib_rebuild.h"
 #include "codec/memory_streams.h"
+#include "codec/parallel_for.h"
 #include "codec/varint.h"
 
 namespace vxcodec::deflate {
@@ -32,30 +34,6 @@ uint8_t readByte(InputStream& in) {
   if (in.read(&b, 1) != 1) throw DecodeError("deflate recipe is truncated");
   return b;
 }
-
-// The coded body, read up to its stated end and never past it.
-class BodyFeed : public ByteFeed {
- public:
-  BodyFeed(InputStream& in, uint64_t size) : in_(in), left_(size) {}
-  void drain() {
-    while (left_) refill(), cur_ = end_;
-  }
-
- protected:
-  void refill() override {
-    if (left_ == 0) throw DecodeError("deflate recipe is truncated");
-    size_t n = in_.read(buf_, size_t(std::min<uint64_t>(sizeof buf_, left_)));
-    if (n == 0) throw DecodeError("deflate recipe is truncated");
-    left_ -= n;
-    cur_ = buf_;
-    end_ = buf_ + n;
-  }
-
- private:
-  InputStream& in_;
-  uint64_t left_;
-  uint8_t buf_[4096];
-};
 
 struct Discard : OutputStream {
   void write(const uint8_t*, size_t) override {}
@@ -103,18 +81,78 @@ bool rebuildsTo(const std::vector<uint8_t>& raw, const std::vector<uint8_t>& rec
          rebuildsWith(Rebuilder::Engine::kFastest, raw, recipe, data, size);
 }
 
-std::vector<uint8_t> correctedRecipe(const ParsedStream& s, const Params& p, size_t* corrections = nullptr) {
+// Where segments start: at the first block boundary past kSegmentRaw raw bytes from the last.
+std::vector<size_t> segmentStarts(const ParsedStream& s) {
+  std::vector<size_t> starts{0};
+  for (size_t b = 1; b < s.blocks.size(); ++b) {
+    if (s.blocks[b].rawBegin - s.blocks[starts.back()].rawBegin >= kSegmentRaw) starts.push_back(b);
+  }
+  return starts;
+}
+
+struct CodedSegment {
   std::vector<uint8_t> body;
-  RangeEncoder coder(body);
+  uint64_t rawSize = 0, bits = 0;
+  size_t corrections = 0;
+};
+
+// The first segment learns the probabilities that the others start from.
+CodedSegment codeSegment(const ParsedStream& s, const Params& p, const std::vector<size_t>& starts, size_t i,
+                         RecipeModel& prior) {
+  bool last = i + 1 == starts.size();
+  const ParsedBlock& first = s.blocks[starts[i]];
+  uint64_t start = first.rawBegin, end = last ? s.raw.size() : s.blocks[starts[i + 1]].rawBegin;
+  CodedSegment c;
+  RangeEncoder coder(c.body);
   Discard sink;
   Walker<RangeEncoder> walker(p, &coder, sink, &s);
-  walker.write(s.raw.data(), s.raw.size());
+  unsigned phase = unsigned(first.bitBegin % 8);
+  if (starts.size() > 1) {
+    size_t history = size_t(std::min<uint64_t>(Predictor::kWindow, start));
+    walker.resume(start, s.raw.data() + (start - history), history, phase, last, starts[i]);
+  }
+  if (i) walker.startFrom(prior);
+  walker.write(s.raw.data() + start, size_t(end - start));
   walker.finish();
+  if (!i) prior = walker.model();
   coder.finish();
-  if (corrections) *corrections = walker.corrections();
+  c.rawSize = end - start;
+  c.bits = walker.bits() - phase;
+  c.corrections = walker.corrections();
+  return c;
+}
+
+// Segments made each on its own, several at once. A stream whose segments would not fit the
+// applier's memory in flight is one segment.
+std::vector<uint8_t> correctedRecipe(const ParsedStream& s, const Params& p, size_t* corrections = nullptr) {
+  std::vector<size_t> starts = segmentStarts(s);
+  std::vector<CodedSegment> coded(starts.size());
+  auto prior = std::make_unique<RecipeModel>();
+  coded[0] = codeSegment(s, p, starts, 0, *prior);
+  // A thread (its walk of about 1 MiB) per 4 MiB of raw bytes at most: beside the builder's other
+  // threads, walks hold at most a quarter of the streams' raw bytes.
+  unsigned threads = unsigned(std::clamp<uint64_t>(s.raw.size() >> 22, 1, resolveThreads(0)));
+  parallelFor(starts.size() - 1, threads, [&](size_t i) { coded[i + 1] = codeSegment(s, p, starts, i + 1, *prior); });
+  for (size_t i = 0; i + 1 < coded.size(); ++i) {
+    const CodedSegment& c = coded[i];
+    const ParsedBlock& first = s.blocks[starts[i]];
+    uint64_t history = std::min<uint64_t>(Predictor::kWindow, first.rawBegin);
+    if (segmentCost(history, c.rawSize, c.body.size(), unsigned(first.bitBegin % 8), c.bits) > kSegmentsInFlight) {
+      starts = {0};
+      coded = {codeSegment(s, p, starts, 0, *prior)};
+      break;
+    }
+  }
   std::vector<uint8_t> recipe{uint8_t(paramsByte(p) | kCorrected)};
-  putVarint(recipe, body.size());
-  recipe.insert(recipe.end(), body.begin(), body.end());
+  putVarint(recipe, coded.size());
+  if (corrections) *corrections = 0;
+  for (size_t i = 0; i < coded.size(); ++i) {
+    const CodedSegment& c = coded[i];
+    if (i + 1 < coded.size()) putVarint(recipe, c.rawSize), putVarint(recipe, c.bits);
+    putVarint(recipe, c.body.size());
+    recipe.insert(recipe.end(), c.body.begin(), c.body.end());
+    if (corrections) *corrections += c.corrections;
+  }
   return recipe;
 }
 
@@ -210,6 +248,14 @@ std::optional<Params> zlibRecipe(const uint8_t* recipe, size_t size) {
   return p;
 }
 
+bool oneSegment(const uint8_t* recipe, size_t size) {
+  if (size == 0) return false;
+  if (!(recipe[0] & kCorrected)) return size == 1;
+  size_t at = 1;
+  std::optional<uint64_t> count = getVarint([&]() -> uint8_t { return at < size ? recipe[at++] : 0x80; });
+  return count == 1u;
+}
+
 struct Rebuilder::State {
   State(InputStream& recipe, OutputStream& out, Engine engine) {
     uint8_t head = readByte(recipe);
@@ -218,21 +264,12 @@ struct Rebuilder::State {
       zlib.reset(new ZlibDeflater(p, out));
       return;
     }
-    if (head & kCorrected) {
-      uint64_t size = 0;
-      for (unsigned shift = 0;; shift += 7) {
-        uint8_t b = readByte(recipe);
-        if (shift > 56) throw DecodeError("deflate recipe has a bad size");
-        size |= uint64_t(b & 0x7F) << shift;
-        if (!(b & 0x80)) break;
-      }
-      feed.reset(new BodyFeed(recipe, size));
-      decoder.reset(new RangeDecoder(*feed));
-    }
-    walker.reset(new Walker<RangeDecoder>(p, decoder.get(), out));
+    if (head & kCorrected)
+      segmented.reset(new SegmentedRebuild(p, recipe, out));
+    else
+      walker.reset(new Walker<RangeDecoder>(p, nullptr, out));
   }
-  std::unique_ptr<BodyFeed> feed;
-  std::unique_ptr<RangeDecoder> decoder;
+  std::unique_ptr<SegmentedRebuild> segmented;
   std::unique_ptr<Walker<RangeDecoder>> walker;
   std::unique_ptr<ZlibDeflater> zlib;
 };
@@ -244,20 +281,26 @@ Rebuilder::~Rebuilder() { delete state_; }
 void Rebuilder::write(const uint8_t* raw, size_t n) {
   if (state_->zlib)
     state_->zlib->write(raw, n);
+  else if (state_->segmented)
+    state_->segmented->write(raw, n);
   else
     state_->walker->write(raw, n);
 }
 
 void Rebuilder::finish() {
   if (state_->zlib) return state_->zlib->finish();
+  if (state_->segmented) return state_->segmented->finish();
   state_->walker->finish();
-  if (state_->feed) state_->feed->drain();
 }
 
-// The predictor's window and chains, the block's buffered tokens, the walker's own state and the
-// recipe's read buffer, with room to spare; zlib's state is smaller. The probe of zlib holds one
-// walk of ours and its own bytes.
-const size_t kRebuilderMemoryBound =
+// A pure walk of ours: the predictor's window and chains, the block's buffered tokens, the walker's
+// own state, with room to spare; zlib's state is smaller. The probe of zlib holds one walk of ours
+// and its own bytes.
+const size_t kPureRebuilderMemoryBound =
     kPredictorMemory + kMaxBufferedTokens * sizeof(Token) + (256u << 10) + kZlibProbeMemory;
+// A corrected recipe never probes zlib.
+const size_t kRebuilderMemoryBound = std::max(kPureRebuilderMemoryBound, kSegmentedRebuildMemory + (4u << 10));
+const size_t kOneSegmentRebuilderMemoryBound =
+    std::max(kPureRebuilderMemoryBound, kOneSegmentRebuildMemory + (4u << 10));
 
 }  // namespace vxcodec::deflate

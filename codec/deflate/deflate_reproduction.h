@@ -29,10 +29,11 @@ std::optional<Reproduction> reproduce(const uint8_t* data, size_t size, size_t m
 // bytes, so raw bytes that go on make a longer stream rather than an error.
 //
 // A recipe's first byte holds the matching parameters (level, memLevel, strategy); alone, it says
-// the stream is exactly what zlib makes with them. Otherwise a size and a range-coded body follow:
-// per block its type, size and header (made from its counts, or given), per token whether the
-// prediction holds, and if not the literal or the match (length, and distance as a rank on the
-// position's hash chain).
+// the stream is exactly what zlib makes with them. Otherwise segments follow (segments.h), runs of
+// whole blocks each with its sizes and a range-coded body: per block its type, size and header
+// (made from its counts, or given), per token whether the prediction holds, and if not the literal
+// or the match (length, and distance as a rank on the position's hash chain). Segments but the
+// last are made on several threads once their raw bytes are in.
 //
 // A pure recipe is made by the linked zlib where it agrees with our own encoder (linkedZlibAgrees),
 // since it is far faster; the builder checks that both make the stream. kOwn never uses zlib.
@@ -55,8 +56,14 @@ class Rebuilder {
 // The parameters of a recipe that a Rebuilder hands to the linked zlib, or none.
 std::optional<Params> zlibRecipe(const uint8_t* recipe, size_t size);
 
-// Upper bound of one Rebuilder's memory (about 2.5 MiB): window, hash chains, one block's tokens,
-// and the first time in a process, the probe of the linked zlib.
-extern const size_t kRebuilderMemoryBound;
+// Whether a whole recipe is made in one pass on the caller's thread: a pure one, or a corrected one
+// of a single segment. False for a recipe that does not say.
+bool oneSegment(const uint8_t* recipe, size_t size);
+
+// Upper bound of one Rebuilder's memory: for a pure recipe (about 1.4 MiB) its window, hash chains,
+// one block's tokens, and the first time in a process, the probe of the linked zlib; for a
+// corrected one (about 12.5 MiB) the segments in flight and a walk of ours on each thread.
+// A Rebuilder of a recipe that is oneSegment() holds at most the third.
+extern const size_t kPureRebuilderMemoryBound, kRebuilderMemoryBound, kOneSegmentRebuilderMemoryBound;
 
 }  // namespace vxcodec::deflate

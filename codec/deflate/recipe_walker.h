@@ -60,6 +60,25 @@ class Walker {
     }
   }
 
+  // Makes a piece of a longer stream, cut at a block's start: the stream's byte `start` comes
+  // first, after the n bytes before it, at bit `phase` of a byte (left zero for the piece before
+  // to fill). A piece but the last holds no final block and ends with its raw bytes, short of a
+  // whole byte as it may be. The builder's piece starts at the stream's block `block`.
+  void resume(uint64_t start, const uint8_t* history, size_t n, unsigned phase, bool last, size_t block = 0) {
+    predictor_.resumeAt(start, history, n);
+    bits_.put(0, phase);
+    last_ = last;
+    blockStart_ = start;
+    if constexpr (kBuilding) blockIndex_ = block, tokenIndex_ = stream_->blocks[block].firstToken;
+  }
+
+  // The probabilities learnt so far, and a start from those of another walk.
+  const RecipeModel& model() const { return model_; }
+  void startFrom(const RecipeModel& m) { model_ = m; }
+
+  // Bits written so far, from the start of the first byte.
+  uint64_t bits() const { return bits_.bitCount(); }
+
   // Tokens and block sizes the recipe had to correct so far.
   size_t corrections() const { return corrections_; }
 
@@ -68,7 +87,7 @@ class Walker {
     run();
     if (!done_) throw DecodeError("raw bytes ended before the deflate recipe");
     if (predictor_.position() != predictor_.received()) throw DecodeError("deflate recipe ended before its raw bytes");
-    bits_.flush();
+    bits_.flushPartial();
   }
 
  private:
@@ -128,6 +147,10 @@ class Walker {
 
   bool stepCorrected() {
     if (atBlockStart_) {
+      if (!last_ && predictor_.position() == predictor_.received()) {
+        done_ = predictor_.ended();
+        return false;
+      }
       beginBlock();
       return true;
     }
@@ -180,7 +203,7 @@ class Walker {
     if constexpr (kBuilding) b = &stream_->blocks[blockIndex_++];
     unsigned v = 0;
     if constexpr (kBuilding) v = b->final;
-    coder_->bit(model_.final[lastType_ == kStored], v);
+    if (last_) coder_->bit(model_.final[lastType_ == kStored], v);
     final_ = v != 0;
     if constexpr (kBuilding) v = b->type;
     model_.type.code(*coder_, v);
@@ -341,7 +364,7 @@ class Walker {
     unsigned dist = rank > 0xFFFF ? ~0u : predictor_.distanceAt(len, unsigned(rank));
     if (dist == ~0u) throw DecodeError("deflate recipe has a bad match rank");
     if (dist == 0) dist = codeFarDistance(actual.dist);
-    if (dist == 0 || dist > pos || predictor_.matchLength(pos - dist, pos, len) != len) {
+    if (dist == 0 || dist > pos - predictor_.earliest() || predictor_.matchLength(pos - dist, pos, len) != len) {
       throw DecodeError("deflate recipe does not fit its raw bytes");
     }
     actual = Token{uint16_t(len), uint16_t(dist)};
@@ -432,7 +455,7 @@ class Walker {
   bool done_ = false;
   size_t corrections_ = 0;
   // Corrected recipes: the block being made.
-  bool atBlockStart_ = true, final_ = false, headerFromCounts_ = false;
+  bool atBlockStart_ = true, final_ = false, headerFromCounts_ = false, last_ = true;
   BlockType type_ = kStored, lastType_ = kFixed;
   uint64_t tokensLeft_ = 0;
   unsigned lastSame_ = 0, lastMatch_ = 0;

@@ -42,6 +42,7 @@ std::optional<ParsedStream> parseStream(const uint8_t* data, size_t size, size_t
   static const CodeLengths fixed = fixedLengths();
   for (bool final = false; !final;) {
     ParsedBlock b;
+    b.bitBegin = in.position();
     b.final = final = in.bit() != 0;
     b.type = BlockType(in.get(2));
     b.rawBegin = s.raw.size();

@@ -26,8 +26,9 @@ struct ParsedBlock {
   BlockType type = kStored;
   size_t firstToken = 0, endToken = 0;  // tokens of fixed and dynamic blocks
   uint64_t rawBegin = 0, rawEnd = 0;
-  HeaderBits header;     // dynamic: everything after the type bits up to the first token
-  unsigned padBits = 0;  // stored: the bits skipped to reach a byte boundary
+  uint64_t bitBegin = 0;  // where its first header bit is in the stream
+  HeaderBits header;      // dynamic: everything after the type bits up to the first token
+  unsigned padBits = 0;   // stored: the bits skipped to reach a byte boundary
   unsigned padCount = 0;
 };
 

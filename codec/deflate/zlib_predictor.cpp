@@ -44,6 +44,17 @@ Predictor::Predictor(Params params)
   std::fill(head_.get(), head_.get() + hashMask_ + 1, kNone);
 }
 
+void Predictor::resumeAt(uint64_t start, const uint8_t* history, size_t n) {
+  first_ = bufBase_ = end_ = inserted_ = start - n;
+  if (n) accept(history, n);
+  for (; inserted_ + kMinMatch <= end_; ++inserted_) insert(inserted_);
+  pos_ = start;
+  // zlib slides once its lookahead runs short this far from the window's end; a slide due at
+  // `start` itself comes out the same either way.
+  uint64_t margin = params_.strategy == kRle ? kMaxMatch : params_.strategy == kHuffmanOnly ? 0 : 261;
+  while (start > zlibBase_ + 2 * kWindow - margin) zlibBase_ += kWindow;
+}
+
 size_t Predictor::room() {
   // Keep a full window behind the next token, and zlib's window for stored blocks.
   uint64_t keep = std::min(zlibBase_, pos_ > kWindow ? pos_ - kWindow : 0);

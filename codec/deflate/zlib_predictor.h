@@ -31,6 +31,13 @@ class Predictor {
 
   explicit Predictor(Params params);
 
+  // Starts a fresh predictor at the stream's byte `start`, after the n bytes before it (at most a
+  // window): their positions on the hash chains and the window where zlib would have slid it, no
+  // other state of zlib's. Both sides make the same state from the raw bytes alone.
+  void resumeAt(uint64_t start, const uint8_t* history, size_t n);
+  // The first position whose byte it has been given.
+  uint64_t earliest() const { return first_; }
+
   // Raw bytes in: at most room() at a time.
   size_t room();
   void accept(const uint8_t* raw, size_t n);
@@ -98,7 +105,7 @@ class Predictor {
   std::unique_ptr<uint64_t[]> head_;
   // Per position, how far back the previous one on its chain is; 0 for none or beyond any reach.
   std::unique_ptr<uint16_t[]> prev_;
-  uint64_t bufBase_ = 0, end_ = 0, pos_ = 0, inserted_ = 0, zlibBase_ = 0;
+  uint64_t bufBase_ = 0, end_ = 0, pos_ = 0, inserted_ = 0, zlibBase_ = 0, first_ = 0;
   bool ended_ = false;
   // Lazy evaluation's pending match at pos_, and what follows the predicted token.
   bool pending_ = false;

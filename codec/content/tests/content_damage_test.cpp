@@ -65,7 +65,7 @@ TEST(ContentDamage, EnvelopeErrorsSayWhat) {
     const char* message;
   };
   const Damage kDamage[] = {
-      {3, '2', "error: content delta of format version 2, this decoder reads version 1 only: build the patch again"},
+      {3, '1', "error: content delta of format version 1, this decoder reads version 2 only: build the patch again"},
       {0, 'W', "error: not a delta of this format"},
       {4, 0x55, "error: delta was made for old content of another size"},
   };

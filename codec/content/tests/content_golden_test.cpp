@@ -32,8 +32,10 @@ const Golden kGolden[] = {
     {"window.vxc", "window.old", "window.new", false},  // a recipe of coded corrections
     {"text.vxc", "text.old", "text.new", false},
     {"cut-archive.vxc", "archive.old", "delta is truncated", true},
-    {"version2-image.vxc", "image.old",
-     "content delta of format version 2, this decoder reads version 1 only: build the patch again", true},
+    {"version1-window.vxc", "window.old",  // its recipe of the form before segments
+     "content delta of format version 1, this decoder reads version 2 only: build the patch again", true},
+    {"version3-image.vxc", "image.old",
+     "content delta of format version 3, this decoder reads version 2 only: build the patch again", true},
 };
 
 TEST(ContentGolden, KeptDeltasDecodeToTheirBytesOrFailAsDocumented) {

@@ -27,7 +27,7 @@ class MemoryScratch : public ScratchSpace {
 };
 
 // Whether a content delta sees through its files' streams; else it is the plain delta itself.
-inline bool isExpanded(const Bytes& delta) { return delta.size() >= 4 && std::memcmp(delta.data(), "VXC1", 4) == 0; }
+inline bool isExpanded(const Bytes& delta) { return delta.size() >= 4 && std::memcmp(delta.data(), "VXC2", 4) == 0; }
 
 inline Bytes encodeContent(const Bytes& oldData, const Bytes& newData) {
   MemoryOutput out;

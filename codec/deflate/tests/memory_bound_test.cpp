@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "codec/deflate/deflate_reproduction.h"
+#include "codec/deflate/segments.h"
 #include "codec/deflate/zlib_rebuild.h"
 #include "codec/deflate/tests/zlib_streams.h"
 #include "codec/tests/allocation_counter.h"
@@ -25,7 +26,8 @@ TEST(RebuilderMemory, StaysUnderItsBoundOnStreamsLargerThanTheBound) {
       {"pure by zlib, probed first", 2, 9, Z_DEFAULT_STRATEGY, Rebuilder::Engine::kFastest, kPredictorMemory},
       {"pure by zlib", 2, 9, Z_DEFAULT_STRATEGY, Rebuilder::Engine::kFastest, kZlibDeflaterMemory / 2},
       {"pure by our own", 6, 8, Z_DEFAULT_STRATEGY, Rebuilder::Engine::kOwn, kPredictorMemory},
-      {"corrected", 6, 8, Z_FIXED, Rebuilder::Engine::kFastest, kPredictorMemory},
+      // Its segments wait for threads as the raw bytes come in faster than they are made.
+      {"corrected", 6, 8, Z_FIXED, Rebuilder::Engine::kFastest, kSegmentsInFlight / 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
