@@ -1,6 +1,7 @@
 // A single-file front end to the delta codec, for the benchmark: the content delta (which sees
 // through deflate streams inside files, else holds the plain delta), without the patch container.
-// Usage: vxdelta encode OLD NEW DELTA | vxdelta decode OLD DELTA NEW
+// encode-plain makes the plain delta alone, what a transformed file's apply time is weighed against.
+// Usage: vxdelta encode|encode-plain OLD NEW DELTA | vxdelta decode OLD DELTA NEW
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -82,10 +83,14 @@ struct FileOld : vxcodec::ByteSource {
 
 int main(int argc, char** argv) {
   try {
-    if (argc == 5 && !std::strcmp(argv[1], "encode")) {
+    bool plain = argc == 5 && !std::strcmp(argv[1], "encode-plain");
+    if (plain || (argc == 5 && !std::strcmp(argv[1], "encode"))) {
       MappedFile oldFile(argv[2]), newFile(argv[3]);
       FileOut out(argv[4]);
-      vxcodec::encodeContentDelta(oldFile.data, oldFile.size, newFile.data, newFile.size, out);
+      if (plain)
+        vxcodec::encodeDelta(oldFile.data, oldFile.size, newFile.data, newFile.size, out);
+      else
+        vxcodec::encodeContentDelta(oldFile.data, oldFile.size, newFile.data, newFile.size, out);
       return 0;
     }
     if (argc == 5 && !std::strcmp(argv[1], "decode")) {
@@ -96,7 +101,7 @@ int main(int argc, char** argv) {
       vxcodec::decodeContentDelta(old, delta, out, scratch);
       return 0;
     }
-    std::fprintf(stderr, "usage: vxdelta encode OLD NEW DELTA | vxdelta decode OLD DELTA NEW\n");
+    std::fprintf(stderr, "usage: vxdelta encode|encode-plain OLD NEW DELTA | vxdelta decode OLD DELTA NEW\n");
     return 2;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "vxdelta: %s\n", e.what());
