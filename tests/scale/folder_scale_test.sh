@@ -10,16 +10,16 @@ here=$(cd "$(dirname "$0")" && pwd)
 patchkit=$1 work=$2 scale=${3:-1}
 [ -x "$patchkit" ] || { echo "FAILED: no patchkit at $patchkit (scripts/build.sh makes it)"; exit 1; }
 
-# The builder's bound (patchkit has no memory option; its 2 GiB budget caps only the old and new
-# bytes of jobs running side by side, and a larger job runs alone): the largest job's inputs,
+# The builder's bound (its default --memory budget is 3/4 of the machine's memory; this is what the
+# build needs, whatever the machine, when one job runs alone): the largest job's inputs,
 # mapped (a 1 GiB pack, old and new: 2 GiB), the indexes of one match window, about 12 bytes per
 # byte of 512 MiB (the old window's suffix array and its construction, the new slice's hash chains:
 # 6 GiB), and 2 GiB for the rest (the scans of 400 000 files, the plan, the encoding threads).
 build_budget_mib=${VX_SCALE_BUILD_MIB:-10240}
-# The applier's: the engine's decoder bound (kDecodeMemoryBound, about 39 MiB whatever the file
-# sizes) plus the decoded manifest's bound, 32 x R + 1 MiB (docs/limits.md), where R is the
-# manifest's decompressed size from the patch header.
-decoder_mib=39
+# The applier's: the engine's decoder bound (kContentDecodeMemoryBound, about 59 MiB whatever the
+# file sizes) plus the decoded manifest's bound, 32 x R + 1 MiB (docs/limits.md), where R is the
+# manifest's decompressed size from the patch header (bytes 28..35).
+decoder_mib=60
 
 failed=0
 check() { # WHAT CONDITION
@@ -51,7 +51,7 @@ check "every file of the applied folder is the new release's, byte for byte" \
   "xargs -0 -P '$(nproc)' -I{} cmp -s '$work/game/new/{}' '$work/target/{}' <'$work/new.files'"
 
 build_kib=$(peak_kib "$work/build.kib") apply_kib=$(peak_kib "$work/apply.kib")
-manifest_bytes=$(od -An -tu8 -j 32 -N 8 "$work/update.vxp" | tr -d ' ')
+manifest_bytes=$(od -An -tu8 -j 28 -N 8 "$work/update.vxp" | tr -d ' ')
 apply_bound_kib=$(((decoder_mib << 10) + ((32 * manifest_bytes + (1 << 20)) >> 10)))
 echo "builder peak $((build_kib >> 10)) MiB (bound $build_budget_mib MiB);" \
   "applier peak $((apply_kib >> 10)) MiB (bound $((apply_bound_kib >> 10)) MiB, manifest R = $manifest_bytes bytes)"
