@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "codec/deflate/deflate_reproduction.h"
+#include "codec/deflate/tests/rebuild_in_pieces.h"
 #include "codec/deflate/tests/odd_streams.h"
 #include "codec/deflate/tests/zlib_streams.h"
 #include "codec/tests/memory_streams.h"
@@ -11,12 +12,7 @@ namespace {
 
 // Rebuilds and says whether it came out as `expected`; DecodeError passes through.
 bool rebuildsAs(const Bytes& raw, const Bytes& recipe, const Bytes& expected) {
-  vxcodec::test::MemoryInput in(recipe);
-  MemoryOutput out;
-  Rebuilder r(in, out);
-  r.write(raw.data(), raw.size());
-  r.finish();
-  return out.bytes == expected;
+  return rebuild(raw, recipe, std::max<size_t>(raw.size(), 1)) == expected;
 }
 
 struct Reproduced {

@@ -4,20 +4,12 @@
 
 #include "codec/deflate/deflate_reproduction.h"
 #include "codec/deflate/tests/odd_streams.h"
+#include "codec/deflate/tests/rebuild_in_pieces.h"
 #include "codec/deflate/tests/zlib_streams.h"
 #include "codec/tests/memory_streams.h"
 
 namespace vxcodec::deflate::test {
 namespace {
-
-Bytes rebuild(const Bytes& raw, const Bytes& recipe, size_t piece) {
-  vxcodec::test::MemoryInput in(recipe);
-  MemoryOutput out;
-  Rebuilder r(in, out);
-  for (size_t at = 0; at < raw.size(); at += piece) r.write(raw.data() + at, std::min(piece, raw.size() - at));
-  r.finish();
-  return out.bytes;
-}
 
 Reproduction reproduced(const Bytes& stream) {
   std::optional<Reproduction> r = reproduce(stream.data(), stream.size(), size_t(1) << 30);

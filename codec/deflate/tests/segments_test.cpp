@@ -4,21 +4,13 @@
 
 #include "codec/deflate/deflate_reproduction.h"
 #include "codec/deflate/segments.h"
+#include "codec/deflate/tests/rebuild_in_pieces.h"
 #include "codec/deflate/tests/zlib_streams.h"
 #include "codec/tests/memory_streams.h"
 #include "codec/varint.h"
 
 namespace vxcodec::deflate::test {
 namespace {
-
-Bytes rebuild(const Bytes& raw, const Bytes& recipe, size_t piece) {
-  vxcodec::test::MemoryInput in(recipe);
-  MemoryOutput out;
-  Rebuilder r(in, out);
-  for (size_t at = 0; at < raw.size(); at += piece) r.write(raw.data() + at, std::min(piece, raw.size() - at));
-  r.finish();
-  return out.bytes;
-}
 
 // Fixed codes need a corrected recipe; the noise in the middle makes stored blocks, whose
 // padding depends on the bit a segment starts at.

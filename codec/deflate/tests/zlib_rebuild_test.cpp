@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "codec/deflate/deflate_reproduction.h"
+#include "codec/deflate/tests/rebuild_in_pieces.h"
 #include "codec/deflate/tests/zlib_streams.h"
 #include "codec/deflate/zlib_rebuild.h"
 #include "codec/tests/memory_streams.h"
@@ -23,15 +24,6 @@ const Setting kSettings[] = {
 // clang-format on
 
 Params paramsOf(const Setting& s) { return Params{unsigned(s.level), unsigned(s.memLevel), Strategy(s.strategy)}; }
-
-Bytes rebuild(const Bytes& raw, const Bytes& recipe, size_t piece, Rebuilder::Engine engine) {
-  vxcodec::test::MemoryInput in(recipe);
-  MemoryOutput out;
-  Rebuilder r(in, out, engine);
-  for (size_t at = 0; at < raw.size(); at += piece) r.write(raw.data() + at, std::min(piece, raw.size() - at));
-  r.finish();
-  return out.bytes;
-}
 
 TEST(LinkedZlib, AgreesWithOurEncoderAtEveryParameterSetTheBuilderTries) {
   for (unsigned memLevel : {8u, 9u}) {
